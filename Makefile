@@ -1,0 +1,34 @@
+# make run   - install what is missing, build, start Kelvarin
+# make test  - install what is missing, build, run every test
+# make bench - build and run the benchmarks
+
+BUILD_DIR ?= build
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/kelvarin-cli show examples/easy-square.kvrn
+	./$(BUILD_DIR)/kelvarin-cli run examples/easy-square.kvrn --steps 1000 --out $(BUILD_DIR)/easy-square-1000.kvrn
+	./$(BUILD_DIR)/kelvarin-cli show $(BUILD_DIR)/easy-square-1000.kvrn
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	./$(BUILD_DIR)/kelvarin-bench
+
+clean:
+	rm -rf $(BUILD_DIR)

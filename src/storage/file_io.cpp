@@ -1,0 +1,168 @@
+#include "storage/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "engine/errors.h"
+
+namespace kelvarin::storage {
+
+std::string FileErrorMessage(int errorNumber) {
+    switch (errorNumber) {
+        case ENOENT:
+        case ENOTDIR:
+            return "File not found";
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+        case ETXTBSY:
+            return "File access denied";
+        case ENOSPC:
+        case EDQUOT:
+            return "Disk full";
+        case ENAMETOOLONG:
+        case EINVAL:
+        case EILSEQ:
+            return "Invalid filename";
+        default:
+            return "I/O error " + std::to_string(errorNumber);
+    }
+}
+
+namespace {
+
+[[noreturn]] void ThrowFileError(int errorNumber) {
+    throw FileError(FileErrorMessage(errorNumber));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    /// Closes now and reports a failed close, which can be the first sign of a failed write.
+    int Close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+std::vector<unsigned char> ReadUpTo(const std::string& path, std::size_t limit) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        ThrowFileError(errno);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        ThrowFileError(EISDIR);
+    }
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    while (bytes.size() < limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit - bytes.size());
+        const ssize_t got = ::read(file.get(), buffer, wanted);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowFileError(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return bytes;
+}
+
+std::string TemporaryNameBeside(const std::filesystem::path& target) {
+    static std::mt19937_64 generator{std::random_device{}()};
+    const std::string suffix = std::to_string(generator() % 1000000000ULL);
+    std::filesystem::path temporary = target;
+    temporary.replace_filename("." + target.filename().string() + ".tmp" + suffix);
+    return temporary.string();
+}
+
+}  // namespace
+
+std::vector<unsigned char> ReadWholeFile(const std::string& path) {
+    return ReadUpTo(path, static_cast<std::size_t>(-1));
+}
+
+std::vector<unsigned char> ReadFilePrefix(const std::string& path, std::size_t limit) {
+    return ReadUpTo(path, limit);
+}
+
+void WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+    if (path.empty()) {
+        ThrowFileError(ENOENT);
+    }
+    const std::filesystem::path target(path);
+    struct stat existing {};
+    const bool targetExists = ::stat(path.c_str(), &existing) == 0;
+    if (targetExists && S_ISDIR(existing.st_mode)) {
+        ThrowFileError(EISDIR);
+    }
+
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = TemporaryNameBeside(target);
+        // 0666 and the umask give a new file the usual permissions; an existing file keeps its own.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            ThrowFileError(errno);
+        }
+    }
+    if (fd < 0) {
+        ThrowFileError(EEXIST);
+    }
+    FileDescriptor file(fd);
+    auto fail = [&](int errorNumber) {
+        ::unlink(temporary.c_str());
+        ThrowFileError(errorNumber);
+    };
+    if (targetExists) {
+        ::fchmod(file.get(), existing.st_mode & 07777);
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t result = ::write(file.get(), bytes + written, size - written);
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno);
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    if (::fsync(file.get()) != 0 && errno != EINVAL) {
+        fail(errno);
+    }
+    if (file.Close() != 0) {
+        fail(errno);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        fail(errno);
+    }
+}
+
+}  // namespace kelvarin::storage

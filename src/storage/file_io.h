@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kelvarin::storage {
+
+/// The user's message for an operating-system error number ("File not found", "Disk full", ...).
+std::string FileErrorMessage(int errorNumber);
+
+/// Reads the whole file. Throws FileError with the user's message if it cannot be opened or read.
+std::vector<unsigned char> ReadWholeFile(const std::string& path);
+
+/// Reads at most `limit` bytes from the start of the file. Throws FileError.
+std::vector<unsigned char> ReadFilePrefix(const std::string& path, std::size_t limit);
+
+/// Writes the bytes to a new file in the target's folder, then renames it over the target, so a
+/// failed write leaves an existing file as it was. Throws FileError.
+void WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+
+}  // namespace kelvarin::storage

@@ -1,0 +1,93 @@
+#include "storage/scene_record.h"
+
+#include <cstring>
+
+#include "engine/errors.h"
+#include "storage/file_io.h"
+
+namespace kelvarin::storage {
+
+namespace {
+
+// An extended value's stored bytes: 8 bytes of significand, then sign and exponent.
+constexpr std::size_t ExtendedBytes = 10;
+
+void StoreExtended(const Extended& value, unsigned char* at) {
+    std::memcpy(at, &value, ExtendedBytes);
+}
+
+void LoadExtended(const unsigned char* at, Extended& value) {
+    value = 0;  // clears the padding bytes beyond the ten that hold the value
+    std::memcpy(&value, at, ExtendedBytes);
+}
+
+// Plain assignment may pass through the x87 registers, which quiet a signalling NaN.
+void CopyBits(const Extended& from, Extended& to) { std::memcpy(&to, &from, sizeof(Extended)); }
+
+std::size_t SlotOffset(std::size_t arrayOffset, int slot) {
+    return arrayOffset + ExtendedBytes * static_cast<std::size_t>(slot - 1);
+}
+
+}  // namespace
+
+void PackSceneRecord(const SimulationState& s, SceneRecord& record) {
+    const auto scalars = ScalarParameters(s);
+    for (std::size_t n = 0; n < scalars.size(); ++n) {
+        StoreExtended(*scalars[n], record.data() + offsets::Scalars + ExtendedBytes * n);
+    }
+    for (int i = 1; i <= MaxTaons; ++i) {
+        record[offsets::Present + static_cast<std::size_t>(i - 1)] = s.Present[i];
+    }
+    for (int i = 1; i <= MaxTaons; ++i) {
+        StoreExtended(s.X[i], record.data() + SlotOffset(offsets::X, i));
+        StoreExtended(s.Y[i], record.data() + SlotOffset(offsets::Y, i));
+        StoreExtended(s.Z[i], record.data() + SlotOffset(offsets::Z, i));
+        StoreExtended(s.V[i], record.data() + SlotOffset(offsets::V, i));
+        StoreExtended(s.U[i], record.data() + SlotOffset(offsets::U, i));
+        StoreExtended(s.W[i], record.data() + SlotOffset(offsets::W, i));
+    }
+}
+
+void UnpackSceneRecord(const SceneRecord& record, SimulationState& s) {
+    const auto scalars = ScalarParameters(s);
+    for (std::size_t n = 0; n < scalars.size(); ++n) {
+        LoadExtended(record.data() + offsets::Scalars + ExtendedBytes * n, *scalars[n]);
+    }
+    for (int i = 1; i <= MaxTaons; ++i) {
+        s.Present[i] = record[offsets::Present + static_cast<std::size_t>(i - 1)];
+    }
+    for (int i = 1; i <= MaxTaons; ++i) {
+        LoadExtended(record.data() + SlotOffset(offsets::X, i), s.X[i]);
+        LoadExtended(record.data() + SlotOffset(offsets::Y, i), s.Y[i]);
+        LoadExtended(record.data() + SlotOffset(offsets::Z, i), s.Z[i]);
+        LoadExtended(record.data() + SlotOffset(offsets::V, i), s.V[i]);
+        LoadExtended(record.data() + SlotOffset(offsets::U, i), s.U[i]);
+        LoadExtended(record.data() + SlotOffset(offsets::W, i), s.W[i]);
+        CopyBits(s.X[i], s.ShownX[i]);
+        CopyBits(s.X[i], s.NextX[i]);
+        CopyBits(s.Y[i], s.ShownY[i]);
+        CopyBits(s.Y[i], s.NextY[i]);
+        CopyBits(s.Z[i], s.ShownZ[i]);
+        CopyBits(s.Z[i], s.NextZ[i]);
+        CopyBits(s.V[i], s.NextV[i]);
+        CopyBits(s.U[i], s.NextU[i]);
+        CopyBits(s.W[i], s.NextW[i]);
+    }
+}
+
+SceneRecord ReadSceneFile(const std::string& name) {
+    const std::vector<unsigned char> bytes = ReadFilePrefix(name, SceneRecordSize);
+    if (bytes.size() < SceneRecordSize) {
+        throw FileError("Read beyond end of file");
+    }
+    SceneRecord record;
+    std::memcpy(record.data(), bytes.data(), SceneRecordSize);
+    return record;
+}
+
+void WriteSceneFile(const std::string& name, const SimulationState& state, SceneRecord& record) {
+    PackSceneRecord(state, record);
+    WriteFileAtomically(name, record.data(), record.size());
+}
+
+}  // namespace kelvarin::storage
