@@ -1,0 +1,129 @@
+#include "support/test_support.h"
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace kelvarin::testing {
+
+void SetGroup(SimulationState& s, int g, const GroupParameters& p) {
+    auto scalars = ScalarParameters(s);
+    const Extended values[6] = {p.A, p.B, p.C, p.D, p.F, p.G};
+    for (int n = 0; n < 6; ++n) {
+        *scalars[static_cast<std::size_t>(1 + 6 * (g - 1) + n)] = values[n];
+    }
+}
+
+void PlaceTaon(SimulationState& s, int i, Extended x, Extended y, Extended z, Extended v,
+               Extended u, Extended w) {
+    s.Present[i] = 1;
+    s.X[i] = s.NextX[i] = s.ShownX[i] = x;
+    s.Y[i] = s.NextY[i] = s.ShownY[i] = y;
+    s.Z[i] = s.NextZ[i] = s.ShownZ[i] = z;
+    s.V[i] = s.NextV[i] = v;
+    s.U[i] = s.NextU[i] = u;
+    s.W[i] = s.NextW[i] = w;
+}
+
+GroupParameters ExampleParameters() { return {1, 1, 2, 3, 4, 5}; }
+
+GroupParameters SquareParameters() { return {1, 2.718L, 5, 10, 20, 30}; }
+
+SimulationState RandomScene(const RandomSceneOptions& o) {
+    std::mt19937_64 random(o.seed);
+    std::uniform_real_distribution<double> unit(-0.5, 0.5);
+    SimulationState s;
+    s.DT = 0.001L;
+    SetGroup(s, 1, SquareParameters());
+    if (o.equalGroups) {
+        SetGroup(s, 2, SquareParameters());
+        SetGroup(s, 3, SquareParameters());
+    } else {
+        SetGroup(s, 2, {0.7L, 2.5L, 4.5L, 9, 18, 27});
+        SetGroup(s, 3, {1.3L, 3, 6, 11, 22, 33});
+    }
+    std::vector<int> slots;
+    for (int i = 1; i <= MaxTaons; ++i) {
+        slots.push_back(i);
+    }
+    if (!o.firstSlots) {
+        std::shuffle(slots.begin(), slots.end(), random);
+    }
+    for (int n = 0; n < o.count; ++n) {
+        PlaceTaon(s, slots[static_cast<std::size_t>(n)], o.spread * unit(random),
+                  o.spread * unit(random), o.spread * unit(random), 0.1L * unit(random),
+                  0.1L * unit(random), 0.1L * unit(random));
+    }
+    return s;
+}
+
+bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+
+bool SameTaonState(const SimulationState& a, const SimulationState& b) {
+    const auto sa = ScalarParameters(a);
+    const auto sb = ScalarParameters(b);
+    for (std::size_t n = 0; n < sa.size(); ++n) {
+        if (!SameBits(*sa[n], *sb[n])) {
+            return false;
+        }
+    }
+    using Array = SlotArray<Extended> SimulationState::*;
+    static constexpr Array arrays[] = {
+        &SimulationState::X,      &SimulationState::Y,      &SimulationState::Z,
+        &SimulationState::V,      &SimulationState::U,      &SimulationState::W,
+        &SimulationState::NextX,  &SimulationState::NextY,  &SimulationState::NextZ,
+        &SimulationState::NextV,  &SimulationState::NextU,  &SimulationState::NextW,
+        &SimulationState::ShownX, &SimulationState::ShownY, &SimulationState::ShownZ};
+    for (int i = 1; i <= MaxTaons; ++i) {
+        if (a.Present[i] != b.Present[i]) {
+            return false;
+        }
+        for (Array array : arrays) {
+            if (!SameBits((a.*array)[i], (b.*array)[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+Extended FromBytes(std::uint64_t significand, std::uint16_t signAndExponent) {
+    Extended value = 0;
+    std::memcpy(&value, &significand, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &signAndExponent, 2);
+    return value;
+}
+
+TemporaryFolder::TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvarin-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write fixture " + path);
+    }
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace kelvarin::testing

@@ -1,0 +1,68 @@
+#pragma once
+
+// Helpers shared by the core tests: building scenes, comparing bit patterns, temporary folders.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/simulation_state.h"
+
+namespace kelvarin::testing {
+
+/// Sets the six parameters of group g (1..3).
+void SetGroup(SimulationState& s, int g, const GroupParameters& p);
+
+/// Puts a present taon in slot i at rest or moving; current, next-step and shown values agree.
+void PlaceTaon(SimulationState& s, int i, Extended x, Extended y, Extended z, Extended v = 0,
+               Extended u = 0, Extended w = 0);
+
+/// The parameters of the worked example: A 1, B 1, C 2, D 3, F 4, G 5.
+GroupParameters ExampleParameters();
+
+/// The easy square's parameters: A 1, B 2.718, C 5, D 10, F 20, G 30.
+GroupParameters SquareParameters();
+
+/// A scene of `count` present taons spread over random slots (or the first `count` slots when
+/// `firstSlots`), positions in a cube of side `spread`, small random velocities, DT 0.001.
+/// With `equalGroups`, all groups share the easy square's parameters; otherwise each group
+/// gets its own.
+struct RandomSceneOptions {
+    unsigned seed = 1;
+    int count = 20;
+    bool firstSlots = false;
+    bool equalGroups = true;
+    Extended spread = 1.2L;
+};
+SimulationState RandomScene(const RandomSceneOptions& options);
+
+/// True when the two values have the same 80-bit pattern.
+bool SameBits(Extended a, Extended b);
+
+/// True when every stored value and flag of the two states has the same bit pattern.
+bool SameTaonState(const SimulationState& a, const SimulationState& b);
+
+/// An extended value from its ten stored bytes (significand, then sign and exponent).
+Extended FromBytes(std::uint64_t significand, std::uint16_t signAndExponent);
+
+/// A fresh folder that is removed with everything in it when the object goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Whole-file helpers for fixtures.
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+std::vector<unsigned char> ReadBytes(const std::string& path);
+
+}  // namespace kelvarin::testing
