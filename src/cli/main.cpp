@@ -77,9 +77,8 @@ int Show(const std::string& input) {
         }
         std::cout << "taon " << i << " group " << kelvarin::GroupOf(state, i) << ": position "
                   << FormatGeneral(state.X[i]) << ' ' << FormatGeneral(state.Y[i]) << ' '
-                  << FormatGeneral(state.Z[i]) << "  velocity " << FormatGeneral(state.V[i])
-                  << ' ' << FormatGeneral(state.U[i]) << ' ' << FormatGeneral(state.W[i])
-                  << '\n';
+                  << FormatGeneral(state.Z[i]) << "  velocity " << FormatGeneral(state.V[i]) << ' '
+                  << FormatGeneral(state.U[i]) << ' ' << FormatGeneral(state.W[i]) << '\n';
     }
     return 0;
 }

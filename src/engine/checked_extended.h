@@ -23,7 +23,7 @@ const char* FloatingPointErrorMessage(int raisedFlags);
 void ThrowIfFloatingPointError();
 
 class CheckedExtended {
-public:
+  public:
     constexpr CheckedExtended() = default;
     // Implicit: constants and plain values enter checked arithmetic unchanged.
     constexpr CheckedExtended(Extended value) : value_(value) {}  // NOLINT
@@ -38,7 +38,7 @@ public:
         return CheckedExtended(result);
     }
 
-private:
+  private:
     Extended value_ = 0;
 };
 
@@ -57,8 +57,12 @@ inline CheckedExtended operator/(CheckedExtended a, CheckedExtended b) {
 inline CheckedExtended operator-(CheckedExtended a) {
     return CheckedExtended::Verified(-a.value());
 }
-inline CheckedExtended Ln(CheckedExtended a) { return CheckedExtended::Verified(logl(a.value())); }
-inline CheckedExtended Exp(CheckedExtended a) { return CheckedExtended::Verified(expl(a.value())); }
+inline CheckedExtended Ln(CheckedExtended a) {
+    return CheckedExtended::Verified(logl(a.value()));
+}
+inline CheckedExtended Exp(CheckedExtended a) {
+    return CheckedExtended::Verified(expl(a.value()));
+}
 inline CheckedExtended Sqrt(CheckedExtended a) {
     return CheckedExtended::Verified(sqrtl(a.value()));
 }

@@ -7,25 +7,25 @@ namespace kelvarin {
 
 /// A failure carrying the message the user sees.
 class KelvarinError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 /// Division by zero, invalid operation or overflow in the interaction law or the step.
 class FloatingPointError : public KelvarinError {
-public:
+  public:
     using KelvarinError::KelvarinError;
 };
 
 /// A scene, comment or start file that could not be read or written.
 class FileError : public KelvarinError {
-public:
+  public:
     using KelvarinError::KelvarinError;
 };
 
 /// A text that does not convert to a number.
 class ConversionError : public KelvarinError {
-public:
+  public:
     using KelvarinError::KelvarinError;
 };
 

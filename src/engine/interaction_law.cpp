@@ -9,11 +9,19 @@
 
 namespace kelvarin {
 
-Extended Ln(Extended x) { return logl(x); }
-Extended Exp(Extended x) { return expl(x); }
-Extended Sqrt(Extended x) { return sqrtl(x); }
+Extended Ln(Extended x) {
+    return logl(x);
+}
+Extended Exp(Extended x) {
+    return expl(x);
+}
+Extended Sqrt(Extended x) {
+    return sqrtl(x);
+}
 
-Extended Power(Extended x, Extended y) { return Exp(y * Ln(x)); }
+Extended Power(Extended x, Extended y) {
+    return Exp(y * Ln(x));
+}
 
 const char* FloatingPointErrorMessage(int raisedFlags) {
     if (raisedFlags & FE_INVALID) {
@@ -67,8 +75,7 @@ CheckedExtended CheckedForceComponent(const SimulationState& s, int i, Axis axis
         const CheckedExtended dz = CheckedExtended(s.Z[i]) - CheckedExtended(s.Z[j]);
         const CheckedExtended r = Distance(dx, dy, dz);
         const int g = GroupOf(s, j);
-        const CheckedExtended bracket =
-            PairBracket(r, constants[static_cast<std::size_t>(g - 1)]);
+        const CheckedExtended bracket = PairBracket(r, constants[static_cast<std::size_t>(g - 1)]);
         const CheckedExtended dc = axis == Axis::X ? dx : axis == Axis::Y ? dy : dz;
         sum = AddPairTerm(dc, r, CheckedExtended(ParametersOfGroup(s, g).A), bracket, sum);
     }
@@ -93,9 +100,15 @@ Extended ForceComponent(const SimulationState& s, int i, law::Axis axis) {
 
 }  // namespace
 
-Extended ForceX(const SimulationState& s, int i) { return ForceComponent(s, i, law::Axis::X); }
-Extended ForceY(const SimulationState& s, int i) { return ForceComponent(s, i, law::Axis::Y); }
-Extended ForceZ(const SimulationState& s, int i) { return ForceComponent(s, i, law::Axis::Z); }
+Extended ForceX(const SimulationState& s, int i) {
+    return ForceComponent(s, i, law::Axis::X);
+}
+Extended ForceY(const SimulationState& s, int i) {
+    return ForceComponent(s, i, law::Axis::Y);
+}
+Extended ForceZ(const SimulationState& s, int i) {
+    return ForceComponent(s, i, law::Axis::Z);
+}
 
 Force ForceOn(const SimulationState& s, int i) {
     std::feclearexcept(FE_ALL_EXCEPT);

@@ -14,13 +14,13 @@ inline constexpr int MaxTaons = 100;
 /// A per-taon array indexed by slot number 1..MaxTaons.
 template <typename T>
 class SlotArray {
-public:
+  public:
     T& operator[](int slot) { return values_[static_cast<std::size_t>(slot - 1)]; }
     const T& operator[](int slot) const { return values_[static_cast<std::size_t>(slot - 1)]; }
     void Fill(const T& value) { values_.fill(value); }
     bool operator==(const SlotArray&) const = default;
 
-private:
+  private:
     std::array<T, MaxTaons> values_{};
 };
 

@@ -8,7 +8,9 @@
 
 namespace kelvarin {
 
-Extended CoolFactor(bool coolOn) { return coolOn ? 0.99L : 1.0L; }
+Extended CoolFactor(bool coolOn) {
+    return coolOn ? 0.99L : 1.0L;
+}
 
 namespace {
 

@@ -43,7 +43,7 @@ namespace {
 }
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -60,7 +60,7 @@ public:
         return result;
     }
 
-private:
+  private:
     int fd_;
 };
 

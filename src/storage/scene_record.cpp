@@ -22,7 +22,9 @@ void LoadExtended(const unsigned char* at, Extended& value) {
 }
 
 // Plain assignment may pass through the x87 registers, which quiet a signalling NaN.
-void CopyBits(const Extended& from, Extended& to) { std::memcpy(&to, &from, sizeof(Extended)); }
+void CopyBits(const Extended& from, Extended& to) {
+    std::memcpy(&to, &from, sizeof(Extended));
+}
 
 std::size_t SlotOffset(std::size_t arrayOffset, int slot) {
     return arrayOffset + ExtendedBytes * static_cast<std::size_t>(slot - 1);

@@ -6,8 +6,12 @@ namespace kelvarin::oracle {
 
 namespace {
 
-Extended LitLn(Extended x) { return logl(x); }
-Extended LitPower(Extended x, Extended y) { return expl(y * LitLn(x)); }
+Extended LitLn(Extended x) {
+    return logl(x);
+}
+Extended LitPower(Extended x, Extended y) {
+    return expl(y * LitLn(x));
+}
 
 enum class Component { X, Y, Z };
 
@@ -66,9 +70,15 @@ Extended LiteralForce(const SimulationState& s, int i, Component c) {
 
 }  // namespace
 
-Extended LiteralForceX(const SimulationState& s, int i) { return LiteralForce(s, i, Component::X); }
-Extended LiteralForceY(const SimulationState& s, int i) { return LiteralForce(s, i, Component::Y); }
-Extended LiteralForceZ(const SimulationState& s, int i) { return LiteralForce(s, i, Component::Z); }
+Extended LiteralForceX(const SimulationState& s, int i) {
+    return LiteralForce(s, i, Component::X);
+}
+Extended LiteralForceY(const SimulationState& s, int i) {
+    return LiteralForce(s, i, Component::Y);
+}
+Extended LiteralForceZ(const SimulationState& s, int i) {
+    return LiteralForce(s, i, Component::Z);
+}
 
 void LiteralAdvanceStep(SimulationState& s, Extended coolFactor) {
     for (int i = 1; i <= s.TaonCount; ++i) {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,12 @@ void SetGroup(SimulationState& s, int g, const GroupParameters& p) {
     }
 }
 
+void SetAllGroups(SimulationState& s, const GroupParameters& p) {
+    for (int g = 1; g <= 3; ++g) {
+        SetGroup(s, g, p);
+    }
+}
+
 void PlaceTaon(SimulationState& s, int i, Extended x, Extended y, Extended z, Extended v,
                Extended u, Extended w) {
     s.Present[i] = 1;
@@ -29,9 +36,13 @@ void PlaceTaon(SimulationState& s, int i, Extended x, Extended y, Extended z, Ex
     s.W[i] = s.NextW[i] = w;
 }
 
-GroupParameters ExampleParameters() { return {1, 1, 2, 3, 4, 5}; }
+GroupParameters ExampleParameters() {
+    return {1, 1, 2, 3, 4, 5};
+}
 
-GroupParameters SquareParameters() { return {1, 2.718L, 5, 10, 20, 30}; }
+GroupParameters SquareParameters() {
+    return {1, 2.718L, 5, 10, 20, 30};
+}
 
 SimulationState RandomScene(const RandomSceneOptions& o) {
     std::mt19937_64 random(o.seed);
@@ -61,7 +72,9 @@ SimulationState RandomScene(const RandomSceneOptions& o) {
     return s;
 }
 
-bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(Extended a, Extended b) {
+    return std::memcmp(&a, &b, 10) == 0;
+}
 
 bool SameTaonState(const SimulationState& a, const SimulationState& b) {
     const auto sa = ScalarParameters(a);
@@ -99,7 +112,8 @@ Extended FromBytes(std::uint64_t significand, std::uint16_t signAndExponent) {
 }
 
 TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvarin-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kelvarin-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary folder");
     }
@@ -115,7 +129,8 @@ TemporaryFolder::~TemporaryFolder() {
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write fixture " + path);
     }

@@ -14,6 +14,9 @@ namespace kelvarin::testing {
 /// Sets the six parameters of group g (1..3).
 void SetGroup(SimulationState& s, int g, const GroupParameters& p);
 
+/// Gives all three groups the same parameters.
+void SetAllGroups(SimulationState& s, const GroupParameters& p);
+
 /// Puts a present taon in slot i at rest or moving; current, next-step and shown values agree.
 void PlaceTaon(SimulationState& s, int i, Extended x, Extended y, Extended z, Extended v = 0,
                Extended u = 0, Extended w = 0);
@@ -48,7 +51,7 @@ Extended FromBytes(std::uint64_t significand, std::uint16_t signAndExponent);
 
 /// A fresh folder that is removed with everything in it when the object goes.
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder();
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
@@ -57,7 +60,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/time_step.h"
+#include "oracle/literal_law.h"
+#include "storage/scene_record.h"
+#include "support/test_support.h"
+
+namespace kelvarin {
+namespace {
+
+using testing::PlaceTaon;
+using testing::TemporaryFolder;
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+  protected:
+    Outcome Cli(const std::string& arguments) {
+        const std::string out = folder.File("stdout.txt");
+        const std::string err = folder.File("stderr.txt");
+        const std::string command =
+            std::string(KELVARIN_CLI) + " " + arguments + " >" + out + " 2>" + err;
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+    }
+
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string WriteScene(const std::string& name, const SimulationState& s) {
+        storage::SceneRecord record{};
+        storage::WriteSceneFile(folder.File(name), s, record);
+        return folder.File(name);
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(CliTest, RunWritesTheStateAfterNStepsAndSummarises) {
+    SimulationState scene = testing::RandomScene({.seed = 5, .count = 6});
+    scene.DT = 0.002L;
+    const std::string in = WriteScene("in.kvrn", scene);
+
+    for (bool cool : {false, true}) {
+        const std::string out = folder.File(cool ? "cooled.kvrn" : "out.kvrn");
+        const Outcome result =
+            Cli("run " + in + " --steps 7 --out " + out + (cool ? " --cool" : ""));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find("steps 7, present taons 6"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("steps/s"), std::string::npos);
+
+        SimulationState expected = scene;
+        for (int n = 0; n < 7; ++n) {
+            oracle::LiteralAdvanceStep(expected, CoolFactor(cool));
+        }
+        storage::SceneRecord record{};
+        storage::PackSceneRecord(expected, record);
+        EXPECT_EQ(storage::ReadSceneFile(out), record);
+    }
+}
+
+TEST_F(CliTest, FloatingPointErrorNamesTheStepAndWritesNothing) {
+    SimulationState scene;
+    scene.DT = 0.25L;
+    testing::SetGroup(scene, 1, testing::SquareParameters());
+    testing::SetGroup(scene, 2, testing::SquareParameters());
+    testing::SetGroup(scene, 3, testing::SquareParameters());
+    // Two taons heading straight for each other reach the origin exactly after four steps.
+    PlaceTaon(scene, 1, -1, 0, 0, 1, 0, 0);
+    PlaceTaon(scene, 2, 1, 0, 0, -1, 0, 0);
+    scene.A1 = 0;  // no force, so they travel in straight lines
+    const std::string in = WriteScene("crash.kvrn", scene);
+    const std::string out = folder.File("never.kvrn");
+
+    const Outcome result = Cli("run " + in + " --steps 10 --out " + out);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "step 5: Floating point division by zero\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(CliTest, BadArgumentsAndUnreadableInputExitWithTwo) {
+    const std::string good = WriteScene("good.kvrn", testing::RandomScene({}));
+    testing::WriteBytes(folder.File("short.kvrn"), std::vector<unsigned char>(6295, 0));
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"", "A subcommand"},
+        {"run " + good, "--steps is required"},
+        {"run " + good + " --steps -3", "--steps"},
+        {"run " + good + " --steps many", "--steps"},
+        {"run " + good + " --steps 1 --bogus", "--bogus"},
+        {"run " + folder.File("missing.kvrn") + " --steps 1", "File not found"},
+        {"show " + folder.File("short.kvrn"), "Read beyond end of file"},
+        {"show " + folder.path().string(), "File access denied"},
+    };
+    for (const auto& c : cases) {
+        const Outcome result = Cli(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments;
+        EXPECT_NE(result.err.find(c.message), std::string::npos)
+            << c.arguments << " gave: " << result.err;
+    }
+}
+
+TEST_F(CliTest, ShowPrintsParametersAndPresentTaonsInGeneralFormat) {
+    SimulationState scene;
+    scene.DT = 0.001L;
+    testing::SetGroup(scene, 3, testing::SquareParameters());
+    PlaceTaon(scene, 81, 0.212L, -1e-5L, 1e20L, 0, 2.5L, -2.5e-7L);
+    scene.X[5] = 9;  // absent: not listed
+    const Outcome result = Cli("show " + WriteScene("show.kvrn", scene));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("DT = 0.001\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("B3 = 2.718\n"), std::string::npos);
+    EXPECT_NE(result.out.find("A1 = 0\n"), std::string::npos);
+    EXPECT_NE(result.out.find("taon 81 group 3: position 0.212 -1E-5 1E20  velocity 0 2.5 -2.5E-7"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("taon 5 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvarin

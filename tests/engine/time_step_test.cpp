@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "engine/errors.h"
+#include "engine/interaction_law.h"
+#include "engine/time_step.h"
+#include "oracle/literal_law.h"
+#include "support/test_support.h"
+
+namespace kelvarin {
+namespace {
+
+using testing::PlaceTaon;
+using testing::RandomScene;
+using testing::SameTaonState;
+using testing::SetGroup;
+using testing::SquareParameters;
+
+TEST(CoolFactorTest, IsNearestExtendedToPointNineNineOrExactlyOne) {
+    EXPECT_EQ(CoolFactor(true), 0.99L);
+    EXPECT_EQ(CoolFactor(false), 1.0L);
+}
+
+TEST(AdvanceStepTest, LoneTaonMovesInAStraightLineOrSlowsWithCooling) {
+    SimulationState s;
+    s.DT = 0.01L;
+    testing::SetAllGroups(s, SquareParameters());
+    PlaceTaon(s, 1, 1, 2, 3, 0.5L, -0.25L, 2);
+    SimulationState cooled = s;
+
+    Extended x = 1, v = 0.5L, cooledV = 0.5L;
+    for (int n = 0; n < 50; ++n) {
+        AdvanceStep(s, CoolFactor(false));
+        AdvanceStep(cooled, CoolFactor(true));
+        x = x + v * s.DT;
+        cooledV = 0.99L * cooledV + 0.0L * s.DT;
+    }
+    EXPECT_EQ(s.X[1], x);
+    EXPECT_EQ(s.V[1], 0.5L);
+    EXPECT_EQ(s.ShownX[1], s.X[1]);
+    EXPECT_EQ(cooled.V[1], cooledV);
+    EXPECT_NEAR(static_cast<double>(cooled.V[1]), 0.5 * std::pow(0.99, 50), 1e-15);
+}
+
+TEST(AdvanceStepTest, AbsentSlotsKeepEveryValue) {
+    SimulationState s = RandomScene({.seed = 3, .count = 10});
+    for (int i = 1; i <= MaxTaons; ++i) {
+        if (!s.IsPresent(i)) {
+            s.X[i] = i;
+            s.NextX[i] = -i;  // deliberately out of line: the step must not touch it
+            s.ShownZ[i] = 2 * i;
+        }
+    }
+    const SimulationState before = s;
+    AdvanceStep(s, CoolFactor(false));
+    for (int i = 1; i <= MaxTaons; ++i) {
+        if (!s.IsPresent(i)) {
+            EXPECT_EQ(s.X[i], before.X[i]);
+            EXPECT_EQ(s.NextX[i], before.NextX[i]);
+            EXPECT_EQ(s.ShownZ[i], before.ShownZ[i]);
+            EXPECT_EQ(s.V[i], before.V[i]);
+        }
+    }
+}
+
+TEST(AdvanceStepTest, EmptySceneChangesNothingEvenWithZeroParameters) {
+    SimulationState s;  // every parameter 0: the law would divide by zero
+    s.X[5] = 1;
+    const SimulationState before = s;
+    AdvanceStep(s, CoolFactor(true));
+    EXPECT_TRUE(SameTaonState(s, before));
+}
+
+struct OracleCase {
+    const char* name;
+    testing::RandomSceneOptions scene;
+    bool cool;
+    int steps;
+};
+
+class OracleAgreementTest : public ::testing::TestWithParam<OracleCase> {};
+
+TEST_P(OracleAgreementTest, StepsEqualTheLiteralLawBitForBit) {
+    SimulationState engine = RandomScene(GetParam().scene);
+    SimulationState literal = engine;
+    for (int n = 0; n < GetParam().steps; ++n) {
+        AdvanceStep(engine, CoolFactor(GetParam().cool));
+        oracle::LiteralAdvanceStep(literal, CoolFactor(GetParam().cool));
+        ASSERT_TRUE(SameTaonState(engine, literal)) << "after step " << n + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomScenes, OracleAgreementTest,
+    ::testing::Values(
+        OracleCase{"OneGroup", {.seed = 11, .count = 25, .firstSlots = true}, false, 3},
+        OracleCase{"AllGroupsEqual", {.seed = 12, .count = 25}, false, 3},
+        OracleCase{"AllGroupsDifferent", {.seed = 13, .count = 25, .equalGroups = false}, false, 3},
+        OracleCase{"Cooling", {.seed = 14, .count = 15, .equalGroups = false}, true, 3},
+        OracleCase{"FullScene", {.seed = 15, .count = 100, .equalGroups = false}, true, 1},
+        OracleCase{"CloseTaons", {.seed = 16, .count = 12, .spread = 0.4L}, false, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A scene of two groups in which something fails; slot 1 and 2 run fine.
+SimulationState SceneThatFailsAfterAdvancing(void (*spoil)(SimulationState&)) {
+    SimulationState s;
+    s.DT = 0.001L;
+    for (int g = 1; g <= 3; ++g) {
+        SetGroup(s, g, SquareParameters());
+    }
+    PlaceTaon(s, 1, 0, 0, 0, 0.1L, 0, 0);
+    PlaceTaon(s, 2, 0.4L, 0, 0, 0, 0.2L, 0);
+    spoil(s);
+    return s;
+}
+
+struct ErrorCase {
+    const char* name;
+    void (*spoil)(SimulationState&);
+    const char* message;
+};
+
+class StepErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(StepErrorTest, FailsWithItsMessageAndLeavesTheStateAsItWas) {
+    SimulationState s = SceneThatFailsAfterAdvancing(GetParam().spoil);
+    const SimulationState before = s;
+    try {
+        AdvanceStep(s, CoolFactor(false));
+        FAIL() << "the step should fail";
+    } catch (const FloatingPointError& error) {
+        EXPECT_STREQ(error.what(), GetParam().message);
+    }
+    EXPECT_TRUE(SameTaonState(s, before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StepErrorTest,
+    ::testing::Values(
+        ErrorCase{"TwoTaonsAtOnePosition",
+                  [](SimulationState& s) {
+                      PlaceTaon(s, 60, 1, 1, 1);
+                      PlaceTaon(s, 61, 1, 1, 1);
+                  },
+                  "Floating point division by zero"},
+        ErrorCase{"ZeroLengthParameterOfAnEmptyGroup", [](SimulationState& s) { s.F3 = 0; },
+                  "Floating point division by zero"},
+        ErrorCase{"NegativeLengthParameter",
+                  [](SimulationState& s) {
+                      s.C2 = -5;
+                      PlaceTaon(s, 55, 0, 0.5L, 0);
+                  },
+                  "Invalid floating point operation"},
+        ErrorCase{"Overflow",
+                  [](SimulationState& s) {
+                      s.A1 = 1e4000L;
+                      s.DT = 1e4000L;
+                  },
+                  "Floating point overflow"},
+        // The first error in evaluation order counts, not the most severe one: taon 1 meets
+        // taon 3 at its own position before it meets the negative parameter of group 3.
+        ErrorCase{"FirstErrorInOrderWins",
+                  [](SimulationState& s) {
+                      PlaceTaon(s, 3, 0, 0, 0);
+                      s.G3 = -1;
+                      PlaceTaon(s, 90, 0.7L, 0.1L, 0);
+                  },
+                  "Floating point division by zero"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AdvanceStepTest, AStepAfterAFailedOneAdvancesEveryTaonOnce) {
+    SimulationState s = SceneThatFailsAfterAdvancing([](SimulationState& st) {
+        PlaceTaon(st, 60, 1, 1, 1);
+        PlaceTaon(st, 61, 1, 1, 1);
+    });
+    EXPECT_THROW(AdvanceStep(s, CoolFactor(false)), FloatingPointError);
+
+    // The user removes the clash; the next step must equal a first step from the start.
+    s.Present[61] = 0;
+    SimulationState literal = s;
+    AdvanceStep(s, CoolFactor(false));
+    oracle::LiteralAdvanceStep(literal, CoolFactor(false));
+    EXPECT_TRUE(SameTaonState(s, literal));
+}
+
+TEST(AdvanceStepTest, StepKeepsNoStateOfItsOwn) {
+    SimulationState straight = RandomScene({.seed = 21, .count = 8});
+    SimulationState interrupted = straight;
+    AdvanceStep(straight, CoolFactor(false));
+    AdvanceStep(straight, CoolFactor(false));
+
+    AdvanceStep(interrupted, CoolFactor(false));
+    SimulationState other = RandomScene({.seed = 22, .count = 30});
+    AdvanceStep(other, CoolFactor(true));  // unrelated work between the two steps
+    AdvanceStep(interrupted, CoolFactor(false));
+    EXPECT_TRUE(SameTaonState(straight, interrupted));
+}
+
+}  // namespace
+}  // namespace kelvarin
