@@ -23,6 +23,13 @@ class FileError : public KelvarinError {
     using KelvarinError::KelvarinError;
 };
 
+/// A file that could not be opened at all (missing, no access, a folder); callers that expect
+/// a missing file test for this one quietly.
+class FileOpenError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 /// A text that does not convert to a number.
 class ConversionError : public KelvarinError {
   public:

@@ -67,11 +67,11 @@ class FileDescriptor {
 std::vector<unsigned char> ReadUpTo(const std::string& path, std::size_t limit) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
-        ThrowFileError(errno);
+        throw FileOpenError(FileErrorMessage(errno));
     }
     struct stat info {};
     if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        ThrowFileError(EISDIR);
+        throw FileOpenError(FileErrorMessage(EISDIR));
     }
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];

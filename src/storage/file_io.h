@@ -9,10 +9,11 @@ namespace kelvarin::storage {
 /// The user's message for an operating-system error number ("File not found", "Disk full", ...).
 std::string FileErrorMessage(int errorNumber);
 
-/// Reads the whole file. Throws FileError with the user's message if it cannot be opened or read.
+/// Reads the whole file. Throws FileOpenError if it cannot be opened, FileError if it cannot be
+/// read, each with the user's message.
 std::vector<unsigned char> ReadWholeFile(const std::string& path);
 
-/// Reads at most `limit` bytes from the start of the file. Throws FileError.
+/// Reads at most `limit` bytes from the start of the file. Throws FileOpenError or FileError.
 std::vector<unsigned char> ReadFilePrefix(const std::string& path, std::size_t limit);
 
 /// Writes the bytes to a new file in the target's folder, then renames it over the target, so a

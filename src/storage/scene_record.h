@@ -38,8 +38,9 @@ void PackSceneRecord(const SimulationState& state, SceneRecord& record);
 /// every slot the current, next-step and shown positions and velocities. Nothing else changes.
 void UnpackSceneRecord(const SceneRecord& record, SimulationState& state);
 
-/// Reads the first record of a scene file; a longer file's rest is ignored. Throws FileError:
-/// "File not found", "Read beyond end of file" for a short file, and the like.
+/// Reads the first record of a scene file; a longer file's rest is ignored. Throws FileOpenError
+/// when the file cannot be opened ("File not found", "File access denied"), FileError when it
+/// cannot be read ("Read beyond end of file" for a short file, and the like).
 SceneRecord ReadSceneFile(const std::string& name);
 
 /// Packs the state into the record and writes it as the whole file, atomically. Throws FileError.

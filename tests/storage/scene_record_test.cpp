@@ -130,16 +130,21 @@ TEST(SceneFileTest, FileLengthDecidesWhetherItReads) {
     const struct {
         std::string name;
         const char* message;
-    } failures[] = {{"short.kvrn", "Read beyond end of file"},
-                    {"empty.kvrn", "Read beyond end of file"},
-                    {"missing.kvrn", "File not found"},
-                    {"no-folder/x.kvrn", "File not found"},
-                    {"", "File access denied"}};  // the folder itself
+        bool opens;
+    } failures[] = {{"short.kvrn", "Read beyond end of file", true},
+                    {"empty.kvrn", "Read beyond end of file", true},
+                    {"missing.kvrn", "File not found", false},
+                    {"no-folder/x.kvrn", "File not found", false},
+                    {"", "File access denied", false}};  // the folder itself
     for (const auto& f : failures) {
         try {
             ReadSceneFile(folder.File(f.name));
             ADD_FAILURE() << f.name << " should not read";
+        } catch (const FileOpenError& error) {
+            EXPECT_FALSE(f.opens) << f.name;
+            EXPECT_STREQ(error.what(), f.message) << f.name;
         } catch (const FileError& error) {
+            EXPECT_TRUE(f.opens) << f.name;
             EXPECT_STREQ(error.what(), f.message) << f.name;
         }
     }
