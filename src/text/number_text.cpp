@@ -1,8 +1,15 @@
 #include "text/number_text.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "engine/errors.h"
 
 namespace kelvarin::text {
 
@@ -10,10 +17,72 @@ namespace {
 
 constexpr int SignificantDigits = 15;
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 void DropTrailingZeros(std::string& digits) {
     while (digits.size() > 1 && digits.back() == '0') {
         digits.pop_back();
     }
+}
+
+/// The number rewritten in the C library's notation ("-12.5e3"), or nothing when the text is not
+/// a decimal number. Checked here rather than left to strtold, which would also take hexadecimal,
+/// NAN, INF and the full stop whatever separator is in use.
+std::optional<std::string> CanonicalFloatText(std::string_view text, char decimalSeparator) {
+    text = TrimBlanks(text);
+    std::string canonical;
+    std::size_t at = 0;
+    auto takeSign = [&] {
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            canonical += text[at++];
+        }
+    };
+    auto takeDigits = [&] {
+        const std::size_t first = at;
+        while (at < text.size() && IsDigit(text[at])) {
+            canonical += text[at++];
+        }
+        return at - first;
+    };
+
+    takeSign();
+    std::size_t mantissaDigits = takeDigits();
+    if (at < text.size() && text[at] == decimalSeparator) {
+        canonical += '.';
+        ++at;
+        mantissaDigits += takeDigits();
+    }
+    if (mantissaDigits == 0) {
+        return std::nullopt;
+    }
+    if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
+        canonical += 'e';
+        ++at;
+        takeSign();
+        if (takeDigits() == 0) {
+            return std::nullopt;
+        }
+    }
+    if (at != text.size()) {
+        return std::nullopt;
+    }
+    return canonical;
 }
 
 }  // namespace
@@ -29,18 +98,22 @@ std::string FormatGeneral(Extended value, char decimalSeparator) {
         return "0";
     }
 
-    // Rounded to 15 significant digits: "d.dddddddddddddde±x".
+    // Rounded to 15 significant digits: "d.dddddddddddddde±x". Only the digits and the exponent
+    // are taken from it, so the decimal point of whatever C locale is in force does not matter.
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*Le", SignificantDigits - 1, value);
-    const std::string scientific(buffer);
-    const bool negative = scientific[0] == '-';
-    const std::size_t first = negative ? 1 : 0;
+    const std::string_view scientific(buffer);
     const std::size_t ePos = scientific.find('e');
-    std::string digits = scientific.substr(first, 1) + scientific.substr(first + 2, ePos - first - 2);
-    const int exponent = std::atoi(scientific.c_str() + ePos + 1);
+    std::string digits;
+    for (const char c : scientific.substr(0, ePos)) {
+        if (IsDigit(c)) {
+            digits += c;
+        }
+    }
+    const int exponent = std::atoi(buffer + ePos + 1);
     DropTrailingZeros(digits);
 
-    std::string result = negative ? "-" : "";
+    std::string result = value < 0 ? "-" : "";
     if (exponent >= -4 && exponent < SignificantDigits) {
         if (exponent < 0) {
             result += '0';
@@ -68,6 +141,62 @@ std::string FormatGeneral(Extended value, char decimalSeparator) {
     result += 'E';
     result += std::to_string(exponent);
     return result;
+}
+
+Extended ParseFloat(const std::string& text, char decimalSeparator) {
+    const auto invalid = [&] {
+        return ConversionError("'" + text + "' is not a valid floating point value");
+    };
+    const std::optional<std::string> canonical = CanonicalFloatText(text, decimalSeparator);
+    if (!canonical) {
+        throw invalid();
+    }
+    // strtold reads straight into extended precision, never through double; the C locale makes
+    // it read the full stop that the canonical text carries, whatever the program's locale.
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    // Reading a huge or tiny value raises floating-point flags; they are not the caller's.
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    char* end = nullptr;
+    const Extended value = ::strtold_l(canonical->c_str(), &end, cLocale);
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    // Too large a value would put an infinity into a parameter. Too small a one passes as 0 or
+    // as its nearest denormal, as underflow does in the arithmetic.
+    if (end != canonical->c_str() + canonical->size() || std::isinf(value)) {
+        throw invalid();
+    }
+    return value;
+}
+
+int ParseInteger(const std::string& text) {
+    const auto invalid = [&] {
+        return ConversionError("'" + text + "' is not a valid integer value");
+    };
+    std::string_view rest = TrimBlanks(text);
+    bool negative = false;
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+        negative = rest.front() == '-';
+        rest.remove_prefix(1);
+    }
+    if (rest.empty()) {
+        throw invalid();
+    }
+    // The magnitude is capped at 2^31, the largest a negative value may have.
+    constexpr long long Limit = 2147483648LL;
+    long long magnitude = 0;
+    for (const char c : rest) {
+        if (!IsDigit(c)) {
+            throw invalid();
+        }
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > Limit) {
+            throw invalid();
+        }
+    }
+    if (!negative && magnitude == Limit) {
+        throw invalid();
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 }  // namespace kelvarin::text

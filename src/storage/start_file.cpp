@@ -1,0 +1,131 @@
+#include "storage/start_file.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "engine/errors.h"
+#include "storage/file_io.h"
+
+namespace kelvarin::storage {
+
+namespace {
+
+/// 0 when the file opens for reading, else the error number; a folder does not open.
+int OpenErrorOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat info {};
+    const bool isFolder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    return isFolder ? EISDIR : 0;
+}
+
+std::string FirstLine(const std::vector<unsigned char>& bytes) {
+    std::string line;
+    for (const unsigned char byte : bytes) {
+        if (byte == '\n') {
+            break;
+        }
+        line += static_cast<char>(byte);
+    }
+    const bool endsWithLineFeed = line.size() < bytes.size();
+    if (endsWithLineFeed && !line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+void CreateFolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw FileError(FileErrorMessage(error.value()));
+    }
+}
+
+/// Creates the start file empty. One that exists but did not open (no access, a folder) is left
+/// alone and the failure to open it reported, so a start file is never emptied by reading it.
+void CreateEmpty(const std::string& path, int openError) {
+    CreateFolderOf(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw FileError(FileErrorMessage(errno == EEXIST ? openError : errno));
+    }
+    if (::close(fd) != 0) {
+        throw FileError(FileErrorMessage(errno));
+    }
+}
+
+}  // namespace
+
+std::string DefaultStartFilePath() {
+    std::filesystem::path configFolder;
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    // A relative XDG_CONFIG_HOME is to be ignored, as if it were unset.
+    if (configHome != nullptr && configHome[0] == '/') {
+        configFolder = configHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0') {
+            const passwd* user = ::getpwuid(::getuid());
+            home = user != nullptr ? user->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] == '\0') {
+            throw FileError(FileErrorMessage(ENOENT));
+        }
+        configFolder = std::filesystem::path(home) / ".config";
+    }
+    return (configFolder / "kelvarin" / "Start.-kvn-").string();
+}
+
+StartFileReading StartFile::Read() const {
+    if (const int openError = OpenErrorOf(path_); openError != 0) {
+        CreateEmpty(path_, openError);
+        return {StartFileOutcome::Missing, {}};
+    }
+    std::string name = FirstLine(ReadWholeFile(path_));
+    const StartFileOutcome outcome =
+        name.empty() ? StartFileOutcome::Empty : StartFileOutcome::Named;
+    return {outcome, std::move(name)};
+}
+
+std::optional<std::string> StartFile::ReadFirstLine() const {
+    if (OpenErrorOf(path_) != 0) {
+        return std::nullopt;
+    }
+    return FirstLine(ReadWholeFile(path_));
+}
+
+void StartFile::Write(const std::string& name) const {
+    CreateFolderOf(path_);
+    WriteFileAtomically(path_, name.data(), name.size());
+}
+
+StartFileOutcome ReadStartFile(const StartFile& startFile, SimulationState& state) {
+    StartFileReading reading = startFile.Read();
+    if (reading.outcome != StartFileOutcome::Missing) {
+        state.LastFileName = std::move(reading.name);
+    }
+    return reading.outcome;
+}
+
+void WriteStartFile(const StartFile& startFile, const std::string& name, SimulationState& state) {
+    startFile.Write(name);
+    state.LastFileName = name;
+}
+
+}  // namespace kelvarin::storage

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/simulation_state.h"
+
+namespace kelvarin::storage {
+
+/// The start file of this user: $XDG_CONFIG_HOME/kelvarin/Start.-kvn-, or
+/// ~/.config/kelvarin/Start.-kvn- when XDG_CONFIG_HOME is unset or not an absolute path.
+/// Throws FileError when no home folder is known either.
+std::string DefaultStartFilePath();
+
+/// What reading the start file found.
+enum class StartFileOutcome {
+    Missing,  ///< It could not be opened and has been created empty.
+    Empty,    ///< Its first line is empty: there is no last scene.
+    Named,    ///< Its first line names the last scene file.
+};
+
+struct StartFileReading {
+    StartFileOutcome outcome;
+    std::string name;  ///< The first line; empty unless the outcome is Named.
+};
+
+/// The start file, which remembers the last scene file. Its place is fixed when the program
+/// starts; every later reading and writing uses it.
+class StartFile {
+  public:
+    explicit StartFile(std::string path) : path_(std::move(path)) {}
+
+    const std::string& path() const { return path_; }
+
+    /// Reads the first line (up to the first LF or CR LF, or the end). A start file that cannot
+    /// be opened is created empty, with its folder, and gives Missing. Throws FileError when it
+    /// cannot be created, when an existing one cannot be opened (it is not emptied), or when it
+    /// opens but cannot be read.
+    StartFileReading Read() const;
+
+    /// The first line, or nothing when the start file cannot be opened; creates nothing.
+    /// Throws FileError when it opens but cannot be read.
+    std::optional<std::string> ReadFirstLine() const;
+
+    /// Writes the name with no line end, atomically, creating the folder when needed, so a failed
+    /// write leaves the old start file as it was. Throws FileError.
+    void Write(const std::string& name) const;
+
+  private:
+    std::string path_;
+};
+
+/// Reads the start file as StartFile::Read does; on Empty and Named, LastFileName takes the first
+/// line, on Missing it is left as it was.
+StartFileOutcome ReadStartFile(const StartFile& startFile, SimulationState& state);
+
+/// Writes the name to the start file; LastFileName takes it once the write has succeeded.
+void WriteStartFile(const StartFile& startFile, const std::string& name, SimulationState& state);
+
+}  // namespace kelvarin::storage

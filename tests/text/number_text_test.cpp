@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "support/test_support.h"
+#include "text/number_text.h"
+
+namespace kelvarin::text {
+namespace {
+
+using testing::SameBits;
+
+/// The tables write numbers with a full stop; each test puts in the separator under test.
+std::string WithSeparator(std::string text, char separator) {
+    for (char& c : text) {
+        if (c == '.') {
+            c = separator;
+        }
+    }
+    return text;
+}
+
+char OtherSeparator(char separator) {
+    return separator == '.' ? ',' : '.';
+}
+
+std::string FloatMessage(const std::string& text) {
+    return "'" + text + "' is not a valid floating point value";
+}
+
+/// The message of the ConversionError the call throws, or a note that it threw none.
+template <typename Call>
+std::string ConversionMessage(Call call) {
+    try {
+        call();
+    } catch (const ConversionError& error) {
+        return error.what();
+    }
+    return "(no ConversionError)";
+}
+
+class NumberTextTest : public ::testing::TestWithParam<char> {
+  protected:
+    char separator() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSeparators, NumberTextTest, ::testing::Values('.', ','),
+                         [](const auto& info) {
+                             return std::string(info.param == '.' ? "FullStop" : "Comma");
+                         });
+
+struct FormatCase {
+    Extended value;
+    const char* text;
+};
+
+TEST_P(NumberTextTest, FormatGeneralFollowsTheGeneralFormat) {
+    const std::vector<FormatCase> cases = {
+        {0.0L, "0"},
+        {-0.0L, "0"},
+        {1.0L, "1"},
+        {-1.0L, "-1"},
+        {0.5L, "0.5"},
+        {0.1L, "0.1"},
+        {0.001L, "0.001"},
+        {-273.15L, "-273.15"},
+        {1.0L / 3.0L, "0.333333333333333"},
+        {2.0L / 3.0L, "0.666666666666667"},
+        {123456.789L, "123456.789"},
+        {12345678901234.5L, "12345678901234.5"},
+        {123456789012345.6L, "123456789012346"},
+        {1.00000000000005L, "1.00000000000005"},
+        {1.000000000000004L, "1"},
+        // Fixed notation from 0.0001 up to below 10^15, decided on the rounded value.
+        {0.0001L, "0.0001"},
+        {0.00012345L, "0.00012345"},
+        {-0.0001L, "-0.0001"},
+        {0.00009999999999999999L, "0.0001"},
+        {0.00001L, "1E-5"},
+        {0.000099999L, "9.9999E-5"},
+        {-2.5e-7L, "-2.5E-7"},
+        {1e14L, "100000000000000"},
+        {999999999999999.0L, "999999999999999"},
+        {999999999999999.9L, "1E15"},
+        {1e15L, "1E15"},
+        {-1e15L, "-1E15"},
+        {1e20L, "1E20"},
+        {123456789012345678.0L, "1.23456789012346E17"},
+        {1.5e300L, "1.5E300"},
+        {1e-300L, "1E-300"},
+        {std::numeric_limits<Extended>::max(), "1.18973149535723E4932"},
+        {std::numeric_limits<Extended>::denorm_min(), "3.64519953188247E-4951"},
+    };
+    for (const FormatCase& c : cases) {
+        EXPECT_EQ(FormatGeneral(c.value, separator()), WithSeparator(c.text, separator()))
+            << "value " << static_cast<double>(c.value);
+    }
+}
+
+TEST_P(NumberTextTest, FormatGeneralNamesNotANumberAndInfinities) {
+    EXPECT_EQ(FormatGeneral(std::numeric_limits<Extended>::quiet_NaN(), separator()), "NAN");
+    EXPECT_EQ(FormatGeneral(std::numeric_limits<Extended>::infinity(), separator()), "INF");
+    EXPECT_EQ(FormatGeneral(-std::numeric_limits<Extended>::infinity(), separator()), "-INF");
+}
+
+struct ParseCase {
+    const char* text;
+    Extended value;
+};
+
+TEST_P(NumberTextTest, ParseFloatReadsNumbersInFullExtendedPrecision) {
+    const std::vector<ParseCase> cases = {
+        {"0.5", 0.5L},
+        {"-0.5", -0.5L},
+        {"+2", 2.0L},
+        {"00012", 12.0L},
+        {".5", 0.5L},
+        {"5.", 5.0L},
+        {"-.25", -0.25L},
+        {"  1.25  ", 1.25L},
+        {"\t3\t", 3.0L},
+        {"1E-5", 1e-5L},
+        {"1e5", 1e5L},
+        {"-2.5E-7", -2.5e-7L},
+        {"1.5E+3", 1500.0L},
+        {"0.001", 0.001L},
+        // Nearest extended values, not the nearest doubles widened.
+        {"0.1", 0.1L},
+        {"-273.15", -273.15L},
+        {"123456789012345678", 123456789012345678.0L},
+        {"1.00000000000000000010842021724855", 1.0L + 0x1p-63L},
+        {"1.18973149535723E4932", 1.18973149535723e4932L},
+        // Underflow passes: to the nearest denormal, or to 0.
+        {"1E-4940", 1e-4940L},
+        {"1E-5000", 0.0L},
+        {"0E999999", 0.0L},
+    };
+    for (const ParseCase& c : cases) {
+        const std::string text = WithSeparator(c.text, separator());
+        EXPECT_TRUE(SameBits(ParseFloat(text, separator()), c.value)) << "text '" << text << "'";
+    }
+    EXPECT_TRUE(std::signbit(ParseFloat("-0", separator())));
+}
+
+TEST_P(NumberTextTest, ParseFloatRejectsWhatIsNotANumberWithTheTextAsTyped) {
+    const std::vector<std::string> rejected = {
+        "",         " ",
+        "-",        "+",
+        ".",        "-.",
+        " - ",      "1.2.3",
+        "1..2",     "..5",  // two separators
+        "E5",       "1E",
+        "1E+",      "1E5.5",
+        "1E 5",     "1d5",
+        "1 2",      "--1",
+        "+-1",      "1-",
+        "1+1",      "NAN",
+        "nan",      "INF",
+        "-INF",     "inf",
+        "Infinity", "0x1p3",
+        "0x10",     "1E5000",
+        "-1E5000",  "1E99999999999999999999",  // beyond the largest extended
+        "abc",      "1a",
+        "\xD9\xA1",  // an Arabic-Indic digit one
+        "1\n",      "\n1",
+    };
+    for (const std::string& table : rejected) {
+        const std::string text = WithSeparator(table, separator());
+        EXPECT_EQ(ConversionMessage([&] { ParseFloat(text, separator()); }), FloatMessage(text));
+    }
+}
+
+TEST_P(NumberTextTest, ParseFloatRejectsTheSeparatorNotInUse) {
+    const char other = OtherSeparator(separator());
+    for (const std::string table : {"0.5", "-0.5", ".5", "5.", "1.5E3"}) {
+        std::string text = table;
+        for (char& c : text) {
+            if (c == '.') {
+                c = other;
+            }
+        }
+        EXPECT_EQ(ConversionMessage([&] { ParseFloat(text, separator()); }), FloatMessage(text));
+    }
+}
+
+TEST_P(NumberTextTest, ParseFloatLeavesTheFloatingPointFlagsAsTheyWere) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ParseFloat("1E-5000", separator());
+    EXPECT_THROW(ParseFloat("1E5000", separator()), ConversionError);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+}
+
+TEST_P(NumberTextTest, TextShownReadsBackToTheSameText) {
+    // Whatever a box shows must commit unchanged: formatting the value read back gives the text
+    // again, and the value is within the 15 digits shown.
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    for (int n = 0; n < 2000; ++n) {
+        const Extended value =
+            static_cast<Extended>(mantissa(random)) * std::pow(10.0L, exponent(random)) / 3.0L;
+        const std::string shown = FormatGeneral(value, separator());
+        const Extended readBack = ParseFloat(shown, separator());
+        ASSERT_EQ(FormatGeneral(readBack, separator()), shown);
+        ASSERT_LE(std::fabs(readBack - value), std::fabs(value) * 5e-15L) << shown;
+    }
+}
+
+/// Switches the C library to a locale whose decimal point is not a full stop, for one test.
+class ForeignNumericLocale {
+  public:
+    ForeignNumericLocale() {
+        // Two-byte decimal points (Pashto's U+066B) as well as commas.
+        for (const char* name :
+             {"ps_AF.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "pl_PL.UTF-8"}) {
+            if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+                std::string(std::localeconv()->decimal_point) != ".") {
+                name_ = name;
+                return;
+            }
+        }
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    ~ForeignNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+    ForeignNumericLocale(const ForeignNumericLocale&) = delete;
+    ForeignNumericLocale& operator=(const ForeignNumericLocale&) = delete;
+
+    const char* name() const { return name_; }
+
+  private:
+    const char* name_ = nullptr;
+};
+
+TEST_P(NumberTextTest, TheProgramsLocaleDoesNotChangeTheNumbers) {
+    // The window library switches the C library to the user's locale at start.
+    const ForeignNumericLocale locale;
+    if (locale.name() == nullptr) {
+        GTEST_SKIP() << "no locale with another decimal point is installed";
+    }
+    EXPECT_EQ(FormatGeneral(1234.5L, separator()), WithSeparator("1234.5", separator()));
+    EXPECT_EQ(FormatGeneral(-2.5e-7L, separator()), WithSeparator("-2.5E-7", separator()));
+    EXPECT_EQ(FormatGeneral(1.0L / 3.0L, separator()),
+              WithSeparator("0.333333333333333", separator()));
+    EXPECT_TRUE(SameBits(ParseFloat(WithSeparator("-0.1", separator()), separator()), -0.1L));
+    EXPECT_THROW(ParseFloat(std::localeconv()->decimal_point, separator()), ConversionError);
+}
+
+struct IntegerCase {
+    const char* text;
+    int value;
+};
+
+TEST(ParseIntegerTest, ReadsDecimalIntegersOfThirtyTwoBits) {
+    const std::vector<IntegerCase> cases = {
+        {"0", 0},
+        {"42", 42},
+        {"-7", -7},
+        {"+7", 7},
+        {" 12 ", 12},
+        {"000123", 123},
+        {"-0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+    };
+    for (const IntegerCase& c : cases) {
+        EXPECT_EQ(ParseInteger(c.text), c.value) << "text '" << c.text << "'";
+    }
+}
+
+TEST(ParseIntegerTest, RejectsWhatIsNotAnIntegerWithTheTextAsTyped) {
+    const std::vector<std::string> rejected = {
+        "",
+        " ",
+        "-",
+        "+",
+        "--1",
+        "1-",
+        "1 2",
+        "1.0",
+        "1,0",
+        "1.",
+        ",5",
+        "1E3",
+        "0x10",
+        "$10",
+        "X",
+        "abc",
+        "2147483648",
+        "-2147483649",
+        "99999999999999999999",
+        "-99999999999999999999",
+    };
+    for (const std::string& text : rejected) {
+        EXPECT_EQ(ConversionMessage([&] { ParseInteger(text); }),
+                  "'" + text + "' is not a valid integer value");
+    }
+}
+
+}  // namespace
+}  // namespace kelvarin::text
