@@ -1,9 +1,6 @@
 #include "storage/comment_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "engine/errors.h"
 #include "storage/file_io.h"
 #include "text/utf8.h"
 
@@ -12,19 +9,6 @@ namespace kelvarin::storage {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
-/// True when the file opens for reading; a missing file, one without access or a folder does not,
-/// and then there is no comment file to load.
-bool OpensForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    const bool isFolder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    ::close(fd);
-    return !isFolder;
-}
 
 std::string DecodeCommentBytes(const std::vector<unsigned char>& bytes) {
     std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -66,12 +50,14 @@ std::vector<std::string> SplitCommentLines(std::string_view text) {
 }
 
 std::optional<std::string> LoadCommentText(const std::string& sceneFileName) {
-    const std::string path = CommentFileNameOf(sceneFileName);
-    if (!OpensForReading(path)) {
+    std::vector<unsigned char> bytes;
+    try {
+        bytes = ReadWholeFile(CommentFileNameOf(sceneFileName));
+    } catch (const FileOpenError&) {
+        // No comment file, or one that cannot be opened: the scene has no commentary.
         return std::nullopt;
     }
-    const std::vector<std::string> lines =
-        SplitCommentLines(DecodeCommentBytes(ReadWholeFile(path)));
+    const std::vector<std::string> lines = SplitCommentLines(DecodeCommentBytes(bytes));
     std::string text = lines.front();
     for (std::size_t n = 1; n < lines.size(); ++n) {
         text += '\n';

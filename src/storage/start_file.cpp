@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,18 +16,6 @@
 namespace kelvarin::storage {
 
 namespace {
-
-/// 0 when the file opens for reading, else the error number; a folder does not open.
-int OpenErrorOf(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    struct stat info {};
-    const bool isFolder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    ::close(fd);
-    return isFolder ? EISDIR : 0;
-}
 
 std::string FirstLine(const std::vector<unsigned char>& bytes) {
     std::string line;
@@ -59,11 +46,14 @@ void CreateFolderOf(const std::string& path) {
 
 /// Creates the start file empty. One that exists but did not open (no access, a folder) is left
 /// alone and the failure to open it reported, so a start file is never emptied by reading it.
-void CreateEmpty(const std::string& path, int openError) {
+void CreateEmpty(const std::string& path, const FileOpenError& openError) {
     CreateFolderOf(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        throw FileError(FileErrorMessage(errno == EEXIST ? openError : errno));
+        if (errno == EEXIST) {
+            throw openError;
+        }
+        throw FileError(FileErrorMessage(errno));
     }
     if (::close(fd) != 0) {
         throw FileError(FileErrorMessage(errno));
@@ -93,21 +83,25 @@ std::string DefaultStartFilePath() {
 }
 
 StartFileReading StartFile::Read() const {
-    if (const int openError = OpenErrorOf(path_); openError != 0) {
+    std::vector<unsigned char> bytes;
+    try {
+        bytes = ReadWholeFile(path_);
+    } catch (const FileOpenError& openError) {
         CreateEmpty(path_, openError);
         return {StartFileOutcome::Missing, {}};
     }
-    std::string name = FirstLine(ReadWholeFile(path_));
+    std::string name = FirstLine(bytes);
     const StartFileOutcome outcome =
         name.empty() ? StartFileOutcome::Empty : StartFileOutcome::Named;
     return {outcome, std::move(name)};
 }
 
 std::optional<std::string> StartFile::ReadFirstLine() const {
-    if (OpenErrorOf(path_) != 0) {
+    try {
+        return FirstLine(ReadWholeFile(path_));
+    } catch (const FileOpenError&) {
         return std::nullopt;
     }
-    return FirstLine(ReadWholeFile(path_));
 }
 
 void StartFile::Write(const std::string& name) const {
