@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <utility>
+
+#include "common/user_dialogs.h"
+
+namespace kelvarin::ui {
+
+/// Runs one window handler. A failure ends the handler at the failing step and its message is
+/// shown in a message box; no exception ever reaches Qt's event loop.
+template <typename Handler>
+void Guarded(UserDialogs& dialogs, Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        dialogs.ShowError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        dialogs.ShowError(QStringLiteral("Unexpected error"));
+    }
+}
+
+}  // namespace kelvarin::ui

@@ -1,0 +1,55 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "common/user_dialogs.h"
+
+namespace kelvarin::ui {
+
+namespace {
+
+const QString SceneFilter = QStringLiteral("Taons files (*.kvrn)");
+
+// The file dialog both commands share: one filter, the default suffix, no overwrite question.
+std::optional<QString> RunSceneDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setNameFilter(SceneFilter);
+    dialog.setDefaultSuffix(QStringLiteral("kvrn"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+void QtUserDialogs::ShowError(const QString& message) {
+    QMessageBox::critical(parent_, QApplication::applicationName(), message);
+}
+
+void QtUserDialogs::ShowInformation(const QString& message) {
+    QMessageBox::information(parent_, QApplication::applicationName(), message);
+}
+
+bool QtUserDialogs::AskYesNo(const QString& question) {
+    return QMessageBox::question(parent_, QApplication::applicationName(), question,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> QtUserDialogs::ChooseSceneToOpen() {
+    return RunSceneDialog(parent_, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtUserDialogs::ChooseSceneToSave() {
+    return RunSceneDialog(parent_, QFileDialog::AcceptSave);
+}
+
+int QtUserDialogs::ExecDialog(QDialog& dialog) {
+    return dialog.exec();
+}
+
+}  // namespace kelvarin::ui

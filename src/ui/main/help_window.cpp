@@ -1,0 +1,103 @@
+#include "main/help_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "engine/errors.h"
+
+namespace kelvarin::ui {
+
+HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBrowser(this)) {
+    setObjectName(QStringLiteral("HelpWindow"));
+    browser_->setObjectName(QStringLiteral("HelpBrowser"));
+    browser_->setOpenExternalLinks(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    resize(720, 560);
+}
+
+QString HelpWindow::FindPage(const QString& page) {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString file = page + QStringLiteral(".html");
+    // Beside the program (build folder), one level up (test programs), installed data folder.
+    const QString candidates[] = {
+        programFolder + QStringLiteral("/help/") + file,
+        programFolder + QStringLiteral("/../help/") + file,
+        programFolder + QStringLiteral("/../share/kelvarin/help/") + file,
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile()) {
+            return QDir::cleanPath(candidate);
+        }
+    }
+    return {};
+}
+
+void HelpWindow::ShowPage(const QString& page) {
+    const QString path = FindPage(page);
+    if (path.isEmpty()) {
+        throw KelvarinError(QStringLiteral("The help page %1 was not found beside the program.")
+                                .arg(page)
+                                .toStdString());
+    }
+    browser_->setSource(QUrl::fromLocalFile(path));
+    setWindowTitle(browser_->documentTitle().isEmpty() ? page : browser_->documentTitle());
+    show();
+    raise();
+    activateWindow();
+}
+
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About"));
+    setFixedSize(343, 222);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(2);
+    panel->setGeometry(8, 8, 327, 161);
+
+    auto* icon = new QLabel(panel);
+    icon->setObjectName(QStringLiteral("ProgramIcon"));
+    icon->setGeometry(8, 8, 33, 33);
+    icon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
+    icon->setScaledContents(true);
+
+    auto* product = new QLabel(QStringLiteral("Kelvarin"), panel);
+    product->setObjectName(QStringLiteral("ProductName"));
+    QFont productFont(QStringLiteral("MS Serif"));
+    productFont.setPixelSize(24);
+    product->setFont(productFont);
+    product->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    product->setGeometry(88, 16, 200, 32);
+
+    auto* version = new QLabel(QStringLiteral("Version 1.1"), panel);
+    version->setObjectName(QStringLiteral("Version"));
+    version->setGeometry(88, 64, 200, 16);
+
+    auto* software = new QLabel(QStringLiteral("freeware"), panel);
+    software->setObjectName(QStringLiteral("Software"));
+    QFont softwareFont(QStringLiteral("Comic Sans MS"));
+    softwareFont.setPixelSize(13);
+    software->setFont(softwareFont);
+    software->setStyleSheet(QStringLiteral("color: rgb(0, 0, 128);"));
+    software->setGeometry(88, 96, 200, 20);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    ok->setGeometry(135, 180, 75, 25);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace kelvarin::ui

@@ -1,0 +1,217 @@
+#include "main/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+
+#include "common/guard.h"
+#include "common/small_widgets.h"
+#include "engine/run_control.h"
+#include "main/help_window.h"
+#include "main/listing.h"
+#include "main/parameter_panel.h"
+#include "main/session.h"
+#include "view/painters.h"
+#include "view/projection.h"
+#include "view/view_canvas.h"
+
+namespace kelvarin::ui {
+
+namespace {
+
+constexpr int OuterWidth = 604;
+constexpr int OuterHeight = 431;
+constexpr int PanHeight = 182;
+
+}  // namespace
+
+MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), session_(session), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Kelvarin"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    controls_ = BuildMainFormControls(*this);
+    menu_ = BuildMainMenu(*this);
+    parameterPanel_ =
+        std::make_unique<ParameterPanel>(controls_.ParameterBoxes, session_, dialogs_);
+    listing_ = std::make_unique<Listing>(controls_.DaonsTable, session_);
+    runControl_ = std::make_unique<RunControl>(*this);
+
+    resize(OuterWidth, OuterHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    WireControls();
+    FormCreate();
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::WireControls() {
+    MainFormControls& c = controls_;
+    connect(c.Go, &QPushButton::clicked, this, [this] { Run([this] { runControl_->GoClick(); }); });
+    connect(c.LTime, &ClickableLabel::DoubleClicked, this,
+            [this] { runControl_->LTimeDblClick(); });
+
+    // Enter starts a run and Esc stops it, wherever the focus is in the window.
+    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    auto* keypadEnter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    auto start = [this] {
+        if (session_.State.Stopped && controls_.Go->isEnabled()) {
+            controls_.Go->click();
+        }
+    };
+    connect(enter, &QShortcut::activated, this, start);
+    connect(keypadEnter, &QShortcut::activated, this, start);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!session_.State.Stopped) {
+            controls_.Go->click();
+        }
+    });
+
+    connect(c.View, &ViewCanvas::Resized, this, [this] { Run([this] { FormResize(); }); });
+
+    timer_.setInterval(300);
+    connect(&timer_, &QTimer::timeout, this, [this] { Run([this] { TimerTimer(); }); });
+    timer_.start();
+
+    MainMenuActions& m = menu_;
+    connect(m.ShowSpin, &QAction::triggered, this, [this] { Run([this] { ShowSpinClick(); }); });
+    connect(m.ShowNumbersOfPoints, &QAction::triggered, this,
+            [this] { Run([this] { ShowNumbersOfPointsClick(); }); });
+    connect(m.Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+    connect(m.About1, &QAction::triggered, this, [this] { Run([this] { About1Click(); }); });
+    connect(m.Help1, &QAction::triggered, this,
+            [this] { Run([this] { ShowHelp(QStringLiteral("HlpArtUk")); }); });
+    connect(m.RusHelp, &QAction::triggered, this,
+            [this] { Run([this] { ShowHelp(QStringLiteral("HlpArtRu")); }); });
+    connect(m.PolHelp, &QAction::triggered, this,
+            [this] { Run([this] { ShowHelp(QStringLiteral("HlpArtPl")); }); });
+}
+
+void MainForm::RedrawView() {
+    if (session_.State.ImageMode) {
+        DrawFigure();
+    } else {
+        DrawScene();
+    }
+}
+
+void MainForm::DrawScene() {
+    ui::DrawScene(controls_.View->Image(), session_.State, session_.View, session_.ShowNumbers);
+    controls_.View->Present();
+}
+
+void MainForm::DrawFigure() {
+    ui::DrawFigure(controls_.View->Image(), session_.State, session_.View, session_.ShowNumbers);
+    controls_.View->Present();
+}
+
+void MainForm::FillListing() {
+    listing_->FillListing();
+}
+
+void MainForm::ShowParameters() {
+    parameterPanel_->ShowParameters();
+}
+
+void MainForm::FormPaint() {
+    view::UpdateViewCenter(session_.View, frameGeometry().width(), controls_.Pan->y());
+    if (session_.State.ImageMode) {
+        DrawFigure();
+    } else {
+        session_.State.SceneFileName = session_.State.LastFileName;
+        DrawScene();
+        FillListing();
+    }
+}
+
+void MainForm::FormResize() {
+    const QWidget* central = centralWidget();
+    const int panTop = std::max(0, central->height() - PanHeight);
+    controls_.Pan->setGeometry(0, panTop, central->width(), PanHeight);
+    if (controls_.View->geometry() != QRect(0, 0, central->width(), panTop)) {
+        // The canvas reports its own resize, which lands here again.
+        controls_.View->setGeometry(0, 0, central->width(), panTop);
+        return;
+    }
+    LayOutBottomPanel(controls_, central->width());
+    if (shown_) {
+        // A resize repaints the window, and a paint does the paint handler's work.
+        FormPaint();
+    }
+}
+
+void MainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        Run([this] {
+            FormResize();
+            FormPaint();
+        });
+    }
+}
+
+void MainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Run([this] { FormResize(); });
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    // Closing ends a run in progress and then the program; nothing is saved or asked.
+    if (!session_.State.Stopped) {
+        runControl_->Stop();
+    }
+    timer_.stop();
+    if (helpWindow_) {
+        helpWindow_->close();
+    }
+    event->accept();
+}
+
+void MainForm::TimerTimer() {
+    if (session_.SpinOn) {
+        RedrawView();
+    }
+}
+
+void MainForm::ShowSpinClick() {
+    session_.SpinOn = !session_.SpinOn;
+    menu_.ShowSpin->setChecked(session_.SpinOn);
+}
+
+void MainForm::ShowNumbersOfPointsClick() {
+    session_.ShowNumbers = !session_.ShowNumbers;
+    menu_.ShowNumbersOfPoints->setChecked(session_.ShowNumbers);
+    RedrawView();
+}
+
+void MainForm::Exit1Click() {
+    close();
+}
+
+void MainForm::About1Click() {
+    AboutBox about(this);
+    dialogs_.ExecDialog(about);
+}
+
+void MainForm::ShowHelp(const QString& page) {
+    if (!helpWindow_) {
+        helpWindow_ = std::make_unique<HelpWindow>(this);
+    }
+    helpWindow_->ShowPage(page);
+}
+
+}  // namespace kelvarin::ui

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+#include "common/guard.h"
+#include "main/main_form_controls.h"
+
+namespace kelvarin::ui {
+
+struct Session;
+class UserDialogs;
+class ParameterPanel;
+class Listing;
+class RunControl;
+class HelpWindow;
+
+/// The main window. It builds the controls and the menu, runs start-up and wires every control
+/// to the handlers of its subsystem; the drawing, listing, parameter and run handlers it offers
+/// here are the ones other subsystems call.
+class MainForm : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    MainForm(Session& session, UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    Session& session() { return session_; }
+    UserDialogs& dialogs() { return dialogs_; }
+    MainFormControls& controls() { return controls_; }
+    MainMenuActions& menu() { return menu_; }
+    RunControl& runControl() { return *runControl_; }
+    ParameterPanel& parameterPanel() { return *parameterPanel_; }
+
+    /// Start-up: view values, the start file, and the last scene, the easy square or the figure.
+    void FormCreate();
+
+    void RedrawView();
+    void DrawScene();
+    void DrawFigure();
+    void FillListing();
+    void ShowParameters();
+
+    /// What a paint of the window does besides copying the picture: re-centre, draw (turning
+    /// the figure once more), and in scene mode take the start file's name and refresh the listing.
+    void FormPaint();
+    /// Re-centres and lays out the bottom panel for the window's new size, then redraws.
+    void FormResize();
+
+    void TimerTimer();
+    void ShowSpinClick();
+    void ShowNumbersOfPointsClick();
+    void Exit1Click();
+    void About1Click();
+    void ShowHelp(const QString& page);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void WireControls();
+    bool ReadLastScene();
+    void ShowFigure();
+    /// Runs a handler behind the guard that shows any failure in a message box.
+    template <typename Handler>
+    void Run(Handler&& handler) {
+        Guarded(dialogs_, std::forward<Handler>(handler));
+    }
+
+    Session& session_;
+    UserDialogs& dialogs_;
+    MainFormControls controls_;
+    MainMenuActions menu_;
+    std::unique_ptr<ParameterPanel> parameterPanel_;
+    std::unique_ptr<Listing> listing_;
+    std::unique_ptr<RunControl> runControl_;
+    std::unique_ptr<HelpWindow> helpWindow_;
+    QTimer timer_;
+    bool shown_ = false;
+};
+
+}  // namespace kelvarin::ui

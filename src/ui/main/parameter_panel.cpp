@@ -1,0 +1,104 @@
+#include "main/parameter_panel.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "common/guard.h"
+#include "main/session.h"
+#include "text/number_key_filter.h"
+#include "text/number_text.h"
+
+namespace kelvarin::ui {
+
+namespace {
+
+// Filters typed characters of any number box it watches.
+class NumberKeyFilter : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress &&
+               !NumberBoxAcceptsKey(*static_cast<QKeyEvent*>(event));
+    }
+};
+
+}  // namespace
+
+bool NumberBoxAcceptsKey(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return true;
+    }
+    switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return false;  // a control character: nothing is inserted
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+            return true;
+        default:
+            break;
+    }
+    const QString typed = event.text();
+    if (typed.isEmpty() || typed.at(0) == QChar(0x7F)) {
+        return true;  // not a character: arrows, Home, End and the like
+    }
+    return text::FilterNumberKey(typed.at(0).unicode()) != text::EscapeKey;
+}
+
+void InstallNumberKeyFilter(QLineEdit* box) {
+    box->installEventFilter(new NumberKeyFilter(box));
+}
+
+ParameterPanel::ParameterPanel(const std::array<QLineEdit*, 19>& boxes, Session& session,
+                               UserDialogs& dialogs, QObject* parent)
+    : QObject(parent), boxes_(boxes), session_(session), dialogs_(dialogs) {
+    for (QLineEdit* box : boxes_) {
+        InstallNumberKeyFilter(box);
+        box->installEventFilter(this);
+    }
+}
+
+void ParameterPanel::ShowParameters() {
+    const auto parameters = ScalarParameters(session_.State);
+    for (std::size_t n = 0; n < boxes_.size(); ++n) {
+        boxes_[n]->setText(
+            QString::fromStdString(text::FormatGeneral(*parameters[n], session_.DecimalSeparator)));
+    }
+}
+
+void ParameterPanel::CommitParameter(QLineEdit* box) {
+    const int index = IndexOf(box);
+    if (index < 0 || !box->isModified()) {
+        return;
+    }
+    const Extended value = text::ParseFloat(box->text().toStdString(), session_.DecimalSeparator);
+    *ScalarParameters(session_.State)[static_cast<std::size_t>(index)] = value;
+    box->setModified(false);
+}
+
+bool ParameterPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        // Leaving for another control commits; switching windows or opening a popup does not.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            auto* box = static_cast<QLineEdit*>(watched);
+            Guarded(dialogs_, [&] { CommitParameter(box); });
+        }
+    }
+    return false;
+}
+
+int ParameterPanel::IndexOf(const QObject* box) const {
+    for (std::size_t n = 0; n < boxes_.size(); ++n) {
+        if (boxes_[n] == box) {
+            return static_cast<int>(n);
+        }
+    }
+    return -1;
+}
+
+}  // namespace kelvarin::ui

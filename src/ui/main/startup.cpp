@@ -1,0 +1,106 @@
+// Start-up of the main window: view values, the start file, and then the last scene, the easy
+// square or the built-in figure.
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "common/guard.h"
+#include "engine/errors.h"
+#include "figures/figure_builder.h"
+#include "main/main_form.h"
+#include "main/session.h"
+#include "storage/comment_file.h"
+#include "storage/start_file.h"
+#include "view/projection.h"
+
+namespace kelvarin::ui {
+
+namespace {
+
+constexpr Extended StartTimeStep = 0.001L;
+
+}  // namespace
+
+void MainForm::FormCreate() {
+    SimulationState& s = session_.State;
+    view::ViewState& v = session_.View;
+
+    view::UpdateViewCenter(v, frameGeometry().width(), controls_.Pan->y());
+    v.ViewScale = 120;
+    v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
+    s.ImageMode = true;
+    s.TaonCount = MaxTaons;
+    s.FigureKind = 1;
+    view::BuildRotationMatrix(v, v.SpinTeta, v.SpinPsi, v.SpinPhi);
+
+    bool sceneLoaded = false;
+    Run([&] {
+        switch (storage::ReadStartFile(session_.StartFile, s)) {
+            case storage::StartFileOutcome::Missing:
+            case storage::StartFileOutcome::Empty:
+                ShowFigure();
+                break;
+            case storage::StartFileOutcome::Named:
+                ShowFigure();  // stays if the scene fails to read
+                sceneLoaded = ReadLastScene();
+                break;
+        }
+    });
+    v.ShiftStep = 5;
+    v.ZoomStep = 3;
+    v.AngleStep = 0.01L;
+    FillListing();
+    // A scene keeps its own time step, so the box shows the step in force; without a scene the
+    // program starts with its default step.
+    if (!sceneLoaded) {
+        s.DT = StartTimeStep;
+    }
+    ShowParameters();
+    s.Stopped = true;
+}
+
+// The built-in figure, with nothing to run: the first start, an empty start file, or a last
+// scene that could not be read.
+void MainForm::ShowFigure() {
+    SimulationState& s = session_.State;
+    s.ImageMode = true;
+    figures::BuildFigure(s);
+    s.SceneFileName = "ThetraSpiral";
+    session_.SceneHasFile = false;
+    controls_.Go->setEnabled(false);
+    controls_.FName->setText(QStringLiteral("File Name"));
+}
+
+// The scene named in the start file; true when it was read. A file that cannot be opened gives
+// the easy square under its name; one that opens but cannot be read is reported and leaves the
+// figure.
+bool MainForm::ReadLastScene() {
+    SimulationState& s = session_.State;
+    const std::string name = s.LastFileName;
+    storage::SceneRecord record;
+    try {
+        record = storage::ReadSceneFile(name);
+    } catch (const FileOpenError&) {
+        s.ImageMode = false;
+        figures::BuildFigure(s);
+        s.SceneFileName = name;
+        session_.SceneHasFile = true;
+        controls_.Go->setEnabled(true);
+        controls_.FName->setText(QStringLiteral("The easy square"));
+        return false;
+    }
+    s.ImageMode = false;
+    session_.Record = record;
+    storage::UnpackSceneRecord(session_.Record, s);
+    s.SceneFileName = name;
+    session_.SceneHasFile = true;
+    controls_.Go->setEnabled(true);
+    controls_.FName->setText(QString::fromStdString(name));
+    if (const auto comment = storage::LoadCommentText(name)) {
+        controls_.Comment->setPlainText(QString::fromStdString(*comment));
+    }
+    return true;
+}
+
+}  // namespace kelvarin::ui

@@ -1,0 +1,132 @@
+#include "view/painters.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "view/projection.h"
+
+namespace kelvarin::ui {
+
+namespace {
+
+constexpr int FigurePointCount = 19;
+
+// The chain's edges: each point joined to earlier points, white where marked.
+struct Edge {
+    int from, to;
+    bool white;
+};
+
+constexpr Edge FigureEdges[] = {
+    {2, 1, true},    {3, 2, false},   {3, 1, false},   {4, 1, false},   {4, 2, false},
+    {4, 3, false},   {5, 1, false},   {5, 2, false},   {5, 3, false},   {6, 1, false},
+    {6, 2, false},   {6, 5, false},   {7, 1, false},   {7, 2, false},   {7, 6, false},
+    {8, 2, false},   {8, 6, false},   {8, 7, false},   {9, 2, false},   {9, 6, false},
+    {9, 8, false},   {10, 2, true},   {10, 8, false},  {10, 9, false},  {11, 2, false},
+    {11, 8, false},  {11, 10, false}, {12, 2, false},  {12, 10, false}, {12, 11, false},
+    {13, 2, false},  {13, 10, false}, {13, 12, false}, {14, 10, false}, {14, 12, false},
+    {14, 13, false}, {15, 10, false}, {15, 12, false}, {15, 14, false}, {16, 10, true},
+    {16, 14, false}, {16, 15, false}, {17, 10, false}, {17, 14, false}, {17, 16, false},
+    {18, 10, false}, {18, 16, false}, {18, 17, false}, {19, 10, false}, {19, 16, false},
+    {19, 18, false},
+};
+
+// Screen coordinates can be far outside the image (clamped to the 32-bit range); they are
+// brought into a range where Qt's integer geometry cannot overflow, keeping what is visible.
+int Tame(std::int32_t coordinate) {
+    return std::clamp<std::int32_t>(coordinate, -1000000, 1000000);
+}
+
+void SetPixelClipped(QImage& image, std::int64_t x, std::int64_t y, QRgb colour) {
+    if (x >= 0 && y >= 0 && x < image.width() && y < image.height()) {
+        reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)))[x] = colour;
+    }
+}
+
+// Text with its top-left corner at the point, drawn opaquely on black.
+void DrawNumber(QPainter& painter, int x, int y, int number, const QColor& colour) {
+    painter.setPen(colour);
+    const QString text = QString::number(number);
+    const QRect box = painter.fontMetrics().boundingRect(text);
+    painter.drawText(QRect(x, y, box.width() + 1, painter.fontMetrics().height()),
+                     Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+void PrepareTextPainter(QPainter& painter) {
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(Qt::black);
+}
+
+}  // namespace
+
+QColor GroupColor(int group) {
+    switch (group) {
+        case 1:
+            return QColor(0, 255, 0);
+        case 2:
+            return QColor(255, 255, 0);
+        default:
+            return QColor(255, 0, 0);
+    }
+}
+
+void ClearView(QImage& image) {
+    image.fill(Qt::black);
+}
+
+void DrawScene(QImage& image, const SimulationState& state, view::ViewState& view,
+               bool showNumbers) {
+    view::BuildRotationMatrix(view, view.ViewTeta, view.ViewPsi, view.ViewPhi);
+    view::ProjectScene(state, view);
+    ClearView(image);
+    const int count = std::min(state.TaonCount, MaxTaons);
+    for (int i = 1; i <= count; ++i) {
+        if (!state.IsPresent(i)) {
+            continue;
+        }
+        const QRgb colour = GroupColor(GroupOf(state, i)).rgb();
+        const std::int64_t x = view.ScreenX[i];
+        const std::int64_t y = view.ScreenY[i];
+        SetPixelClipped(image, x, y, colour);
+        SetPixelClipped(image, x + 1, y, colour);
+        SetPixelClipped(image, x, y + 1, colour);
+        SetPixelClipped(image, x + 1, y + 1, colour);
+    }
+    if (!showNumbers) {
+        return;
+    }
+    QPainter painter(&image);
+    PrepareTextPainter(painter);
+    for (int i = 1; i <= count; ++i) {
+        if (state.IsPresent(i)) {
+            DrawNumber(painter, Tame(view.ScreenX[i]) + 2, Tame(view.ScreenY[i]) + 2, i,
+                       GroupColor(GroupOf(state, i)));
+        }
+    }
+}
+
+void DrawFigure(QImage& image, SimulationState& state, view::ViewState& view, bool showNumbers) {
+    view::BuildRotationMatrix(view, view.SpinTeta, view.SpinPsi, view.SpinPhi);
+    ClearView(image);
+    if (state.FigureKind != 1) {
+        return;
+    }
+    view::ProjectFigure(state, view, FigurePointCount);
+
+    QPainter painter(&image);
+    auto point = [&](int k) { return QPoint(Tame(view.ScreenX[k]), Tame(view.ScreenY[k])); };
+    for (const Edge& edge : FigureEdges) {
+        painter.setPen(QPen(edge.white ? Qt::white : QColor(255, 0, 0), 0));
+        painter.drawLine(point(edge.from), point(edge.to));
+    }
+    if (showNumbers) {
+        PrepareTextPainter(painter);
+        for (int k = 1; k <= FigurePointCount; ++k) {
+            DrawNumber(painter, point(k).x(), point(k).y(), k, QColor(0, 255, 0));
+        }
+    }
+}
+
+}  // namespace kelvarin::ui

@@ -1,0 +1,67 @@
+#pragma once
+
+// User dialogs for window tests: answers are scripted in advance and every message is recorded,
+// so no real modal window ever opens.
+
+#include <QDialog>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "common/user_dialogs.h"
+
+namespace kelvarin::testing {
+
+class ScriptedDialogs : public ui::UserDialogs {
+  public:
+    QStringList errors;
+    QStringList informations;
+    QStringList questions;
+    /// Answers for AskYesNo, in order; an unscripted question is answered No and counted.
+    std::deque<bool> yesNoAnswers;
+    /// Answers for the open and save dialogs; nothing means the user cancels.
+    std::deque<std::optional<QString>> openAnswers;
+    std::deque<std::optional<QString>> saveAnswers;
+    int openDialogsShown = 0;
+    int saveDialogsShown = 0;
+    /// Runs while a modal dialog is "open"; its return value is the dialog's result.
+    std::function<int(QDialog&)> onModal;
+    QStringList modalDialogsShown;
+
+    void ShowError(const QString& message) override { errors << message; }
+    void ShowInformation(const QString& message) override { informations << message; }
+    bool AskYesNo(const QString& question) override {
+        questions << question;
+        if (yesNoAnswers.empty()) {
+            return false;
+        }
+        const bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
+    std::optional<QString> ChooseSceneToOpen() override {
+        ++openDialogsShown;
+        return Next(openAnswers);
+    }
+    std::optional<QString> ChooseSceneToSave() override {
+        ++saveDialogsShown;
+        return Next(saveAnswers);
+    }
+    int ExecDialog(QDialog& dialog) override {
+        modalDialogsShown << dialog.objectName();
+        return onModal ? onModal(dialog) : QDialog::Rejected;
+    }
+
+  private:
+    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace kelvarin::testing

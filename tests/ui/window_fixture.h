@@ -1,0 +1,76 @@
+#pragma once
+
+// A main window on the offscreen platform with its own start file folder and scripted dialogs.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "main/main_form.h"
+#include "main/session.h"
+#include "scripted_dialogs.h"
+#include "storage/scene_record.h"
+#include "storage/start_file.h"
+#include "support/test_support.h"
+
+namespace kelvarin::testing {
+
+class WindowFixture {
+  public:
+    /// A fresh configuration folder; the start file is whatever `prepare` leaves in it.
+    explicit WindowFixture(char decimalSeparator = '.') : separator_(decimalSeparator) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder.File("config")));
+    }
+
+    std::string StartFilePath() const { return storage::DefaultStartFilePath(); }
+
+    void WriteStartFile(const std::string& content) {
+        std::filesystem::create_directories(folder.File("config/kelvarin"));
+        const std::vector<unsigned char> bytes(content.begin(), content.end());
+        WriteBytes(StartFilePath(), bytes);
+    }
+
+    std::string WriteScene(const std::string& name, const SimulationState& state) {
+        storage::SceneRecord record{};
+        storage::WriteSceneFile(folder.File(name), state, record);
+        return folder.File(name);
+    }
+
+    /// Creates and shows the window; start-up runs here.
+    ui::MainForm& Open() {
+        session = std::make_unique<ui::Session>(StartFilePath(), separator_);
+        form = std::make_unique<ui::MainForm>(*session, dialogs);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            qWarning("window not exposed");
+        }
+        return *form;
+    }
+
+    template <typename Widget = QWidget>
+    Widget* Find(const char* name) {
+        return form->findChild<Widget*>(QString::fromLatin1(name));
+    }
+
+    SimulationState& State() { return session->State; }
+
+    TemporaryFolder folder;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ui::Session> session;
+    std::unique_ptr<ui::MainForm> form;
+
+  private:
+    char separator_;
+};
+
+/// The easy square's parameters in every group and DT 0.001: a scene that runs.
+inline SimulationState RunnableScene() {
+    SimulationState s;
+    s.DT = 0.001L;
+    SetAllGroups(s, SquareParameters());
+    return s;
+}
+
+}  // namespace kelvarin::testing
