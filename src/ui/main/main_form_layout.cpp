@@ -160,9 +160,15 @@ void BuildPanel1(MainFormControls& c) {
     c.ShowList->setText(QStringLiteral("Show Listing"));
     SetColours(c.ShowList, panel->palette().color(QPalette::Window), QColor(0, 0, 128));
 
-    c.Cool = Make<QCheckBox>(panel, "Cool", {68, 32, 52, 21});
+    c.Cool = Make<QCheckBox>(panel, "Cool", {64, 32, 56, 21});
     c.Cool->setText(QStringLiteral("Cool"));
-    SetColours(c.Cool, Qt::black, Qt::white);
+    QPalette coolPalette = c.Cool->palette();  // the box itself keeps its usual colours
+    coolPalette.setColor(QPalette::Window, Qt::black);
+    coolPalette.setColor(QPalette::Button, Qt::black);
+    coolPalette.setColor(QPalette::WindowText, Qt::white);
+    coolPalette.setColor(QPalette::ButtonText, Qt::white);
+    c.Cool->setPalette(coolPalette);
+    c.Cool->setAutoFillBackground(true);
 
     c.TrackBar = Make<QSlider>(panel, "TrackBar", {0, 56, 121, 25});
     c.TrackBar->setOrientation(Qt::Horizontal);
