@@ -20,15 +20,14 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	./$(BUILD_DIR)/kelvarin-cli show examples/easy-square.kvrn
-	./$(BUILD_DIR)/kelvarin-cli run examples/easy-square.kvrn --steps 1000 --out $(BUILD_DIR)/easy-square-1000.kvrn
-	./$(BUILD_DIR)/kelvarin-cli show $(BUILD_DIR)/easy-square-1000.kvrn
+	./$(BUILD_DIR)/kelvarin
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	./$(BUILD_DIR)/kelvarin-bench
+	./$(BUILD_DIR)/kelvarin-window-bench
 
 clean:
 	rm -rf $(BUILD_DIR)
