@@ -13,6 +13,7 @@
 
 #include "common/guard.h"
 #include "common/small_widgets.h"
+#include "editor/edit_dlg.h"
 #include "engine/run_control.h"
 #include "main/help_window.h"
 #include "main/listing.h"
@@ -53,6 +54,8 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     }
     WireControls();
     FormCreate();
+    // The editor exists from start-up on, hidden, so it keeps its state between uses.
+    editDlg_ = std::make_unique<EditDlg>(*this);
 }
 
 MainForm::~MainForm() = default;
@@ -90,6 +93,7 @@ void MainForm::WireControls() {
     connect(m.ShowSpin, &QAction::triggered, this, [this] { Run([this] { ShowSpinClick(); }); });
     connect(m.ShowNumbersOfPoints, &QAction::triggered, this,
             [this] { Run([this] { ShowNumbersOfPointsClick(); }); });
+    connect(m.New1, &QAction::triggered, this, [this] { Run([this] { New1Click(); }); });
     connect(m.Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
     connect(m.About1, &QAction::triggered, this, [this] { Run([this] { About1Click(); }); });
     connect(m.Help1, &QAction::triggered, this,

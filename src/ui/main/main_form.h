@@ -15,6 +15,7 @@ class ParameterPanel;
 class Listing;
 class RunControl;
 class HelpWindow;
+class EditDlg;
 
 /// The main window. It builds the controls and the menu, runs start-up and wires every control
 /// to the handlers of its subsystem; the drawing, listing, parameter and run handlers it offers
@@ -31,6 +32,7 @@ class MainForm : public QMainWindow {
     MainFormControls& controls() { return controls_; }
     MainMenuActions& menu() { return menu_; }
     RunControl& runControl() { return *runControl_; }
+    EditDlg& editDlg() { return *editDlg_; }
     ParameterPanel& parameterPanel() { return *parameterPanel_; }
 
     /// Start-up: view values, the start file, and the last scene, the easy square or the figure.
@@ -51,6 +53,7 @@ class MainForm : public QMainWindow {
     void TimerTimer();
     void ShowSpinClick();
     void ShowNumbersOfPointsClick();
+    void New1Click();
     void Exit1Click();
     void About1Click();
     void ShowHelp(const QString& page);
@@ -78,6 +81,7 @@ class MainForm : public QMainWindow {
     std::unique_ptr<Listing> listing_;
     std::unique_ptr<RunControl> runControl_;
     std::unique_ptr<HelpWindow> helpWindow_;
+    std::unique_ptr<EditDlg> editDlg_;
     QTimer timer_;
     bool shown_ = false;
 };
