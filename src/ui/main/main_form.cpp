@@ -10,18 +10,24 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSlider>
+#include <QToolButton>
+#include <functional>
 
 #include "common/guard.h"
 #include "common/small_widgets.h"
 #include "editor/edit_dlg.h"
 #include "engine/run_control.h"
+#include "figures/image_commands.h"
 #include "main/help_window.h"
 #include "main/listing.h"
 #include "main/parameter_panel.h"
 #include "main/session.h"
+#include "storage/file_commands.h"
 #include "view/painters.h"
 #include "view/projection.h"
 #include "view/view_canvas.h"
+#include "view/view_navigation.h"
 
 namespace kelvarin::ui {
 
@@ -47,6 +53,9 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
         std::make_unique<ParameterPanel>(controls_.ParameterBoxes, session_, dialogs_);
     listing_ = std::make_unique<Listing>(controls_.DaonsTable, session_);
     runControl_ = std::make_unique<RunControl>(*this);
+    fileCommands_ = std::make_unique<FileCommands>(*this);
+    imageCommands_ = std::make_unique<ImageCommands>(*this);
+    viewNavigation_ = std::make_unique<ViewNavigation>(*this);
 
     resize(OuterWidth, OuterHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -102,6 +111,78 @@ void MainForm::WireControls() {
             [this] { Run([this] { ShowHelp(QStringLiteral("HlpArtRu")); }); });
     connect(m.PolHelp, &QAction::triggered, this,
             [this] { Run([this] { ShowHelp(QStringLiteral("HlpArtPl")); }); });
+    WireFileAndImageCommands();
+    WireViewNavigation();
+}
+
+void MainForm::WireFileAndImageCommands() {
+    const MainMenuActions& m = menu_;
+    FileCommands* files = fileCommands_.get();
+    ImageCommands* images = imageCommands_.get();
+    const struct {
+        QAction* action;
+        std::function<void()> handler;
+    } commands[] = {
+        {m.Open1, [files] { files->Open1Click(); }},
+        {m.Save1, [files] { files->Save1Click(); }},
+        {m.Saveas1, [files] { files->Saveas1Click(); }},
+        {m.Daons1, [images] { images->Daons1Click(); }},
+        {m.Spiral1, [images] { images->Spiral1Click(); }},
+    };
+    for (const auto& command : commands) {
+        connect(command.action, &QAction::triggered, this,
+                [this, handler = command.handler] { Run(handler); });
+    }
+    connect(controls_.Null00, &QToolButton::clicked, this,
+            [this, files] { Run([files] { files->Null00Click(); }); });
+}
+
+void MainForm::WireViewNavigation() {
+    ViewNavigation* nav = viewNavigation_.get();
+    const MainFormControls& c = controls_;
+    const struct {
+        QToolButton* button;
+        void (ViewNavigation::*handler)();
+    } pad[] = {
+        {c.DaoTeta, &ViewNavigation::DaoTetaClick},
+        {c.DaoTeta1, &ViewNavigation::DaoTeta1Click},
+        {c.DaoPsi, &ViewNavigation::DaoPsiClick},
+        {c.DaoPsi1, &ViewNavigation::DaoPsi1Click},
+        {c.DaoPhi, &ViewNavigation::DaoPhiClick},
+        {c.DaoPhi1, &ViewNavigation::DaoPhi1Click},
+        {c.DaoStop, &ViewNavigation::DaoStopClick},
+        {c.DaoBack, &ViewNavigation::DaoBackClick},
+        {c.DaoForvard, &ViewNavigation::DaoForvardClick},
+    };
+    for (const auto& button : pad) {
+        connect(button.button, &QToolButton::clicked, this, [this, nav, handler = button.handler] {
+            Run([nav, handler] { (nav->*handler)(); });
+        });
+    }
+    const MainMenuActions& m = menu_;
+    const struct {
+        QAction* action;
+        void (ViewNavigation::*handler)();
+    } commands[] = {
+        {m.Left1, &ViewNavigation::Left1Click},
+        {m.Right1, &ViewNavigation::Right1Click},
+        {m.Up1, &ViewNavigation::Up1Click},
+        {m.Down1, &ViewNavigation::Down1Click},
+        {m.MoveToCenter, &ViewNavigation::MoveToCenterClick},
+    };
+    for (const auto& command : commands) {
+        connect(command.action, &QAction::triggered, this, [this, nav, handler = command.handler] {
+            Run([nav, handler] { (nav->*handler)(); });
+        });
+    }
+    connect(c.TrackBar, &QSlider::valueChanged, this,
+            [this, nav](int position) { Run([nav, position] { nav->TrackBarChange(position); }); });
+    connect(c.View, &ViewCanvas::MousePressed, this, [this, nav](Qt::MouseButton b, QPoint at) {
+        Run([nav, b, at] { nav->FormMouseDown(b, at); });
+    });
+    connect(c.View, &ViewCanvas::MouseReleased, this, [this, nav](Qt::MouseButton b, QPoint at) {
+        Run([nav, b, at] { nav->FormMouseUp(b, at); });
+    });
 }
 
 void MainForm::RedrawView() {

@@ -16,6 +16,9 @@ class Listing;
 class RunControl;
 class HelpWindow;
 class EditDlg;
+class FileCommands;
+class ImageCommands;
+class ViewNavigation;
 
 /// The main window. It builds the controls and the menu, runs start-up and wires every control
 /// to the handlers of its subsystem; the drawing, listing, parameter and run handlers it offers
@@ -33,7 +36,16 @@ class MainForm : public QMainWindow {
     MainMenuActions& menu() { return menu_; }
     RunControl& runControl() { return *runControl_; }
     EditDlg& editDlg() { return *editDlg_; }
+    FileCommands& fileCommands() { return *fileCommands_; }
+    ImageCommands& imageCommands() { return *imageCommands_; }
+    ViewNavigation& viewNavigation() { return *viewNavigation_; }
     ParameterPanel& parameterPanel() { return *parameterPanel_; }
+
+    /// Runs a handler behind the guard that shows any failure in a message box.
+    template <typename Handler>
+    void Run(Handler&& handler) {
+        Guarded(dialogs_, std::forward<Handler>(handler));
+    }
 
     /// Start-up: view values, the start file, and the last scene, the easy square or the figure.
     void FormCreate();
@@ -65,13 +77,10 @@ class MainForm : public QMainWindow {
 
   private:
     void WireControls();
+    void WireFileAndImageCommands();
+    void WireViewNavigation();
     bool ReadLastScene();
     void ShowFigure();
-    /// Runs a handler behind the guard that shows any failure in a message box.
-    template <typename Handler>
-    void Run(Handler&& handler) {
-        Guarded(dialogs_, std::forward<Handler>(handler));
-    }
 
     Session& session_;
     UserDialogs& dialogs_;
@@ -80,6 +89,9 @@ class MainForm : public QMainWindow {
     std::unique_ptr<ParameterPanel> parameterPanel_;
     std::unique_ptr<Listing> listing_;
     std::unique_ptr<RunControl> runControl_;
+    std::unique_ptr<FileCommands> fileCommands_;
+    std::unique_ptr<ImageCommands> imageCommands_;
+    std::unique_ptr<ViewNavigation> viewNavigation_;
     std::unique_ptr<HelpWindow> helpWindow_;
     std::unique_ptr<EditDlg> editDlg_;
     QTimer timer_;

@@ -10,7 +10,7 @@
 #include "figures/figure_builder.h"
 #include "main/main_form.h"
 #include "main/session.h"
-#include "storage/comment_file.h"
+#include "storage/file_commands.h"
 #include "storage/start_file.h"
 #include "view/projection.h"
 
@@ -97,9 +97,7 @@ bool MainForm::ReadLastScene() {
     session_.SceneHasFile = true;
     controls_.Go->setEnabled(true);
     controls_.FName->setText(QString::fromStdString(name));
-    if (const auto comment = storage::LoadCommentText(name)) {
-        controls_.Comment->setPlainText(QString::fromStdString(*comment));
-    }
+    fileCommands_->LoadComment(name);
     return true;
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <string>
+
+namespace kelvarin::ui {
+
+class MainForm;
+
+/// The File menu's Open, Save and Save As, zeroing the velocities, and the commentary.
+/// A command that fails part-way leaves the scene, the names and the files as they were.
+class FileCommands : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit FileCommands(MainForm& form);
+
+    void Open1Click();
+    void Save1Click();
+    void Saveas1Click();
+    void Null00Click();
+    void CommentChange();
+    void CommentExit();
+
+    /// Asks for a file name and writes the scene there; on success it becomes the current scene
+    /// file and the start file's name. False when the user cancels.
+    bool SaveAsSequence();
+
+    /// Loads the commentary of a scene file into the memo if there is one; a text that differs
+    /// from the memo's counts as a change of the commentary.
+    void LoadComment(const std::string& sceneFileName);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    /// Makes a file just read or written the current scene file and shows its name.
+    void TakeSceneFileName(const std::string& name);
+
+    MainForm& form_;
+};
+
+}  // namespace kelvarin::ui

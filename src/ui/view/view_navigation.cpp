@@ -1,0 +1,204 @@
+#include "view/view_navigation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "main/main_form.h"
+#include "main/session.h"
+
+namespace kelvarin::ui {
+
+namespace {
+
+struct TrackBarSteps {
+    Extended angle, zoom;
+};
+
+// Turn and zoom steps for the track bar's positions 0 to 10.
+constexpr TrackBarSteps TrackBarTable[11] = {
+    {0.0005L, 0.5L}, {0.001L, 1}, {0.002L, 2}, {0.003L, 3}, {0.005L, 5}, {0.01L, 7},
+    {0.05L, 10},     {0.1L, 15},  {0.5L, 20},  {1, 30},     {2, 50},
+};
+
+bool IsPanShortcut(const QKeyEvent& key) {
+    if (key.modifiers() != Qt::ControlModifier) {
+        return false;
+    }
+    switch (key.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+ViewNavigation::ViewNavigation(MainForm& form) : form_(form) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+ViewNavigation::~ViewNavigation() {
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void ViewNavigation::Turn(Axis axis, Extended by) {
+    view::ViewState& v = form_.session().View;
+    Extended& spin = axis == Axis::Teta ? v.SpinTeta : axis == Axis::Psi ? v.SpinPsi : v.SpinPhi;
+    Extended& angle = axis == Axis::Teta ? v.ViewTeta : axis == Axis::Psi ? v.ViewPsi : v.ViewPhi;
+    spin = spin + by;
+    if (form_.session().State.ImageMode) {
+        form_.DrawFigure();
+    } else {
+        angle = angle + spin;
+        form_.DrawScene();
+    }
+    spin = 0;
+}
+
+void ViewNavigation::DaoTetaClick() {
+    Turn(Axis::Teta, -form_.session().View.AngleStep);
+}
+void ViewNavigation::DaoTeta1Click() {
+    Turn(Axis::Teta, form_.session().View.AngleStep);
+}
+void ViewNavigation::DaoPsiClick() {
+    Turn(Axis::Psi, -form_.session().View.AngleStep);
+}
+void ViewNavigation::DaoPsi1Click() {
+    Turn(Axis::Psi, form_.session().View.AngleStep);
+}
+void ViewNavigation::DaoPhiClick() {
+    Turn(Axis::Phi, form_.session().View.AngleStep);
+}
+void ViewNavigation::DaoPhi1Click() {
+    Turn(Axis::Phi, -form_.session().View.AngleStep);
+}
+
+void ViewNavigation::DaoStopClick() {
+    view::ViewState& v = form_.session().View;
+    v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
+    form_.RedrawView();
+}
+
+void ViewNavigation::DaoBackClick() {
+    view::ViewState& v = form_.session().View;
+    if (v.ViewScale >= 9 * v.ZoomStep) {
+        v.ViewScale = v.ViewScale - 3 * v.ZoomStep;
+    } else {
+        v.ViewScale = v.ViewScale / v.ZoomStep;
+    }
+    form_.RedrawView();
+}
+
+void ViewNavigation::DaoForvardClick() {
+    view::ViewState& v = form_.session().View;
+    v.ViewScale = v.ViewScale + 3 * v.ZoomStep;
+    form_.RedrawView();
+}
+
+void ViewNavigation::TrackBarChange(int position) {
+    if (position < 0 || position > 10) {
+        return;
+    }
+    view::ViewState& v = form_.session().View;
+    v.AngleStep = TrackBarTable[position].angle;
+    v.ZoomStep = TrackBarTable[position].zoom;
+}
+
+void ViewNavigation::FormMouseDown(Qt::MouseButton button, QPoint at) {
+    Session& session = form_.session();
+    if (button == Qt::RightButton) {
+        session.RightDownX = at.x();
+        session.RightDownY = at.y();
+    } else {
+        session.LeftDownX = at.x();
+        session.LeftDownY = at.y();
+    }
+}
+
+void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
+    Session& session = form_.session();
+    view::ViewState& v = session.View;
+    const bool right = button == Qt::RightButton;
+    if (right) {
+        const int dx = at.x() - session.RightDownX;
+        const int dy = at.y() - session.RightDownY;
+        v.SpinPsi = v.SpinPsi - dx * v.AngleStep;
+        v.ViewScale = v.ViewScale - dy * v.ZoomStep;
+    } else {
+        const int dx = at.x() - session.LeftDownX;
+        const int dy = at.y() - session.LeftDownY;
+        v.SpinPhi = v.SpinPhi - dx * v.AngleStep;
+        v.SpinTeta = v.SpinTeta + dy * v.AngleStep;
+    }
+    if (session.State.ImageMode) {
+        form_.DrawFigure();
+    } else {
+        if (right) {
+            v.ViewPsi = v.ViewPsi + v.SpinPsi;
+        } else {
+            v.ViewPhi = v.ViewPhi + v.SpinPhi;
+            v.ViewTeta = v.ViewTeta + v.SpinTeta;
+        }
+        form_.DrawScene();
+        v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
+    }
+    // With ShowSpin checked a drag over the figure leaves it turning on every redraw.
+    if (!form_.menu().ShowSpin->isChecked()) {
+        v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
+    }
+}
+
+void ViewNavigation::Left1Click() {
+    view::ViewState& v = form_.session().View;
+    v.ShiftX = v.ShiftX - v.ShiftStep;
+    form_.RedrawView();
+}
+
+void ViewNavigation::Right1Click() {
+    view::ViewState& v = form_.session().View;
+    v.ShiftX = v.ShiftX + v.ShiftStep;
+    form_.RedrawView();
+}
+
+void ViewNavigation::Up1Click() {
+    view::ViewState& v = form_.session().View;
+    v.ShiftY = v.ShiftY - v.ShiftStep;
+    form_.RedrawView();
+}
+
+void ViewNavigation::Down1Click() {
+    view::ViewState& v = form_.session().View;
+    v.ShiftY = v.ShiftY + v.ShiftStep;
+    form_.RedrawView();
+}
+
+void ViewNavigation::MoveToCenterClick() {
+    view::ViewState& v = form_.session().View;
+    v.ViewScale = 120;
+    v.ShiftX = 0;
+    v.ShiftY = 0;
+    form_.RedrawView();
+}
+
+bool ViewNavigation::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        IsPanShortcut(*static_cast<QKeyEvent*>(event))) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->window() == &form_) {
+            // Declining the override lets the window's pan shortcut fire instead of the box
+            // moving its cursor by a word.
+            event->ignore();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace kelvarin::ui
