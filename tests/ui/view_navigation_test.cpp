@@ -1,0 +1,246 @@
+// Turning, zooming and shifting the view, and the bottom panel's layout on resize.
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+
+#include "view/view_canvas.h"
+#include "view/view_navigation.h"
+#include "window_fixture.h"
+
+using namespace kelvarin;
+using kelvarin::testing::PlaceTaon;
+using kelvarin::testing::RunnableScene;
+using kelvarin::testing::WindowFixture;
+
+namespace {
+
+void OpenScene(WindowFixture& w) {
+    SimulationState s = RunnableScene();
+    PlaceTaon(s, 1, 0.5L, 0.2L, -0.3L);
+    w.WriteStartFile(w.WriteScene("scene.kvrn", s));
+    w.Open();
+}
+
+void Click(WindowFixture& w, const char* button) {
+    w.Find<QToolButton>(button)->click();
+}
+
+void Drag(WindowFixture& w, Qt::MouseButton button, QPoint from, QPoint to) {
+    auto* view = w.Find<ui::ViewCanvas>("View");
+    QTest::mousePress(view, button, {}, from);
+    QTest::mouseRelease(view, button, {}, to);
+}
+
+}  // namespace
+
+class ViewNavigationTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void zoomButtonsFollowTheZoomRule();
+    void trackBarSetsTheStepsWithoutRedrawing();
+    void padTurnsTheSceneViewOrTheFigure();
+    void dragsTurnAndZoomInSceneMode();
+    void dragOverTheFigureWithShowSpinKeepsItTurning();
+    void panShortcutsWorkWithTheFocusInAnEditBox();
+    void moveToCenterKeepsTheAngles();
+    void resizeLaysOutTheBottomPanel();
+};
+
+void ViewNavigationTest::zoomButtonsFollowTheZoomRule() {
+    WindowFixture w;
+    OpenScene(w);
+    const double expected[] = {111, 102, 93, 84, 75, 66, 57, 48, 39, 30, 21, 7, 7.0 / 3};
+    for (double scale : expected) {
+        Click(w, "DaoBack");
+        QVERIFY2(std::abs(static_cast<double>(w.session->View.ViewScale) - scale) < 1e-12,
+                 qPrintable(QString::number(scale)));
+    }
+    w.session->View.ViewScale = 7;
+    Click(w, "DaoForvard");
+    QCOMPARE(w.session->View.ViewScale, 16.0L);
+
+    // With step 1 a scale below 9 stays; with step 0.5 a scale below 4.5 doubles.
+    w.Find<QSlider>("TrackBar")->setValue(1);
+    w.session->View.ViewScale = 8;
+    Click(w, "DaoBack");
+    QCOMPARE(w.session->View.ViewScale, 8.0L);
+    w.Find<QSlider>("TrackBar")->setValue(0);
+    w.session->View.ViewScale = 4;
+    Click(w, "DaoBack");
+    QCOMPARE(w.session->View.ViewScale, 8.0L);
+}
+
+void ViewNavigationTest::trackBarSetsTheStepsWithoutRedrawing() {
+    WindowFixture w;
+    OpenScene(w);
+    auto* bar = w.Find<QSlider>("TrackBar");
+    QCOMPARE(bar->value(), 5);
+    QCOMPARE(w.session->View.ZoomStep, 3.0L);  // until the bar first moves
+    const struct {
+        int position;
+        long double angle, zoom;
+    } table[] = {{0, 0.0005L, 0.5L}, {1, 0.001L, 1}, {2, 0.002L, 2}, {3, 0.003L, 3},
+                 {4, 0.005L, 5},     {5, 0.01L, 7},  {6, 0.05L, 10}, {7, 0.1L, 15},
+                 {8, 0.5L, 20},      {9, 1, 30},     {10, 2, 50}};
+    const QImage before = w.Find<ui::ViewCanvas>("View")->Image();
+    for (const auto& row : table) {
+        bar->setValue(row.position == 5 ? 4 : row.position);
+        bar->setValue(row.position);
+        QCOMPARE(w.session->View.AngleStep, row.angle);
+        QCOMPARE(w.session->View.ZoomStep, row.zoom);
+    }
+    QCOMPARE(w.Find<ui::ViewCanvas>("View")->Image(), before);
+}
+
+void ViewNavigationTest::padTurnsTheSceneViewOrTheFigure() {
+    WindowFixture w;
+    OpenScene(w);
+    const view::ViewState& v = w.session->View;
+    const struct {
+        const char* button;
+        long double view::ViewState::*angle;
+        long double sign;
+    } pad[] = {
+        {"DaoTeta", &view::ViewState::ViewTeta, -1}, {"DaoTeta1", &view::ViewState::ViewTeta, 1},
+        {"DaoPsi", &view::ViewState::ViewPsi, -1},   {"DaoPsi1", &view::ViewState::ViewPsi, 1},
+        {"DaoPhi", &view::ViewState::ViewPhi, 1},    {"DaoPhi1", &view::ViewState::ViewPhi, -1}};
+    for (const auto& p : pad) {
+        const long double before = v.*(p.angle);
+        Click(w, p.button);
+        QCOMPARE(v.*(p.angle), before + p.sign * 0.01L);
+        QVERIFY(v.SpinTeta == 0 && v.SpinPsi == 0 && v.SpinPhi == 0);
+    }
+    w.Find<QSlider>("TrackBar")->setValue(9);  // one radian per click
+    const int screenX = v.ScreenX[1];
+    Click(w, "DaoPhi");
+    QVERIFY(v.ScreenX[1] != screenX);  // the view was redrawn with the new angle
+    w.Find<QSlider>("TrackBar")->setValue(5);
+    QCOMPARE(w.State().X[1], 0.5L);  // the scene itself never turns
+
+    // On the figure the points themselves turn, and the view angles stay.
+    w.form->findChild<QAction*>("Spiral1")->trigger();
+    const long double teta = v.ViewTeta;
+    const long double z2 = w.State().ShownZ[2];
+    Click(w, "DaoPsi1");  // a turn about y moves point 2 (1, 0, 0) out of z = 0
+    QCOMPARE(v.ViewTeta, teta);
+    QVERIFY(w.State().ShownZ[2] != z2);
+    QVERIFY(std::abs(static_cast<double>(w.State().ShownZ[2] + std::sin(0.01L))) < 1e-12);
+}
+
+void ViewNavigationTest::dragsTurnAndZoomInSceneMode() {
+    WindowFixture w;
+    OpenScene(w);
+    const view::ViewState& v = w.session->View;
+    Drag(w, Qt::LeftButton, {100, 50}, {110, 55});
+    QCOMPARE(v.ViewPhi, -10 * 0.01L);
+    QCOMPARE(v.ViewTeta, 5 * 0.01L);
+    Drag(w, Qt::MiddleButton, {100, 50}, {100, 50});  // any other button turns like the left
+    QCOMPARE(v.ViewPhi, -10 * 0.01L);
+    Drag(w, Qt::RightButton, {100, 50}, {104, 100});
+    QCOMPARE(v.ViewScale, 120 - 50 * 3.0L);
+    QCOMPARE(v.ViewPsi, -4 * 0.01L);
+    QVERIFY(v.SpinTeta == 0 && v.SpinPsi == 0 && v.SpinPhi == 0);
+}
+
+void ViewNavigationTest::dragOverTheFigureWithShowSpinKeepsItTurning() {
+    WindowFixture w;
+    w.Open();  // the figure
+    const view::ViewState& v = w.session->View;
+    w.form->findChild<QAction*>("ShowSpin")->trigger();
+    QVERIFY(w.session->SpinOn);
+    Drag(w, Qt::LeftButton, {100, 50}, {110, 50});
+    QCOMPARE(v.SpinPhi, -(10 * 0.01L));
+
+    // Every timer tick turns the figure by the spin once more.
+    const long double x2 = w.State().ShownX[2];
+    const long double y2 = w.State().ShownY[2];
+    w.form->TimerTimer();
+    const long double turned = w.State().ShownX[2];
+    // A turn by c about z: x' = cos c · x − sin c · y, with c = −0.1.
+    const long double expected = std::cos(-0.1L) * x2 - std::sin(-0.1L) * y2;
+    QVERIFY(std::abs(static_cast<double>(turned - expected)) < 1e-12);
+    w.form->TimerTimer();
+    QVERIFY(w.State().ShownX[2] != turned);
+
+    Click(w, "DaoStop");
+    QVERIFY(v.SpinTeta == 0 && v.SpinPsi == 0 && v.SpinPhi == 0);
+    const long double stopped = w.State().ShownX[2];
+    w.form->TimerTimer();
+    QCOMPARE(w.State().ShownX[2], stopped);
+
+    // Without ShowSpin a drag turns the figure once.
+    w.form->findChild<QAction*>("ShowSpin")->trigger();
+    Drag(w, Qt::LeftButton, {100, 50}, {110, 50});
+    QCOMPARE(v.SpinPhi, 0.0L);
+}
+
+void ViewNavigationTest::panShortcutsWorkWithTheFocusInAnEditBox() {
+    WindowFixture w;
+    OpenScene(w);
+    const view::ViewState& v = w.session->View;
+    auto* box = w.Find<QLineEdit>("EditB1");
+    box->setFocus();
+    box->setCursorPosition(1);
+    const int screenX = v.ScreenX[1];
+    QTest::keyClick(box, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(v.ShiftX, -5.0L);
+    QCOMPARE(v.ScreenX[1], screenX - 5);
+    QCOMPARE(box->cursorPosition(), 1);
+    QTest::keyClick(box, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(v.ShiftY, 5.0L);
+
+    auto* memo = w.Find<QPlainTextEdit>("Comment");
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(v.ShiftX, 0.0L);
+    QCOMPARE(v.ShiftY, 0.0L);
+}
+
+void ViewNavigationTest::moveToCenterKeepsTheAngles() {
+    WindowFixture w;
+    OpenScene(w);
+    view::ViewState& v = w.session->View;
+    Click(w, "DaoTeta");
+    Click(w, "DaoBack");
+    w.form->viewNavigation().Right1Click();
+    QTest::keyClick(w.form.get(), Qt::Key_F8);
+    QCOMPARE(v.ViewScale, 120.0L);
+    QCOMPARE(v.ShiftX, 0.0L);
+    QCOMPARE(v.ShiftY, 0.0L);
+    QCOMPARE(v.ViewTeta, -0.01L);
+}
+
+void ViewNavigationTest::resizeLaysOutTheBottomPanel() {
+    WindowFixture w;
+    OpenScene(w);
+    for (int width : {604, 900, 450}) {
+        w.form->resize(width, 500);
+        QCoreApplication::processEvents();
+        const int left = w.Find<QWidget>("Panel1")->x();
+        QCOMPARE(left, w.form->centralWidget()->width() - 243);
+        QCOMPARE(w.Find<QLineEdit>("FName")->width(), left - 2);
+        QCOMPARE(w.Find<QTabWidget>("PageControl")->width(), left - 5);
+        QCOMPARE(w.Find<QPlainTextEdit>("Comment")->width(), left - 2);
+        QCOMPARE(w.Find<QPlainTextEdit>("Comment")->height(), 152 - 29);
+        auto* table = w.Find<QTableView>("DaonsTable");
+        QCOMPARE(table->width(), left - 7);
+        QCOMPARE(table->horizontalHeader()->defaultSectionSize(), (left - 35) / 6);
+        // The view fills the window above the panel, and the centre follows.
+        QCOMPARE(w.Find<ui::ViewCanvas>("View")->height(), w.Find<QWidget>("Pan")->y());
+        QCOMPARE(w.session->View.CenterX, (w.form->frameGeometry().width() + 1) / 2 -
+                                              ((w.form->frameGeometry().width() % 4) == 1 ? 1 : 0));
+    }
+}
+
+QTEST_MAIN(ViewNavigationTest)
+#include "view_navigation_test.moc"
