@@ -1,9 +1,12 @@
-// Step cost of the engine against the literal transcription of the law it must match.
+// Step cost of the engine against the literal transcription of the law it must match, measured
+// side by side in one run. Results are identical to the last bit (the engine tests check it).
 
 #include <benchmark/benchmark.h>
 
-#include "engine/time_step.h"
+#include <thread>
+
 #include "bench_scenes.h"
+#include "engine/step_engine.h"
 #include "oracle/literal_law.h"
 
 namespace {
@@ -11,24 +14,36 @@ namespace {
 using kelvarin::SimulationState;
 using kelvarin::bench::BenchScene;
 
-template <void (*Step)(SimulationState&, kelvarin::Extended)>
-void StepBenchmark(benchmark::State& state) {
+// Arguments: taons, distinct group parameters (0 or 1), engine threads (0: literal law).
+void Step(benchmark::State& state) {
     const SimulationState scene = BenchScene(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const int threads = static_cast<int>(state.range(2));
+    kelvarin::StepEngine engine(threads > 0 ? threads : 1);
     for (auto _ : state) {
         SimulationState s = scene;  // every iteration steps the same scene
-        Step(s, 1.0L);
+        if (threads > 0) {
+            engine.AdvanceStep(s, 1.0L);
+        } else {
+            kelvarin::oracle::LiteralAdvanceStep(s, 1.0L);
+        }
         benchmark::DoNotOptimize(s.X[1]);
     }
 }
 
 void Args(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"taons", "distinct"});
-    b->Args({100, 0})->Args({100, 1})->Args({20, 1});
+    b->ArgNames({"taons", "distinct", "threads"});
+    const int machine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (const auto& scene : {std::pair{100, 0}, std::pair{100, 1}, std::pair{20, 1}}) {
+        b->Args({scene.first, scene.second, 0});
+        b->Args({scene.first, scene.second, 1});
+        if (machine > 1) {
+            b->Args({scene.first, scene.second, machine});
+        }
+    }
     b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(StepBenchmark<kelvarin::AdvanceStep>)->Name("EngineStep")->Apply(Args);
-BENCHMARK(StepBenchmark<kelvarin::oracle::LiteralAdvanceStep>)->Name("LiteralStep")->Apply(Args);
+BENCHMARK(Step)->Apply(Args);
 
 }  // namespace
 

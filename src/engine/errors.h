@@ -26,7 +26,7 @@ class FileError : public KelvarinError {
 /// A file that could not be opened at all (missing, no access, a folder); callers that expect
 /// a missing file test for this one quietly.
 class FileOpenError : public FileError {
-public:
+  public:
     using FileError::FileError;
 };
 

@@ -9,16 +9,6 @@
 
 namespace kelvarin {
 
-Extended Ln(Extended x) {
-    return logl(x);
-}
-Extended Exp(Extended x) {
-    return expl(x);
-}
-Extended Sqrt(Extended x) {
-    return sqrtl(x);
-}
-
 Extended Power(Extended x, Extended y) {
     return Exp(y * Ln(x));
 }

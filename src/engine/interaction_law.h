@@ -1,14 +1,22 @@
 #pragma once
 
+#include <cmath>
+
 #include "engine/extended.h"
 #include "engine/simulation_state.h"
 
 namespace kelvarin {
 
 /// Natural logarithm and exponential in extended precision.
-Extended Ln(Extended x);
-Extended Exp(Extended x);
-Extended Sqrt(Extended x);
+inline Extended Ln(Extended x) {
+    return logl(x);
+}
+inline Extended Exp(Extended x) {
+    return expl(x);
+}
+inline Extended Sqrt(Extended x) {
+    return sqrtl(x);
+}
 
 /// x to the power y, always as Exp(y × Ln(x)), even for whole y. Defined for x > 0.
 Extended Power(Extended x, Extended y);

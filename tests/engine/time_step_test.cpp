@@ -6,6 +6,7 @@
 
 #include "engine/errors.h"
 #include "engine/interaction_law.h"
+#include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "oracle/literal_law.h"
 #include "support/test_support.h"
@@ -84,12 +85,16 @@ struct OracleCase {
 class OracleAgreementTest : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(OracleAgreementTest, StepsEqualTheLiteralLawBitForBit) {
-    SimulationState engine = RandomScene(GetParam().scene);
-    SimulationState literal = engine;
-    for (int n = 0; n < GetParam().steps; ++n) {
-        AdvanceStep(engine, CoolFactor(GetParam().cool));
-        oracle::LiteralAdvanceStep(literal, CoolFactor(GetParam().cool));
-        ASSERT_TRUE(SameTaonState(engine, literal)) << "after step " << n + 1;
+    for (int threads : {1, 2, 3}) {
+        StepEngine engine(threads);
+        SimulationState stepped = RandomScene(GetParam().scene);
+        SimulationState literal = stepped;
+        for (int n = 0; n < GetParam().steps; ++n) {
+            engine.AdvanceStep(stepped, CoolFactor(GetParam().cool));
+            oracle::LiteralAdvanceStep(literal, CoolFactor(GetParam().cool));
+            ASSERT_TRUE(SameTaonState(stepped, literal))
+                << threads << " threads, after step " << n + 1;
+        }
     }
 }
 
@@ -101,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"AllGroupsDifferent", {.seed = 13, .count = 25, .equalGroups = false}, false, 3},
         OracleCase{"Cooling", {.seed = 14, .count = 15, .equalGroups = false}, true, 3},
         OracleCase{"FullScene", {.seed = 15, .count = 100, .equalGroups = false}, true, 1},
-        OracleCase{"CloseTaons", {.seed = 16, .count = 12, .spread = 0.4L}, false, 4}),
+        OracleCase{"CloseTaons", {.seed = 16, .count = 12, .spread = 0.4L}, false, 4},
+        // Far apart, most exponentials underflow to zero.
+        OracleCase{
+            "FarApart", {.seed = 17, .count = 12, .equalGroups = false, .spread = 60}, false, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A scene of two groups in which something fails; slot 1 and 2 run fine.
@@ -126,15 +134,18 @@ struct ErrorCase {
 class StepErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(StepErrorTest, FailsWithItsMessageAndLeavesTheStateAsItWas) {
-    SimulationState s = SceneThatFailsAfterAdvancing(GetParam().spoil);
-    const SimulationState before = s;
-    try {
-        AdvanceStep(s, CoolFactor(false));
-        FAIL() << "the step should fail";
-    } catch (const FloatingPointError& error) {
-        EXPECT_STREQ(error.what(), GetParam().message);
+    for (int threads : {1, 2}) {
+        StepEngine engine(threads);
+        SimulationState s = SceneThatFailsAfterAdvancing(GetParam().spoil);
+        const SimulationState before = s;
+        try {
+            engine.AdvanceStep(s, CoolFactor(false));
+            ADD_FAILURE() << "the step should fail with " << threads << " threads";
+        } catch (const FloatingPointError& error) {
+            EXPECT_STREQ(error.what(), GetParam().message) << threads << " threads";
+        }
+        EXPECT_TRUE(SameTaonState(s, before));
     }
-    EXPECT_TRUE(SameTaonState(s, before));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,6 +195,31 @@ TEST(AdvanceStepTest, AStepAfterAFailedOneAdvancesEveryTaonOnce) {
     AdvanceStep(s, CoolFactor(false));
     oracle::LiteralAdvanceStep(literal, CoolFactor(false));
     EXPECT_TRUE(SameTaonState(s, literal));
+}
+
+TEST(AdvanceStepTest, ScenesWithNaNOrAGroupThatWouldFailAloneStillStepExactly) {
+    // A NaN read from a file, and a negative length parameter in a group without taons: the
+    // written order meets no error in either, and the step must give its results exactly.
+    SimulationState withNaN = RandomScene({.seed = 31, .count = 6, .firstSlots = true});
+    withNaN.X[3] = withNaN.NextX[3] = withNaN.ShownX[3] =
+        testing::FromBytes(0xC000000000000123ULL, 0xFFFF);
+    SimulationState unusedGroup = RandomScene({.seed = 32, .count = 6, .firstSlots = true});
+    unusedGroup.D3 = -4;
+    for (SimulationState* scene : {&withNaN, &unusedGroup}) {
+        SimulationState literal = *scene;
+        StepEngine engine(2);
+        engine.AdvanceStep(*scene, CoolFactor(false));
+        oracle::LiteralAdvanceStep(literal, CoolFactor(false));
+        EXPECT_TRUE(SameTaonState(*scene, literal));
+    }
+}
+
+TEST(AdvanceStepTest, ExponentialsFarBelowTheDenormalsAreExactlyZero) {
+    // The engine skips these exponentials, relying on the library's value being +0.
+    for (Extended y : {-11500.0L, -11500.5L, -12000.0L, -1e6L, -1e4000L}) {
+        const Extended value = Exp(y);
+        EXPECT_TRUE(testing::SameBits(value, 0.0L)) << static_cast<double>(y);
+    }
 }
 
 TEST(AdvanceStepTest, StepKeepsNoStateOfItsOwn) {

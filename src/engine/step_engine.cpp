@@ -1,0 +1,243 @@
+#include "engine/step_engine.h"
+
+#include <array>
+#include <atomic>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/checked_extended.h"
+#include "engine/law_evaluation.h"
+#include "engine/law_terms.h"
+#include "engine/step_update.h"
+
+namespace kelvarin {
+
+namespace {
+
+// Everything about a source group that the pair terms need and that depends on its parameters
+// alone, computed with the same operations as the written law: k = 1.029 / P, kB × 4, 0.1 × k,
+// (0.1 × k)^−1 and k × 200.
+struct GroupConstants {
+    Extended strength = 0;
+    Extended kB4 = 0;
+    std::array<Extended, 5> k{}, tenthK{}, reciprocalTenthK{}, k200{};
+};
+
+// Below this argument the exponential is less than a hundredth of the smallest denormal, so
+// its rounded value is exactly +0 (the library computes the same 0, only slowly: an underflowing
+// exponential takes it several times as long as an ordinary one).
+constexpr Extended ZeroExpBelow = -11500.0L;
+
+Extended ExpOrZero(Extended y) {
+    return y < ZeroExpBelow ? 0.0L : Exp(y);
+}
+
+// The bracket of one pair at distance r, given r^−2, with the source group's constants. The
+// same operations in the same order as law::PairBracket.
+Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
+    const Extended s = (r / c.kB4) * 4.725L;
+    const Extended lnS = Ln(s);
+    const Extended sPow19 = ExpOrZero(19.0L * lnS);
+    const Extended outer = ExpOrZero(-sPow19 * lnS);
+    const Extended logFactor = lnS * 19.0L + 1.0L;
+    Extended core;
+    if (outer == 0 && lnS > 0 && 18.0L * lnS < 11000.0L) {
+        // s^18 is then finite and positive, and only decides the sign of the zero product.
+        core = outer * (logFactor * -9.45L);
+    } else {
+        const Extended sPow18 = ExpOrZero(18.0L * lnS);
+        core = outer * (logFactor * (sPow18 * -9.45L));
+    }
+
+    Extended e[5], q[5];
+    for (std::size_t n = 0; n < 5; ++n) {
+        const Extended x = c.k[n] * r;
+        const Extended lnX = Ln(x);
+        const Extended h = 2.5L - ExpOrZero(20.0L * lnX);
+        const Extended reciprocalTenthKR = ExpOrZero(-1.0L * Ln(c.tenthK[n] * r));
+        e[n] = ExpOrZero((reciprocalTenthKR * h) * lnX);
+        const Extended left = (1.0L - lnX) * (h * (rPowMinus2 * c.reciprocalTenthK[n]));
+        const Extended right = lnX * (ExpOrZero(18.0L * lnX) * c.k200[n]);
+        q[n] = left - right;
+    }
+    const Extended head = core + e[0] * (-q[0]);
+    Extended tail = e[1] * (-q[1]);
+    for (std::size_t n = 2; n < 5; ++n) {
+        tail = tail - e[n] * q[n];
+    }
+    return head + tail;
+}
+
+bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
+    return std::memcmp(&a.A, &b.A, 10) == 0 && std::memcmp(&a.B, &b.B, 10) == 0 &&
+           std::memcmp(&a.C, &b.C, 10) == 0 && std::memcmp(&a.D, &b.D, 10) == 0 &&
+           std::memcmp(&a.F, &b.F, 10) == 0 && std::memcmp(&a.G, &b.G, 10) == 0;
+}
+
+// A NaN read from a scene file would pass through the shared evaluation with a sign that may
+// differ from the written order's; such scenes take the written order.
+bool HasNaNInputs(const SimulationState& s, const std::array<GroupParameters, 3>& groups) {
+    for (const GroupParameters& p : groups) {
+        for (Extended v : {p.A, p.B, p.C, p.D, p.F, p.G}) {
+            if (std::isnan(v)) {
+                return true;
+            }
+        }
+    }
+    for (int i = 1; i <= s.TaonCount; ++i) {
+        if (s.IsPresent(i) && (std::isnan(s.X[i]) || std::isnan(s.Y[i]) || std::isnan(s.Z[i]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr int MaxWorkers = 64;
+
+}  // namespace
+
+struct StepEngine::Workspace {
+    std::array<int, MaxTaons> present{};  // present slots, ascending
+    int count = 0;
+    std::array<int, MaxTaons + 1> groupOf{};
+    std::array<GroupConstants, 3> groups{};
+    std::array<std::array<bool, 3>, 3> sameGroups{};
+    // Bracket of source j acting on taon i, and the pair's distance, by slot (i − 1, j − 1).
+    std::vector<Extended> bracket = std::vector<Extended>(MaxTaons * MaxTaons);
+    std::vector<Extended> distance = std::vector<Extended>(MaxTaons * MaxTaons);
+    std::array<step::AdvancedTaon, MaxTaons> advanced{};
+    std::atomic<int> nextRow{0};
+    std::array<int, MaxWorkers> raised{};
+
+    static std::size_t At(int i, int j) {
+        return static_cast<std::size_t>((i - 1) * MaxTaons + (j - 1));
+    }
+};
+
+StepEngine::StepEngine(int threads)
+    : work_(std::make_unique<Workspace>()),
+      pool_(std::min(MaxWorkers, threads > 0 ? threads
+                                             : static_cast<int>(std::max(
+                                                   1u, std::thread::hardware_concurrency())))) {}
+
+StepEngine::~StepEngine() = default;
+
+void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
+    Workspace& w = *work_;
+    w.count = 0;
+    for (int i = 1; i <= s.TaonCount; ++i) {
+        if (s.IsPresent(i)) {
+            w.present[static_cast<std::size_t>(w.count++)] = i;
+        }
+    }
+    if (w.count == 0) {
+        return;
+    }
+
+    const std::array<GroupParameters, 3> parameters = {
+        ParametersOfGroup(s, 1), ParametersOfGroup(s, 2), ParametersOfGroup(s, 3)};
+    if (HasNaNInputs(s, parameters)) {
+        step::LiteralStep(s, coolFactor, w.advanced);
+        step::Commit(s, w.advanced);
+        return;
+    }
+
+    std::feclearexcept(FE_ALL_EXCEPT);
+    // All fifteen length constants, as every evaluation of the law computes them.
+    const auto lengthConstants = law::ComputeLengthConstants<Extended>(s);
+    std::array<bool, 3> groupHasTaon{};
+    for (int n = 0; n < w.count; ++n) {
+        const int slot = w.present[static_cast<std::size_t>(n)];
+        const int g = GroupOf(s, slot);
+        w.groupOf[static_cast<std::size_t>(slot)] = g;
+        groupHasTaon[static_cast<std::size_t>(g - 1)] = true;
+    }
+    for (std::size_t g = 0; g < 3; ++g) {
+        GroupConstants& c = w.groups[g];
+        c.strength = parameters[g].A;
+        c.k = lengthConstants[g];
+        c.kB4 = c.k[0] * 4.0L;
+        // Only groups that act as sources need the rest; a group without taons must not raise
+        // an error the written order never meets.
+        if (groupHasTaon[g] && w.count > 1) {
+            for (std::size_t n = 0; n < 5; ++n) {
+                c.tenthK[n] = 0.1L * c.k[n];
+                c.reciprocalTenthK[n] = Exp(-1.0L * Ln(c.tenthK[n]));
+                c.k200[n] = c.k[n] * 200.0L;
+            }
+        }
+        for (std::size_t h = 0; h < 3; ++h) {
+            w.sameGroups[g][h] = SameParameters(parameters[g], parameters[h]);
+        }
+    }
+    const int mainRaised = std::fetestexcept(FloatingPointErrorFlags);
+
+    // Pass 1: the bracket of every pair, once per direction, or once for both when the two
+    // groups have the same parameters.
+    w.nextRow = 0;
+    pool_.Run([&](int worker) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        for (int row = w.nextRow++; row < w.count; row = w.nextRow++) {
+            const int i = w.present[static_cast<std::size_t>(row)];
+            const int gi = w.groupOf[static_cast<std::size_t>(i)];
+            for (int col = row + 1; col < w.count; ++col) {
+                const int j = w.present[static_cast<std::size_t>(col)];
+                const int gj = w.groupOf[static_cast<std::size_t>(j)];
+                const Extended r = law::Distance(s.X[i] - s.X[j], s.Y[i] - s.Y[j], s.Z[i] - s.Z[j]);
+                const Extended rPowMinus2 = ExpOrZero(-2.0L * Ln(r));
+                const Extended onI =
+                    FastBracket(r, rPowMinus2, w.groups[static_cast<std::size_t>(gj - 1)]);
+                w.bracket[Workspace::At(i, j)] = onI;
+                w.bracket[Workspace::At(j, i)] =
+                    w.sameGroups[static_cast<std::size_t>(gi - 1)][static_cast<std::size_t>(gj - 1)]
+                        ? onI
+                        : FastBracket(r, rPowMinus2, w.groups[static_cast<std::size_t>(gi - 1)]);
+                w.distance[Workspace::At(i, j)] = r;
+                w.distance[Workspace::At(j, i)] = r;
+            }
+        }
+        w.raised[static_cast<std::size_t>(worker)] = std::fetestexcept(FloatingPointErrorFlags);
+    });
+
+    // Pass 2: each taon's sum over its sources in ascending slot order, then its update.
+    w.nextRow = 0;
+    pool_.Run([&](int worker) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        for (int row = w.nextRow++; row < w.count; row = w.nextRow++) {
+            const int i = w.present[static_cast<std::size_t>(row)];
+            Force f;
+            for (int col = 0; col < w.count; ++col) {
+                const int j = w.present[static_cast<std::size_t>(col)];
+                if (j == i) {
+                    continue;
+                }
+                const Extended r = w.distance[Workspace::At(i, j)];
+                const Extended a =
+                    w.groups[static_cast<std::size_t>(w.groupOf[static_cast<std::size_t>(j)] - 1)]
+                        .strength;
+                const Extended b = w.bracket[Workspace::At(i, j)];
+                f.x = law::AddPairTerm(s.X[i] - s.X[j], r, a, b, f.x);
+                f.y = law::AddPairTerm(s.Y[i] - s.Y[j], r, a, b, f.y);
+                f.z = law::AddPairTerm(s.Z[i] - s.Z[j], r, a, b, f.z);
+            }
+            step::AdvanceTaon(s, i, f, coolFactor, w.advanced[static_cast<std::size_t>(i - 1)]);
+        }
+        w.raised[static_cast<std::size_t>(worker)] |= std::fetestexcept(FloatingPointErrorFlags);
+    });
+
+    int raised = mainRaised;
+    for (int worker = 0; worker < pool_.size(); ++worker) {
+        raised |= w.raised[static_cast<std::size_t>(worker)];
+    }
+    if (raised != 0) {
+        // The written order decides: it either meets an error first or, when the shared form
+        // raised a flag the written order never meets, gives the step's results itself.
+        step::LiteralStep(s, coolFactor, w.advanced);
+    }
+    step::Commit(s, w.advanced);
+}
+
+}  // namespace kelvarin

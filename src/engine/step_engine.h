@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/extended.h"
+#include "engine/simulation_state.h"
+#include "engine/worker_pool.h"
+
+namespace kelvarin {
+
+/// Advances scenes by one time step, fast and exactly: every result is bit for bit the one of
+/// the law evaluated as written, component by component.
+///
+/// The savings keep every floating-point operation's inputs and order: r, the bracket and the
+/// logarithms of a pair are computed once and serve all three components; constants that depend
+/// only on a group's parameters are computed once per step; a pair of taons whose groups have the
+/// same parameters shares one bracket in both directions; pairs are evaluated on all workers at
+/// once, and each taon's sum over its sources is then added up in ascending slot order.
+/// A floating-point error is reported with the message of the first error in the written order.
+class StepEngine {
+  public:
+    /// `threads` workers take part in every step; 0 means one per processor.
+    explicit StepEngine(int threads = 0);
+    ~StepEngine();
+    StepEngine(const StepEngine&) = delete;
+    StepEngine& operator=(const StepEngine&) = delete;
+
+    int threads() const { return pool_.size(); }
+
+    /// One time step, as AdvanceStep describes. A failed step leaves the state as it was.
+    void AdvanceStep(SimulationState& state, Extended coolFactor);
+
+  private:
+    struct Workspace;
+    std::unique_ptr<Workspace> work_;
+    WorkerPool pool_;
+};
+
+}  // namespace kelvarin

@@ -1,0 +1,33 @@
+#pragma once
+
+// The parts of a time step every evaluation shares: one taon's update from its force, the step
+// in the written order with checked arithmetic, and storing a completed step.
+
+#include <array>
+
+#include "engine/interaction_law.h"
+#include "engine/simulation_state.h"
+
+namespace kelvarin::step {
+
+/// A taon's next-step position and velocity, computed before anything is stored.
+struct AdvancedTaon {
+    Extended x = 0, y = 0, z = 0, v = 0, u = 0, w = 0;
+};
+
+using AdvancedTaons = std::array<AdvancedTaon, MaxTaons>;
+
+/// v' = factor × v + force × DT, then position' = position + v' × DT, per component, from the
+/// taon's next-step values.
+void AdvanceTaon(const SimulationState& s, int i, const Force& force, Extended coolFactor,
+                 AdvancedTaon& out);
+
+/// The step exactly as written, taon by taon and component by component, with a flag test
+/// after every operation. Throws FloatingPointError for the first error met; otherwise fills
+/// `out` for every present taon. Stores nothing.
+void LiteralStep(const SimulationState& s, Extended coolFactor, AdvancedTaons& out);
+
+/// Stores a completed step: next-step, current and shown values of every present taon.
+void Commit(SimulationState& s, const AdvancedTaons& advanced);
+
+}  // namespace kelvarin::step

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kelvarin {
+
+/// A fixed set of threads that run one job together: Run(job) calls job(worker) on every worker
+/// (the caller being worker 0) and returns when all have finished. The threads live as long as
+/// the pool, so running a job allocates nothing.
+class WorkerPool {
+  public:
+    /// `workers` is the total count, caller included; at least 1.
+    explicit WorkerPool(int workers);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    int size() const { return static_cast<int>(threads_.size()) + 1; }
+
+    /// Runs job(0) .. job(size() − 1) at once, job(0) on the calling thread. The job must not
+    /// throw.
+    void Run(const std::function<void(int)>& job);
+
+  private:
+    void Work(int worker);
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(int)>* job_ = nullptr;
+    unsigned long generation_ = 0;
+    int pending_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace kelvarin
