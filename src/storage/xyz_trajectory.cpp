@@ -1,0 +1,138 @@
+#include "storage/xyz_trajectory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "engine/errors.h"
+#include "storage/file_io.h"
+
+namespace kelvarin::storage {
+
+namespace {
+
+// 21 significant digits tell every 80-bit value apart. to_chars ignores the locale, so the
+// decimal point is always '.'.
+constexpr int FractionDigits = 20;
+
+void AppendNumber(std::string& text, Extended value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::scientific, FractionDigits);
+    text.append(buffer, result.ptr);
+}
+
+// The shortest text that reads back as the same value: the time is mostly a round number.
+void AppendShortestNumber(std::string& text, Extended value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text.append(buffer, result.ptr);
+}
+
+std::vector<int> PresentSlots(const SimulationState& s) {
+    std::vector<int> slots;
+    for (int i = 1; i <= s.TaonCount; ++i) {
+        if (s.IsPresent(i)) {
+            slots.push_back(i);
+        }
+    }
+    return slots;
+}
+
+std::string FrameText(const SimulationState& s, const std::vector<int>& slots, long long step,
+                      Extended time) {
+    std::string text = std::to_string(slots.size());
+    text += "\nProperties=species:S:1:pos:R:3:vel:R:3 Step=";
+    text += std::to_string(step);
+    text += " Time=";
+    AppendShortestNumber(text, time);
+    text += '\n';
+    for (const int i : slots) {
+        text += 'G';
+        text += std::to_string(GroupOf(s, i));
+        for (const Extended value : {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]}) {
+            text += ' ';
+            AppendNumber(text, value);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string TrajectoryFileName(const std::string& basePath, int n) {
+    if (n <= 1) {
+        return basePath;
+    }
+    std::filesystem::path path(basePath);
+    const std::filesystem::path name = path.filename();
+    path.replace_filename(name.stem().string() + "-" + std::to_string(n) +
+                          name.extension().string());
+    return path.string();
+}
+
+XyzTrajectoryWriter::XyzTrajectoryWriter(std::string basePath) : basePath_(std::move(basePath)) {
+    OpenFile(TrajectoryFileName(basePath_, 1));
+}
+
+XyzTrajectoryWriter::~XyzTrajectoryWriter() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void XyzTrajectoryWriter::OpenFile(const std::string& path) {
+    if (path.empty()) {
+        throw FileError(FileErrorMessage(ENOENT));
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw FileError(FileErrorMessage(errno));
+    }
+    // Only a file that opened replaces the current one.
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+    files_.push_back(path);
+    bytesWritten_ = 0;
+    framesInFile_ = 0;
+    slotsInFile_.clear();
+}
+
+void XyzTrajectoryWriter::WriteFrame(const SimulationState& state, long long step, Extended time) {
+    std::vector<int> slots = PresentSlots(state);
+    if (framesInFile_ > 0 && slots != slotsInFile_) {
+        OpenFile(TrajectoryFileName(basePath_, static_cast<int>(files_.size()) + 1));
+    }
+
+    // The whole frame goes out in one go, straight to the system: nothing waits in a buffer.
+    const std::string text = FrameText(state, slots, step, time);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t result = ::write(fd_, text.data() + written, text.size() - written);
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            // A partial frame would break the file for every reader: cut it off again.
+            if (::ftruncate(fd_, static_cast<off_t>(bytesWritten_)) == 0) {
+                ::lseek(fd_, static_cast<off_t>(bytesWritten_), SEEK_SET);
+            }
+            throw FileError(FileErrorMessage(error));
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    bytesWritten_ += static_cast<long long>(text.size());
+    ++framesInFile_;
+    slotsInFile_ = std::move(slots);
+}
+
+}  // namespace kelvarin::storage

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/extended.h"
+#include "engine/simulation_state.h"
+
+namespace kelvarin::storage {
+
+/// Name of the n-th file (n ≥ 1) of a trajectory: the base name itself for n = 1, else "-n"
+/// put before the extension of the file name: "run.xyz", "run-2.xyz", "run-3.xyz"; a name
+/// without an extension gets it at the end: "run", "run-2".
+std::string TrajectoryFileName(const std::string& basePath, int n);
+
+/// Records a run as an extended XYZ trajectory, as OVITO and VMD read it. Each frame is the
+/// number of present taons, the line
+///   Properties=species:S:1:pos:R:3:vel:R:3 Step=<step> Time=<time>
+/// and one line per present taon in slot order: its group as species (G1, G2, G3), then
+/// X Y Z V U W with 21 significant digits, so every extended value reads back exactly. Numbers
+/// always use '.' whatever the locale.
+///
+/// Every frame of one file lists the same taons. A frame whose present taons differ from those
+/// of the frames before starts the next file (TrajectoryFileName), so no file mixes taon sets.
+/// Each file is created anew, replacing a file of that name. Each frame reaches the file whole
+/// before WriteFrame returns; a frame that fails to write is cut off again, so the frames
+/// before it stay readable.
+class XyzTrajectoryWriter {
+  public:
+    /// Creates the first file, the base name itself. Throws FileError.
+    explicit XyzTrajectoryWriter(std::string basePath);
+    ~XyzTrajectoryWriter();
+    XyzTrajectoryWriter(const XyzTrajectoryWriter&) = delete;
+    XyzTrajectoryWriter& operator=(const XyzTrajectoryWriter&) = delete;
+
+    /// Appends one frame of the current positions and velocities at the given step and time,
+    /// in a new file when the present taons changed. Throws FileError; after a failure the
+    /// writer stays usable and its files keep the frames written before.
+    void WriteFrame(const SimulationState& state, long long step, Extended time);
+
+    /// The files created so far, in order; the last one takes the next frame.
+    const std::vector<std::string>& Files() const { return files_; }
+
+  private:
+    void OpenFile(const std::string& path);
+
+    std::string basePath_;
+    std::vector<std::string> files_;
+    int fd_ = -1;
+    long long bytesWritten_ = 0;
+    long long framesInFile_ = 0;
+    std::vector<int> slotsInFile_;
+};
+
+}  // namespace kelvarin::storage
