@@ -9,6 +9,7 @@
 
 #include "engine/errors.h"
 #include "engine/simulation_state.h"
+#include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "storage/scene_record.h"
 #include "text/number_text.h"
@@ -27,6 +28,7 @@ struct RunOptions {
     long long steps = 0;
     bool cool = false;
     std::string output;
+    int threads = 0;
 };
 
 int Run(const RunOptions& options) {
@@ -35,10 +37,11 @@ int Run(const RunOptions& options) {
     storage::UnpackSceneRecord(record, state);
 
     const kelvarin::Extended factor = kelvarin::CoolFactor(options.cool);
+    kelvarin::StepEngine engine(options.threads);
     const auto start = std::chrono::steady_clock::now();
     for (long long step = 1; step <= options.steps; ++step) {
         try {
-            kelvarin::AdvanceStep(state, factor);
+            engine.AdvanceStep(state, factor);
         } catch (const kelvarin::FloatingPointError& error) {
             std::cerr << "step " << step << ": " << error.what() << '\n';
             return ExitStepFailed;
@@ -97,6 +100,9 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     run->add_flag("--cool", runOptions.cool, "Damp the velocities by 0.99 in every step");
     run->add_option("--out", runOptions.output, "Scene file to write the final state to");
+    run->add_option("--threads", runOptions.threads,
+                    "Worker threads per step (default: one per processor)")
+        ->check(CLI::Range(1, 64));
 
     std::string showInput;
     CLI::App* show = app.add_subcommand("show", "Print a scene's time step, parameters and taons");

@@ -58,8 +58,8 @@ TEST_F(CliTest, RunWritesTheStateAfterNStepsAndSummarises) {
 
     for (bool cool : {false, true}) {
         const std::string out = folder.File(cool ? "cooled.kvrn" : "out.kvrn");
-        const Outcome result =
-            Cli("run " + in + " --steps 7 --out " + out + (cool ? " --cool" : ""));
+        const Outcome result = Cli("run " + in + " --steps 7 --out " + out +
+                                   (cool ? " --cool --threads 2" : " --threads 1"));
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_NE(result.out.find("steps 7, present taons 6"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("steps/s"), std::string::npos);
@@ -105,6 +105,7 @@ TEST_F(CliTest, BadArgumentsAndUnreadableInputExitWithTwo) {
         {"run " + good + " --steps -3", "--steps"},
         {"run " + good + " --steps many", "--steps"},
         {"run " + good + " --steps 1 --bogus", "--bogus"},
+        {"run " + good + " --steps 1 --threads 0", "--threads"},
         {"run " + folder.File("missing.kvrn") + " --steps 1", "File not found"},
         {"show " + folder.File("short.kvrn"), "Read beyond end of file"},
         {"show " + folder.path().string(), "File access denied"},

@@ -61,7 +61,7 @@ void RunControl::RunPass() {
     }
     MainFormControls& c = form_.controls();
     try {
-        AdvanceStep(session.State, CoolFactor(c.Cool->isChecked()));
+        engine_.AdvanceStep(session.State, CoolFactor(c.Cool->isChecked()));
     } catch (const FloatingPointError&) {
         Stop();
         throw;

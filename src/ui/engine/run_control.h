@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "engine/step_engine.h"
+
 namespace kelvarin::ui {
 
 class MainForm;
@@ -32,6 +34,7 @@ class RunControl : public QObject {
 
     MainForm& form_;
     QTimer passTimer_;
+    StepEngine engine_;
     /// The run's own step count; it goes on from where it began even if a scene is loaded
     /// meanwhile.
     int count_ = 0;
