@@ -1,11 +1,135 @@
 #include "editor/edit_dlg.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+
+#include "common/guard.h"
 #include "main/main_form.h"
+#include "main/session.h"
 
 namespace kelvarin::ui {
 
-EditDlg::EditDlg(MainForm& form) : QDialog(&form), form_(form) {
+namespace {
+
+constexpr int ClientWidth = 787;
+constexpr int ClientHeight = 447;
+
+}  // namespace
+
+EditDlg::EditDlg(MainForm& form)
+    : QDialog(&form), form_(form), boxes_(form.session().DecimalSeparator) {
     setObjectName(QStringLiteral("EditDlg"));
+    setWindowTitle(QStringLiteral(" Editing of gravon's values"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    setPalette(palette);
+
+    controls_ = BuildEditDlgControls(*this);
+    setFixedSize(ClientWidth, ClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    QTableView* table = controls_.DaonsTable;
+    table->setModel(&grid_);
+    corner_ = InstallCornerCaption(table);
+    FillEditorGrid();
+    // Taon 1 the first time; afterwards the taon selected last.
+    table->setCurrentIndex(grid_.index(0, 0));
+    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        Run([this] {
+            ShowGridTaon();
+            FillEditorGrid();
+        });
+    });
+    // A double click anywhere on the grid, headers included, switches the view.
+    table->viewport()->installEventFilter(this);
+    table->horizontalHeader()->viewport()->installEventFilter(this);
+    table->verticalHeader()->viewport()->installEventFilter(this);
+
+    EditDlgControls& c = controls_;
+    connect(c.Submit, &QPushButton::clicked, this, [this] { Run([this] { SubmitClick(); }); });
+    connect(c.Saveas, &QPushButton::clicked, this, [this] { Run([this] { SaveasClick(); }); });
+    connect(c.OKBtn, &QPushButton::clicked, this, [this] { Run([this] { OKBtnClick(); }); });
+    connect(c.CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    for (const DistanceCalculator& calculator : c.Calculators) {
+        connect(calculator.Calculate, &QPushButton::clicked, this, [this, calculator] {
+            Run([&] { CalculateDistance(calculator, grid_, form_.session().DecimalSeparator); });
+        });
+        connect(calculator.Reset, &QPushButton::clicked, this,
+                [calculator] { ResetCalculator(calculator); });
+    }
+}
+
+EditDlg::~EditDlg() = default;
+
+void EditDlg::Run(const std::function<void()>& handler) {
+    Guarded(form_.dialogs(), handler);
+}
+
+void EditDlg::PrepareToOpen() {
+    setResult(QDialog::Rejected);
+    stateChanged_ = false;
+    LoadEditorFields();
+}
+
+void EditDlg::FillEditorGrid() {
+    const Session& session = form_.session();
+    grid_.Refresh(session.State, showVelocities_, session.DecimalSeparator);
+    if (corner_ != nullptr) {
+        corner_->setText(grid_.CornerText());
+        corner_->update();
+    }
+}
+
+void EditDlg::ShowGridTaon() {
+    const SimulationState& s = form_.session().State;
+    const int r = std::max(0, controls_.DaonsTable->currentIndex().row()) + 1;
+    controls_.NumberOfTaon->setText(QString::number(r));
+    const Extended values[6] = {s.X[r], s.Y[r], s.Z[r], s.V[r], s.U[r], s.W[r]};
+    for (std::size_t n = 0; n < controls_.TaonBoxes.size(); ++n) {
+        boxes_.Show(controls_.TaonBoxes[n], values[n]);
+    }
+    controls_.DaoTrue->setChecked(s.IsPresent(r));
+}
+
+void EditDlg::ShowParameterBoxes() {
+    const auto parameters = ScalarParameters(form_.session().State);
+    for (std::size_t n = 0; n < controls_.ParameterBoxes.size(); ++n) {
+        boxes_.Show(controls_.ParameterBoxes[n], *parameters[n]);
+    }
+}
+
+void EditDlg::LoadEditorFields() {
+    controls_.EditFileName->setText(QString::fromStdString(form_.session().State.SceneFileName));
+    ShowGridTaon();
+    ShowParameterBoxes();
+    FillEditorGrid();
+}
+
+void EditDlg::DaonsTableDblClick() {
+    showVelocities_ = !showVelocities_;
+    FillEditorGrid();
+}
+
+bool EditDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick && watched != this) {
+        Run([this] { DaonsTableDblClick(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace kelvarin::ui

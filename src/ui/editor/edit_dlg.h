@@ -1,20 +1,84 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "editor/edit_dlg_controls.h"
+#include "editor/editor_grid.h"
+#include "editor/exact_number_boxes.h"
+#include "engine/extended.h"
+
+class QAbstractButton;
 
 namespace kelvarin::ui {
 
 class MainForm;
 
-/// The taon editor dialog, created hidden with the main window and kept between uses.
+/// The taon editor dialog, created hidden with the main window and kept between uses, so the
+/// grid's view and selected taon persist. It works on the loaded scene directly: Submit stores
+/// one taon, Save As writes a copy, OK writes the scene under a chosen name and makes it current.
 class EditDlg : public QDialog {
     Q_OBJECT
 
   public:
     explicit EditDlg(MainForm& form);
+    ~EditDlg() override;
+
+    EditDlgControls& controls() { return controls_; }
+    const EditorGridModel& grid() const { return grid_; }
+    /// Whether the grid lists velocities rather than positions.
+    bool ShowVelocities() const { return showVelocities_; }
+    /// Whether Submit or Save As stored anything into the state since the dialog was opened.
+    bool StateChanged() const { return stateChanged_; }
+
+    /// Opening the dialog: every box and the grid are loaded from the state and the result is
+    /// cleared. Typed text is thrown away only here and by the dialog's own commands.
+    void PrepareToOpen();
+
+    /// The header row, and each slot's three values (positions or velocities) or empty cells.
+    void FillEditorGrid();
+    /// The six boxes, the number and the presence box show the taon of the grid's current row.
+    void ShowGridTaon();
+    /// The file name, the selected taon, DT and the parameters, and the grid.
+    void LoadEditorFields();
+
+    /// Switches the grid between positions and velocities.
+    void DaonsTableDblClick();
+    /// "&Yes": stores the shown taon's position, velocity and presence.
+    void SubmitClick();
+    /// "OK": takes the parameters over, writes the scene to a chosen file and makes it current;
+    /// the dialog closes with the OK result only once the scene is written.
+    void OKBtnClick();
+    /// "Save As": takes the parameters over and writes a copy of the scene; the current scene
+    /// file and the start file stay as they are.
+    void SaveasClick();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    using Parameters = std::array<Extended, 19>;
+
+    /// The slot the boxes show (NumberOfTaon).
+    int ShownTaon() const;
+    /// DT and the 18 parameters from their boxes, all converted before anything is stored.
+    Parameters ReadParameterBoxes() const;
+    /// Asks for a file name and writes the scene with the given parameters to it; the state is
+    /// not touched. Nothing when the user cancels. Throws FileError when the write fails.
+    std::optional<std::string> WriteSceneWith(const Parameters& parameters);
+    void ShowParameterBoxes();
+    /// Runs a handler behind the guard that shows any failure in a message box.
+    void Run(const std::function<void()>& handler);
+
     MainForm& form_;
+    EditDlgControls controls_;
+    EditorGridModel grid_;
+    QAbstractButton* corner_ = nullptr;
+    ExactNumberBoxes boxes_;
+    bool showVelocities_ = false;
+    bool stateChanged_ = false;
 };
 
 }  // namespace kelvarin::ui

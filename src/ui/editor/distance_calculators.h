@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPoint>
+
+#include "engine/extended.h"
+
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace kelvarin::ui {
+
+class EditorGridModel;
+
+/// One of the editor's four distance calculators: two taon numbers, the result, and its
+/// Calculate and Reset buttons.
+struct DistanceCalculator {
+    QLineEdit* Part1 = nullptr;
+    QLineEdit* Part2 = nullptr;
+    QLineEdit* Result = nullptr;
+    QPushButton* Calculate = nullptr;
+    QPushButton* Reset = nullptr;
+};
+
+/// Creates calculator n (1..4) with its caption at `caption` in the parent: "Calculation of
+/// distance n", the two number boxes (with the number key filter), "Result n" and the buttons.
+DistanceCalculator BuildDistanceCalculator(QWidget* parent, int n, QPoint caption);
+
+/// The length of the difference of two triples, in extended precision and in this order:
+/// sqrt(((d - a)² + (e - b)²) + (f - c)²). Throws FloatingPointError on overflow.
+Extended DistanceBetween(Extended a, Extended b, Extended c, Extended d, Extended e, Extended f);
+
+/// Calculate n: reads the two taon numbers, takes their three values from the grid's texts (the
+/// positions or the velocities, whichever the grid lists) and shows the distance. A number or a
+/// cell that does not convert throws ConversionError and leaves the result box as it was.
+void CalculateDistance(const DistanceCalculator& calculator, const EditorGridModel& grid,
+                       char decimalSeparator);
+
+/// Reset n: both number boxes and the result box show "0" again.
+void ResetCalculator(const DistanceCalculator& calculator);
+
+}  // namespace kelvarin::ui

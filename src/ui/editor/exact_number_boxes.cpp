@@ -1,0 +1,25 @@
+#include "editor/exact_number_boxes.h"
+
+#include <QLineEdit>
+
+#include "text/number_text.h"
+
+namespace kelvarin::ui {
+
+void ExactNumberBoxes::Show(QLineEdit* box, Extended value) {
+    box->setText(QString::fromStdString(text::FormatGeneral(value, separator_)));
+    box->setModified(false);
+    box->setCursorPosition(0);  // a long number shows its start
+    shown_[box] = value;
+}
+
+Extended ExactNumberBoxes::Read(const QLineEdit* box) const {
+    if (!box->isModified()) {
+        if (const auto remembered = shown_.find(box); remembered != shown_.end()) {
+            return remembered->second;
+        }
+    }
+    return text::ParseFloat(box->text().toStdString(), separator_);
+}
+
+}  // namespace kelvarin::ui

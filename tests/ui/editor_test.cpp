@@ -1,0 +1,827 @@
+// The taon editor dialog opened by File > New: its layout, the grid and the selected taon,
+// Submit, OK and Save As, and the four distance calculators.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <functional>
+
+#include "common/small_widgets.h"
+#include "editor/edit_dlg.h"
+#include "engine/run_control.h"
+#include "text/number_text.h"
+#include "window_fixture.h"
+
+using namespace kelvarin;
+using kelvarin::testing::PlaceTaon;
+using kelvarin::testing::RunnableScene;
+using kelvarin::testing::WindowFixture;
+
+namespace {
+
+const Extended Third = 1.0L / 3.0L;
+
+template <typename Widget = QLineEdit>
+Widget* In(QDialog& dialog, const QString& name) {
+    auto* widget = dialog.findChild<Widget*>(name);
+    if (widget == nullptr) {
+        qWarning("no control %s", qPrintable(name));
+    }
+    return widget;
+}
+
+// Opens the editor with File > New; `edit` runs while it is open, and the editor's result when
+// `edit` returns is the result New gets.
+void UseEditor(WindowFixture& w, const std::function<void(ui::EditDlg&)>& edit) {
+    w.dialogs.onModal = [&](QDialog& dialog) {
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog)) {
+            qWarning("editor not exposed");
+        }
+        edit(static_cast<ui::EditDlg&>(dialog));
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    };
+    w.form->menu().New1->trigger();
+    w.dialogs.onModal = nullptr;
+}
+
+// Replaces a box's text the way the user does, key by key.
+void Type(QDialog& dialog, const char* name, const QString& keys) {
+    auto* box = In(dialog, name);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, keys);
+}
+
+void Click(QDialog& dialog, const char* name) {
+    QTest::mouseClick(In<QAbstractButton>(dialog, name), Qt::LeftButton);
+}
+
+QTableView* Grid(QDialog& dialog) {
+    return In<QTableView>(dialog, "DaonsTable");
+}
+
+void ClickRow(QTableView* table, int row) {
+    const QModelIndex index = table->model()->index(row, 0);
+    table->scrollTo(index);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+}
+
+void DoubleClickRow(QTableView* table, int row) {
+    const QModelIndex index = table->model()->index(row, 0);
+    table->scrollTo(index);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+}
+
+QString CellText(QTableView* table, int row, int column) {
+    return table->model()->index(row, column).data().toString();
+}
+
+QString HeaderText(QTableView* table, int column) {
+    return table->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+QString CornerText(QDialog& dialog) {
+    return In<QAbstractButton>(dialog, "DaonsTableCorner")->text();
+}
+
+QString Shown(Extended value) {
+    return QString::fromStdString(text::FormatGeneral(value));
+}
+
+std::string FileText(const std::string& path) {
+    const auto bytes = testing::ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Three taons of group 1: 1 at the origin, 2 at (3, 4, 0) and 4 with a third in x; 3 is empty.
+SimulationState ThreeTaons() {
+    SimulationState s = RunnableScene();
+    s.A2 = Third;
+    PlaceTaon(s, 1, 0, 0, 0, 1, 1, 1);
+    PlaceTaon(s, 2, 3, 4, 0, 1, 6, 13);
+    s.X[3] = 7;  // kept although the slot is empty
+    PlaceTaon(s, 4, Third, -1, 0.5L, 0, 0, 0.25L);
+    return s;
+}
+
+// A window whose start file names a scene of ThreeTaons with the step count at 5.
+std::string OpenThreeTaons(WindowFixture& w, const char* name = "three.kvrn") {
+    const std::string path = w.WriteScene(name, ThreeTaons());
+    w.WriteStartFile(path);
+    w.Open();
+    w.State().StepCount = 5;
+    w.form->controls().LTime->setText(QStringLiteral("5"));
+    return path;
+}
+
+}  // namespace
+
+class EditorTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void editorIsCreatedHiddenWithItsControls();
+    void firstOpeningShowsTaonOneAndPositions();
+    void gridViewAndSelectionPersistBetweenOpenings();
+    void keysMoveTheSelection();
+    void numberBoxesFilterKeys();
+
+    void submitStoresTheTaonAndItsCopies();
+    void submitOfAnAbsentTaonEmptiesItsRowAndBack();
+    void escapeAndCloseBoxKeepWhatWasSubmitted();
+
+    void okWritesTheSceneAndMakesItCurrent();
+    void okFromTheFigureSwitchesToSceneMode();
+    void okWithTheSaveDialogCancelledKeepsEditing();
+    void saveAsWritesACopyAndKeepsTheNames();
+    void boxThatDoesNotConvertStopsTheCommand();
+    void failedWriteChangesNothing();
+    void runIsHeldWhileTheEditorIsOpen();
+
+    void calculatorsMeasureBetweenGridRows();
+    void calculatorsReadTheVelocitiesView();
+    void calculatorErrorsKeepTheResult();
+    void resetClearsOneCalculatorOnly();
+};
+
+void EditorTest::editorIsCreatedHiddenWithItsControls() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    ui::EditDlg& dialog = w.form->editDlg();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.objectName(), QString("EditDlg"));
+    QCOMPARE(dialog.windowTitle(), QString(" Editing of gravon's values"));
+    QCOMPARE(dialog.size(), QSize(787, 447));
+
+    const struct {
+        const char* name;
+        QRect geometry;
+    } places[] = {
+        {"EditCal1Part1", {8, 32, 25, 21}},    {"EditCal1Part2", {48, 32, 25, 21}},
+        {"EditResult1", {80, 32, 97, 21}},     {"Calculate1", {8, 56, 65, 25}},
+        {"Reset1", {80, 56, 97, 25}},          {"EditCal2Part1", {8, 112, 25, 21}},
+        {"Calculate2", {8, 136, 65, 25}},      {"EditCal3Part2", {232, 32, 25, 21}},
+        {"EditResult3", {264, 32, 97, 21}},    {"Reset4", {264, 136, 97, 25}},
+        {"EditCal4Part1", {192, 112, 25, 21}}, {"EditDT", {32, 216, 65, 21}},
+        {"EditX", {240, 200, 121, 21}},        {"EditY", {240, 224, 121, 21}},
+        {"EditZ", {240, 248, 121, 21}},        {"EditV", {240, 288, 121, 21}},
+        {"EditU", {240, 312, 121, 21}},        {"EditW", {240, 336, 121, 21}},
+        {"Submit", {224, 387, 65, 25}},        {"EditA1", {408, 16, 97, 21}},
+        {"EditG1", {408, 136, 97, 21}},        {"EditB2", {536, 40, 97, 21}},
+        {"EditF3", {664, 112, 97, 21}},        {"Edit1", {408, 160, 49, 21}},
+        {"Edit2", {536, 160, 49, 21}},         {"Edit8", {664, 160, 49, 21}},
+        {"DaonsTable", {386, 182, 397, 230}},  {"EditFileName", {8, 419, 593, 24}},
+        {"OKBtn", {623, 418, 75, 26}},         {"CancelBtn", {703, 418, 75, 26}},
+    };
+    for (const auto& place : places) {
+        QWidget* widget = In<QWidget>(dialog, place.name);
+        QVERIFY2(widget != nullptr, place.name);
+        QCOMPARE(widget->geometry(), place.geometry);
+    }
+    QCOMPARE(In<QWidget>(dialog, "Saveas")->pos(), QPoint(296, 387));
+    QCOMPARE(In<QWidget>(dialog, "DaoTrue")->pos(), QPoint(224, 368));
+    QCOMPARE(In<QWidget>(dialog, "NumberOfTaon")->pos(), QPoint(320, 165));
+
+    const struct {
+        const char* name;
+        const char* caption;
+    } captions[] = {{"Submit", "&Yes"},
+                    {"Saveas", "Save As"},
+                    {"OKBtn", "OK"},
+                    {"CancelBtn", "Cancel"},
+                    {"Calculate4", "Calculate 4"},
+                    {"Reset2", "Reset 2"},
+                    {"DaoTrue", "There is Gravon"}};
+    for (const auto& caption : captions) {
+        QCOMPARE(In<QAbstractButton>(dialog, caption.name)->text(), QString(caption.caption));
+    }
+    QCOMPARE(In(dialog, "Edit1")->text(), QString("1   -:-  50"));
+    QCOMPARE(In(dialog, "Edit2")->text(), QString("51 -:- 80"));
+    QCOMPARE(In(dialog, "Edit8")->text(), QString("81 -:-100"));
+    QVERIFY(In<QPushButton>(dialog, "OKBtn")->isDefault());
+    for (const char* name : {"EditResult1", "EditFileName", "Edit8"}) {
+        QVERIFY2(In(dialog, name)->isReadOnly(), name);
+    }
+    QVERIFY(w.dialogs.modalDialogsShown.isEmpty());
+}
+
+void EditorTest::firstOpeningShowsTaonOneAndPositions() {
+    WindowFixture w;
+    const std::string path = OpenThreeTaons(w);
+    const QString mainA1 = w.form->controls().ParameterBoxes[1]->text();
+    UseEditor(w, [&](ui::EditDlg& d) {
+        QCOMPARE(In<QLabel>(d, "NumberOfTaon")->text(), QString("1"));
+        QCOMPARE(In(d, "EditX")->text(), QString("0"));
+        QCOMPARE(In(d, "EditW")->text(), QString("1"));
+        QVERIFY(In<QCheckBox>(d, "DaoTrue")->isChecked());
+        QCOMPARE(In(d, "EditFileName")->text(), QString::fromStdString(path));
+        QCOMPARE(In(d, "EditDT")->text(), QString("0.001"));
+        QCOMPARE(In(d, "EditB3")->text(), QString("2.718"));
+        QCOMPARE(In(d, "EditA2")->text(), QString("0.333333333333333"));
+
+        QTableView* table = Grid(d);
+        QCOMPARE(table->model()->rowCount(), 100);
+        QCOMPARE(table->model()->columnCount(), 3);
+        QCOMPARE(CornerText(d), QString("Gravons"));
+        QCOMPARE(HeaderText(table, 0), QString("X"));
+        QCOMPARE(HeaderText(table, 2), QString("Z"));
+        QCOMPARE(table->model()->headerData(99, Qt::Vertical, Qt::DisplayRole).toString(),
+                 QString("100"));
+        QCOMPARE(CellText(table, 1, 1), QString("4"));
+        QCOMPARE(CellText(table, 2, 0), QString());  // an empty slot
+        QCOMPARE(CellText(table, 3, 0), QString("0.333333333333333"));
+        Click(d, "CancelBtn");
+    });
+    QCOMPARE(w.dialogs.modalDialogsShown, QStringList{"EditDlg"});
+    // Cancel with nothing stored leaves the main window as it was.
+    QCOMPARE(w.State().StepCount, 5);
+    QCOMPARE(w.form->controls().LTime->text(), QString("5"));
+    QCOMPARE(w.form->controls().ParameterBoxes[1]->text(), mainA1);
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void EditorTest::gridViewAndSelectionPersistBetweenOpenings() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    UseEditor(w, [&](ui::EditDlg& d) {
+        ClickRow(Grid(d), 3);
+        QCOMPARE(In<QLabel>(d, "NumberOfTaon")->text(), QString("4"));
+        QCOMPARE(In(d, "EditX")->text(), QString("0.333333333333333"));
+        QCOMPARE(In(d, "EditW")->text(), QString("0.25"));
+        DoubleClickRow(Grid(d), 3);
+        QVERIFY(d.ShowVelocities());
+        QCOMPARE(CornerText(d), QString("Velo"));
+        QCOMPARE(HeaderText(Grid(d), 0), QString("u(x)"));
+        QCOMPARE(HeaderText(Grid(d), 2), QString("u(z)"));
+        QCOMPARE(CellText(Grid(d), 1, 2), QString("13"));
+        Type(d, "EditX", "9");  // never submitted
+        Type(d, "EditA1", "8");
+        Click(d, "CancelBtn");
+    });
+    UseEditor(w, [&](ui::EditDlg& d) {
+        QCOMPARE(In<QLabel>(d, "NumberOfTaon")->text(), QString("4"));
+        QCOMPARE(Grid(d)->currentIndex().row(), 3);
+        QCOMPARE(CornerText(d), QString("Velo"));
+        QCOMPARE(HeaderText(Grid(d), 1), QString("u(y)"));
+        QCOMPARE(In(d, "EditX")->text(), QString("0.333333333333333"));  // loaded anew
+        QCOMPARE(In(d, "EditA1")->text(), QString("1"));
+        DoubleClickRow(Grid(d), 0);
+        QVERIFY(!d.ShowVelocities());
+        QCOMPARE(CornerText(d), QString("Gravons"));
+        QCOMPARE(HeaderText(Grid(d), 1), QString("Y"));
+        QCOMPARE(CellText(Grid(d), 1, 1), QString("4"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QCOMPARE(w.State().X[4], Third);
+    QCOMPARE(w.State().A1, 1.0L);
+}
+
+void EditorTest::keysMoveTheSelection() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    UseEditor(w, [&](ui::EditDlg& d) {
+        QTableView* table = Grid(d);
+        Type(d, "EditX", "9");  // thrown away when another taon is chosen
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(In<QLabel>(d, "NumberOfTaon")->text(), QString("2"));
+        QCOMPARE(In(d, "EditX")->text(), QString("3"));
+        QCOMPARE(In(d, "EditY")->text(), QString("4"));
+        QCOMPARE(In(d, "EditV")->text(), QString("1"));
+        QVERIFY(In<QCheckBox>(d, "DaoTrue")->isChecked());
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(In<QLabel>(d, "NumberOfTaon")->text(), QString("3"));
+        QCOMPARE(In(d, "EditX")->text(), QString("7"));  // an empty slot keeps its values
+        QVERIFY(!In<QCheckBox>(d, "DaoTrue")->isChecked());
+        QTest::keyClick(table, Qt::Key_Up);
+        QTest::keyClick(table, Qt::Key_Up);
+        QCOMPARE(In<QLabel>(d, "NumberOfTaon")->text(), QString("1"));
+        QCOMPARE(In(d, "EditX")->text(), QString("0"));
+    });
+    QCOMPARE(w.State().X[1], 0.0L);
+}
+
+void EditorTest::numberBoxesFilterKeys() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    const char* const names[] = {
+        "EditDT",        "EditA1",        "EditB1",        "EditC1",        "EditD1",
+        "EditF1",        "EditG1",        "EditA2",        "EditB2",        "EditC2",
+        "EditD2",        "EditF2",        "EditG2",        "EditA3",        "EditB3",
+        "EditC3",        "EditD3",        "EditF3",        "EditG3",        "EditX",
+        "EditY",         "EditZ",         "EditV",         "EditU",         "EditW",
+        "EditCal1Part1", "EditCal1Part2", "EditCal2Part1", "EditCal2Part2", "EditCal3Part1",
+        "EditCal3Part2", "EditCal4Part1", "EditCal4Part2"};
+    UseEditor(w, [&](ui::EditDlg& d) {
+        for (const char* name : names) {
+            Type(d, name, "a1 ,x-.eE+");
+            QTest::keyClick(In(d, name), Qt::Key_Return);
+            QCOMPARE(In(d, name)->text(), QString("1,-."));
+        }
+        QVERIFY(d.isVisible());  // Enter in a number box presses nothing
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QVERIFY(w.dialogs.errors.isEmpty());
+    QCOMPARE(w.dialogs.saveDialogsShown, 0);
+}
+
+void EditorTest::submitStoresTheTaonAndItsCopies() {
+    WindowFixture w;
+    SimulationState scene = ThreeTaons();
+    scene.Y[2] = Third;
+    scene.Present[2] = 2;  // any byte but 0 is a taon
+    w.WriteStartFile(w.WriteScene("s.kvrn", scene));
+    w.Open();
+    UseEditor(w, [&](ui::EditDlg& d) {
+        ClickRow(Grid(d), 1);
+        QVERIFY(In<QCheckBox>(d, "DaoTrue")->isChecked());
+        Type(d, "EditX", "0.75");
+        Type(d, "EditW", "-2");
+        Click(d, "Submit");
+        const SimulationState& s = w.State();
+        QCOMPARE(s.X[2], 0.75L);
+        QCOMPARE(s.Y[2], Third);  // an untouched box keeps the exact value
+        QCOMPARE(s.W[2], -2.0L);
+        QCOMPARE(int(s.Present[2]), 1);
+        QCOMPARE(s.NextX[2], 0.75L);
+        QCOMPARE(s.NextY[2], Third);
+        QCOMPARE(s.NextW[2], -2.0L);
+        QCOMPARE(s.ShownX[2], 0.75L);
+        QCOMPARE(s.ShownY[2], Third);
+        QCOMPARE(CellText(Grid(d), 1, 0), QString("0.75"));
+        // The boxes show what was stored, again exactly.
+        QCOMPARE(In(d, "EditX")->text(), QString("0.75"));
+        QVERIFY(!In(d, "EditX")->isModified());
+        QVERIFY(d.isVisible());
+        Click(d, "CancelBtn");
+    });
+    QCOMPARE(w.State().X[2], 0.75L);
+    // The main window shows the taon where it now is, and nothing else changed there.
+    QCOMPARE(CellText(w.form->controls().DaonsTable, 1, 0), QString("0.75"));
+    QVERIFY(!w.State().ImageMode);
+    QCOMPARE(w.State().StepCount, 0);
+    QVERIFY(w.dialogs.errors.isEmpty());
+    QCOMPARE(w.dialogs.saveDialogsShown, 0);
+}
+
+void EditorTest::submitOfAnAbsentTaonEmptiesItsRowAndBack() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    UseEditor(w, [&](ui::EditDlg& d) {
+        ClickRow(Grid(d), 1);
+        In<QCheckBox>(d, "DaoTrue")->setChecked(false);
+        Type(d, "EditZ", "2.5");
+        Click(d, "Submit");
+        QVERIFY(!w.State().IsPresent(2));
+        QCOMPARE(w.State().Z[2], 2.5L);
+        QCOMPARE(CellText(Grid(d), 1, 0), QString());
+        QCOMPARE(CellText(Grid(d), 1, 2), QString());
+
+        In<QCheckBox>(d, "DaoTrue")->setChecked(true);
+        Type(d, "EditX", "-3");
+        Click(d, "Submit");
+        QVERIFY(w.State().IsPresent(2));
+        QCOMPARE(CellText(Grid(d), 1, 0), QString("-3"));
+        QCOMPARE(CellText(Grid(d), 1, 1), QString("4"));
+        QCOMPARE(CellText(Grid(d), 1, 2), QString("2.5"));
+
+        // A taon placed in an empty slot.
+        ClickRow(Grid(d), 2);
+        In<QCheckBox>(d, "DaoTrue")->setChecked(true);
+        Click(d, "Submit");
+        QCOMPARE(CellText(Grid(d), 2, 0), QString("7"));
+        QCOMPARE(w.State().NextX[3], 7.0L);
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QVERIFY(w.State().IsPresent(3));
+    QCOMPARE(w.State().X[2], -3.0L);
+}
+
+void EditorTest::escapeAndCloseBoxKeepWhatWasSubmitted() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    int result = -1;
+    UseEditor(w, [&](ui::EditDlg& d) {
+        Type(d, "EditX", "1.5");
+        Click(d, "Submit");
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        result = d.result();
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(w.State().X[1], 1.5L);
+
+    UseEditor(w, [&](ui::EditDlg& d) {
+        QCOMPARE(In(d, "EditX")->text(), QString("1.5"));
+        Type(d, "EditY", "2.5");
+        Click(d, "Submit");
+        d.close();  // the close box
+        QVERIFY(!d.isVisible());
+        result = d.result();
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(w.State().Y[1], 2.5L);
+    QCOMPARE(w.State().StepCount, 5);  // New did not go on after a cancel
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void EditorTest::okWritesTheSceneAndMakesItCurrent() {
+    WindowFixture w;
+    // The reserved bytes of the file read travel into the file written.
+    storage::SceneRecord original{};
+    original[190] = 0xAB;
+    original[191] = 0xCD;
+    original[6292] = 1;
+    original[6295] = 4;
+    const std::string opened = w.folder.File("opened.kvrn");
+    storage::WriteSceneFile(opened, ThreeTaons(), original);
+    w.WriteStartFile(opened);
+    w.Open();
+    w.State().StepCount = 5;
+    const std::string saved = w.folder.File("saved.kvrn");
+    w.dialogs.saveAnswers = {QString::fromStdString(saved)};
+
+    UseEditor(w, [&](ui::EditDlg& d) {
+        ClickRow(Grid(d), 1);
+        Type(d, "EditX", "1.5");
+        Click(d, "Submit");
+        Type(d, "EditDT", "0.01");
+        Type(d, "EditA1", "2.5");
+        In(d, "EditG3")->setText("-1E-5");  // pasted: "E" cannot be typed
+        In(d, "EditG3")->setModified(true);
+        Click(d, "OKBtn");
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    });
+    QVERIFY(w.dialogs.errors.isEmpty());
+    QCOMPARE(w.dialogs.saveDialogsShown, 1);
+
+    const SimulationState& s = w.State();
+    QCOMPARE(s.DT, 0.01L);
+    QCOMPARE(s.A1, 2.5L);
+    QCOMPARE(s.A2, Third);  // untouched: exact
+    QCOMPARE(s.G3, -1e-5L);
+    QCOMPARE(s.X[2], 1.5L);
+    storage::SceneRecord expected = original;
+    storage::PackSceneRecord(s, expected);
+    QVERIFY(storage::ReadSceneFile(saved) == expected);
+    QVERIFY(storage::ReadSceneFile(opened) == original);  // the opened file is left alone
+
+    QCOMPARE(s.SceneFileName, saved);
+    QCOMPARE(s.LastFileName, saved);
+    QCOMPARE(FileText(w.StartFilePath()), saved);
+    QVERIFY(w.session->SceneHasFile);
+    for (int i : {1, 2, 4}) {
+        QCOMPARE(s.NextX[i], s.X[i]);
+        QCOMPARE(s.ShownX[i], s.X[i]);
+        QCOMPARE(s.ShownZ[i], s.Z[i]);
+        QCOMPARE(s.NextW[i], s.W[i]);
+    }
+    ui::MainFormControls& c = w.form->controls();
+    QVERIFY(!s.ImageMode);
+    QVERIFY(c.Go->isEnabled());
+    QVERIFY(c.Null00->isEnabled());
+    QCOMPARE(c.FName->text(), QString::fromStdString(saved));
+    QCOMPARE(s.StepCount, 0);
+    QCOMPARE(c.LTime->text(), QString("0"));
+    QCOMPARE(c.ParameterBoxes[0]->text(), QString("0.01"));
+    QCOMPARE(c.ParameterBoxes[1]->text(), QString("2.5"));
+    QCOMPARE(c.ParameterBoxes[18]->text(), QString("-1E-5"));
+    QCOMPARE(CellText(c.DaonsTable, 1, 0), QString("1.5"));
+}
+
+void EditorTest::okFromTheFigureSwitchesToSceneMode() {
+    WindowFixture w;
+    w.Open();  // first start: the figure
+    QVERIFY(w.State().ImageMode);
+    const Extended figurePoint = w.State().ShownX[2];
+    const std::string saved = w.folder.File("first.kvrn");
+    w.dialogs.saveAnswers = {QString::fromStdString(saved)};
+    UseEditor(w, [&](ui::EditDlg& d) {
+        In<QCheckBox>(d, "DaoTrue")->setChecked(true);
+        Type(d, "EditX", "0.5");
+        Click(d, "Submit");
+        QCOMPARE(w.State().ShownX[2], figurePoint);  // the figure's points stay as they are
+        Type(d, "EditA1", "1");
+        Click(d, "OKBtn");
+    });
+    const SimulationState& s = w.State();
+    QVERIFY(!s.ImageMode);
+    QCOMPARE(s.ShownX[1], 0.5L);
+    QCOMPARE(s.A1, 1.0L);
+    QVERIFY(w.form->controls().Go->isEnabled());
+    QCOMPARE(w.form->controls().FName->text(), QString::fromStdString(saved));
+    QCOMPARE(FileText(w.StartFilePath()), saved);
+    QVERIFY(std::filesystem::exists(saved));
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void EditorTest::okWithTheSaveDialogCancelledKeepsEditing() {
+    WindowFixture w;
+    const std::string path = OpenThreeTaons(w);
+    const auto before = std::distance(std::filesystem::directory_iterator(w.folder.path()),
+                                      std::filesystem::directory_iterator());
+    w.dialogs.saveAnswers = {std::nullopt};
+    UseEditor(w, [&](ui::EditDlg& d) {
+        Type(d, "EditA1", "7");
+        Click(d, "OKBtn");
+        QVERIFY(d.isVisible());
+        QVERIFY(d.result() != QDialog::Accepted);
+        QCOMPARE(In(d, "EditA1")->text(), QString("7"));  // still there to save
+        Click(d, "CancelBtn");
+    });
+    QCOMPARE(w.dialogs.saveDialogsShown, 1);
+    const SimulationState& s = w.State();
+    QCOMPARE(s.A1, 1.0L);
+    QCOMPARE(s.SceneFileName, path);
+    QCOMPARE(FileText(w.StartFilePath()), path);
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(w.folder.path()),
+                           std::filesystem::directory_iterator()),
+             before);
+    QCOMPARE(s.StepCount, 5);
+    QCOMPARE(w.form->controls().LTime->text(), QString("5"));
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void EditorTest::saveAsWritesACopyAndKeepsTheNames() {
+    WindowFixture w;
+    const std::string path = OpenThreeTaons(w);
+    const std::string copy = w.folder.File("copy.kvrn");
+    w.dialogs.saveAnswers = {QString::fromStdString(copy)};
+    UseEditor(w, [&](ui::EditDlg& d) {
+        Type(d, "EditX", "-0.5");
+        Click(d, "Submit");
+        Type(d, "EditB1", "9");
+        Click(d, "Saveas");
+        QVERIFY(d.isVisible());
+        QVERIFY(d.result() != QDialog::Accepted);
+        QCOMPARE(In(d, "EditFileName")->text(), QString::fromStdString(copy));
+        QCOMPARE(In(d, "EditB1")->text(), QString("9"));
+        Click(d, "CancelBtn");
+    });
+    const SimulationState& s = w.State();
+    QCOMPARE(s.B1, 9.0L);  // taken over, and kept although the editor was cancelled
+    SimulationState written;
+    storage::UnpackSceneRecord(storage::ReadSceneFile(copy), written);
+    QCOMPARE(written.B1, 9.0L);
+    QCOMPARE(written.X[1], -0.5L);
+    QCOMPARE(written.A2, Third);
+    QCOMPARE(s.SceneFileName, path);
+    QCOMPARE(s.LastFileName, path);
+    QCOMPARE(FileText(w.StartFilePath()), path);
+    QCOMPARE(w.form->controls().FName->text(), QString::fromStdString(path));
+    QCOMPARE(s.StepCount, 5);
+    // The main window shows the parameter in force.
+    QCOMPARE(w.form->controls().ParameterBoxes[2]->text(), QString("9"));
+
+    UseEditor(w, [&](ui::EditDlg& d) {
+        QCOMPARE(In(d, "EditFileName")->text(), QString::fromStdString(path));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void EditorTest::boxThatDoesNotConvertStopsTheCommand() {
+    const struct {
+        const char* command;
+        const char* box;
+        const char* text;
+        char separator;
+    } cases[] = {{"Submit", "EditY", "1.2.3", '.'}, {"Submit", "EditW", "-", '.'},
+                 {"OKBtn", "EditG3", "-", '.'},     {"OKBtn", "EditA1", "0,5", '.'},
+                 {"OKBtn", "EditDT", "0.5", ','},   {"Saveas", "EditDT", "", '.'},
+                 {"Saveas", "EditC2", "1,2,3", ','}};
+    for (const auto& c : cases) {
+        const QString label = QString("%1 with %2 '%3'").arg(c.command, c.box, c.text);
+        WindowFixture w(c.separator);
+        const std::string path = OpenThreeTaons(w);
+        w.dialogs.saveAnswers = {QString::fromStdString(w.folder.File("new.kvrn"))};
+        UseEditor(w, [&](ui::EditDlg& d) {
+            In<QCheckBox>(d, "DaoTrue")->setChecked(false);
+            Type(d, "EditX", "4");  // good boxes before and after the bad one
+            Type(d, "EditZ", "4");
+            Type(d, "EditB1", "4");
+            Type(d, "EditF3", "4");
+            Type(d, c.box, QString::fromLatin1(c.text));
+            Click(d, c.command);
+            QVERIFY2(d.isVisible(), qPrintable(label));
+            QVERIFY(d.result() != QDialog::Accepted);
+            QCOMPARE(In(d, c.box)->text(), QString::fromLatin1(c.text));
+            Click(d, "CancelBtn");
+        });
+        QCOMPARE(w.dialogs.errors,
+                 QStringList{QString("'%1' is not a valid floating point value").arg(c.text)});
+        const SimulationState& s = w.State();
+        QVERIFY2(s.IsPresent(1), qPrintable(label));
+        QCOMPARE(s.X[1], 0.0L);
+        QCOMPARE(s.Z[1], 0.0L);
+        QCOMPARE(s.B1, 2.718L);
+        QCOMPARE(s.F3, 20.0L);
+        QCOMPARE(w.dialogs.saveDialogsShown, 0);
+        QVERIFY(!std::filesystem::exists(w.folder.File("new.kvrn")));
+        QCOMPARE(s.SceneFileName, path);
+        QCOMPARE(s.StepCount, 5);
+    }
+}
+
+void EditorTest::failedWriteChangesNothing() {
+    for (const char* command : {"OKBtn", "Saveas"}) {
+        WindowFixture w;
+        const std::string path = OpenThreeTaons(w);
+        const std::string unreachable = w.folder.File("no such folder/x.kvrn");
+        w.dialogs.saveAnswers = {QString::fromStdString(unreachable)};
+        UseEditor(w, [&](ui::EditDlg& d) {
+            Type(d, "EditB1", "4");
+            Click(d, command);
+            QVERIFY2(d.isVisible(), command);
+            QVERIFY(d.result() != QDialog::Accepted);
+            QCOMPARE(In(d, "EditFileName")->text(), QString::fromStdString(path));
+            Click(d, "CancelBtn");
+        });
+        QCOMPARE(w.dialogs.errors.size(), 1);
+        const SimulationState& s = w.State();
+        QCOMPARE(s.B1, 2.718L);
+        QCOMPARE(s.SceneFileName, path);
+        QCOMPARE(s.LastFileName, path);
+        QCOMPARE(FileText(w.StartFilePath()), path);
+        QCOMPARE(w.form->controls().FName->text(), QString::fromStdString(path));
+        QCOMPARE(s.StepCount, 5);
+    }
+}
+
+void EditorTest::runIsHeldWhileTheEditorIsOpen() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    ui::MainForm& form = *w.form;
+    form.controls().Go->click();
+    QVERIFY(QTest::qWaitFor([&] { return w.State().StepCount >= 8; }, 20000));
+    int heldAt = -1;
+    UseEditor(w, [&](ui::EditDlg& d) {
+        heldAt = w.State().StepCount;
+        const Extended x = w.State().X[1];
+        QTest::qWait(100);
+        QCOMPARE(w.State().StepCount, heldAt);
+        QCOMPARE(w.State().X[1], x);
+        QCOMPARE(In(d, "EditX")->text(), Shown(x));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QVERIFY(form.runControl().Running());
+    QCOMPARE(form.controls().Go->text(), QString("Stop"));
+    QVERIFY(QTest::qWaitFor([&] { return w.State().StepCount > heldAt + 2; }, 20000));
+    form.controls().Go->click();
+    QVERIFY(w.State().Stopped);
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void EditorTest::calculatorsMeasureBetweenGridRows() {
+    for (const char separator : {'.', ','}) {
+        WindowFixture w(separator);
+        SimulationState scene = RunnableScene();
+        PlaceTaon(scene, 1, 0, 0, 0);
+        PlaceTaon(scene, 2, 3, 4, 0);
+        PlaceTaon(scene, 3, 1.5L, 2, 0);
+        w.WriteStartFile(w.WriteScene("triangle.kvrn", scene));
+        w.Open();
+        const QString half = separator == '.' ? "2.5" : "2,5";
+        UseEditor(w, [&](ui::EditDlg& d) {
+            const struct {
+                const char* first;
+                const char* second;
+                QString distance;
+            } pairs[] = {{"1", "2", "5"}, {"2", "1", "5"}, {"2", "2", "0"}, {"1", "3", half}};
+            for (int n = 1; n <= 4; ++n) {
+                const QString number = QString::number(n);
+                for (const auto& pair : pairs) {
+                    Type(d, qPrintable("EditCal" + number + "Part1"), pair.first);
+                    Type(d, qPrintable("EditCal" + number + "Part2"), pair.second);
+                    QTest::mouseClick(In<QPushButton>(d, "Calculate" + number), Qt::LeftButton);
+                    QCOMPARE(In(d, "EditResult" + number)->text(), pair.distance);
+                }
+            }
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        QVERIFY(w.dialogs.errors.isEmpty());
+    }
+}
+
+void EditorTest::calculatorsReadTheVelocitiesView() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    // Taon 5 lies a hair beside taon 4, closer than the grid's 15 digits tell.
+    SimulationState& s = w.State();
+    PlaceTaon(s, 5, Third + 1e-17L, -1, 0.5L);
+    QVERIFY(s.X[5] != s.X[4]);
+    UseEditor(w, [&](ui::EditDlg& d) {
+        Type(d, "EditCal2Part1", "1");
+        Type(d, "EditCal2Part2", "2");
+        Click(d, "Calculate2");
+        QCOMPARE(In(d, "EditResult2")->text(), QString("5"));
+        DoubleClickRow(Grid(d), 0);
+        Click(d, "Calculate2");
+        QCOMPARE(In(d, "EditResult2")->text(), QString("13"));  // (1,1,1) to (1,6,13)
+        // The grid's texts count, not the state behind them.
+        DoubleClickRow(Grid(d), 0);
+        Type(d, "EditCal2Part1", "4");
+        Type(d, "EditCal2Part2", "5");
+        Click(d, "Calculate2");
+        QCOMPARE(In(d, "EditResult2")->text(), QString("0"));
+        Type(d, "EditCal2Part1", "1");
+        Click(d, "Calculate2");
+        const Extended shortThird = 0.333333333333333L;
+        QCOMPARE(In(d, "EditResult2")->text(),
+                 Shown(std::sqrt(shortThird * shortThird + 1 + 0.25L)));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+}
+
+void EditorTest::calculatorErrorsKeepTheResult() {
+    const struct {
+        const char* first;
+        const char* second;
+        bool velocities;
+        const char* message;
+    } cases[] = {
+        {"x", "1", false, "'x' is not a valid integer value"},
+        {"1", "", false, "'' is not a valid integer value"},
+        {"1,5", "1", false, "'1,5' is not a valid integer value"},
+        {"0", "0", false, "'X' is not a valid floating point value"},
+        {"1", "0", true, "'u(x)' is not a valid floating point value"},
+        {"1", "3", false, "'' is not a valid floating point value"},
+        {"101", "1", false, "'' is not a valid floating point value"},
+        {"-1", "1", false, "List index out of bounds (-1)"},
+        {"1", "-7", false, "List index out of bounds (-7)"},
+    };
+    WindowFixture w;
+    OpenThreeTaons(w);
+    UseEditor(w, [&](ui::EditDlg& d) {
+        for (const auto& c : cases) {
+            if (d.ShowVelocities() != c.velocities) {
+                DoubleClickRow(Grid(d), 0);
+            }
+            Type(d, "EditCal3Part1", "1");
+            Type(d, "EditCal3Part2", "2");
+            Click(d, "Calculate3");
+            const QString before = In(d, "EditResult3")->text();
+            QCOMPARE(before, QString(c.velocities ? "13" : "5"));
+            w.dialogs.errors.clear();
+            // Pasted, so the key filter does not see them.
+            In(d, "EditCal3Part1")->setText(c.first);
+            In(d, "EditCal3Part2")->setText(c.second);
+            Click(d, "Calculate3");
+            QCOMPARE(w.dialogs.errors, QStringList{c.message});
+            QCOMPARE(In(d, "EditResult3")->text(), before);
+        }
+        // The design texts "0" and "0" name the header row.
+        w.dialogs.errors.clear();
+        if (d.ShowVelocities()) {
+            DoubleClickRow(Grid(d), 0);
+        }
+        Click(d, "Calculate1");
+        QCOMPARE(w.dialogs.errors, QStringList{"'X' is not a valid floating point value"});
+        QCOMPARE(In(d, "EditResult1")->text(), QString("0"));
+        QVERIFY(d.isVisible());
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+}
+
+void EditorTest::resetClearsOneCalculatorOnly() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    UseEditor(w, [&](ui::EditDlg& d) {
+        for (int n = 1; n <= 4; ++n) {
+            const QString number = QString::number(n);
+            Type(d, qPrintable("EditCal" + number + "Part1"), "1");
+            Type(d, qPrintable("EditCal" + number + "Part2"), "2");
+            QTest::mouseClick(In<QPushButton>(d, "Calculate" + number), Qt::LeftButton);
+        }
+        Click(d, "Reset3");
+        for (int n = 1; n <= 4; ++n) {
+            const QString number = QString::number(n);
+            const bool reset = n == 3;
+            QCOMPARE(In(d, "EditCal" + number + "Part1")->text(), QString(reset ? "0" : "1"));
+            QCOMPARE(In(d, "EditCal" + number + "Part2")->text(), QString(reset ? "0" : "2"));
+            QCOMPARE(In(d, "EditResult" + number)->text(), QString(reset ? "0" : "5"));
+        }
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    // The calculators keep their texts between openings too.
+    UseEditor(w, [&](ui::EditDlg& d) {
+        QCOMPARE(In(d, "EditResult1")->text(), QString("5"));
+        QCOMPARE(In(d, "EditResult3")->text(), QString("0"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+QTEST_MAIN(EditorTest)
+#include "editor_test.moc"
