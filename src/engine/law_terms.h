@@ -98,10 +98,16 @@ Num Distance(const Num& dx, const Num& dy, const Num& dz) {
     return Sqrt(xxyy + zz);
 }
 
-/// One pair's contribution added to a force component: ((−dc / r) × A) × bracket + sum.
+/// One pair's term of a force component: ((−dc / r) × A) × bracket.
+template <typename Num>
+Num PairTerm(const Num& dc, const Num& r, const Num& a, const Num& bracket) {
+    return (((dc * Num(-1.0L)) / r) * a) * bracket;
+}
+
+/// One pair's term added to a force component's sum: term + sum.
 template <typename Num>
 Num AddPairTerm(const Num& dc, const Num& r, const Num& a, const Num& bracket, const Num& sum) {
-    const Num term = (((dc * Num(-1.0L)) / r) * a) * bracket;
+    const Num term = PairTerm(dc, r, a, bracket);
     return term + sum;
 }
 

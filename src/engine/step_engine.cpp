@@ -36,32 +36,50 @@ Extended ExpOrZero(Extended y) {
 }
 
 // The bracket of one pair at distance r, given r^−2, with the source group's constants. The
-// same operations in the same order as law::PairBracket.
+// same operations in the same order as law::PairBracket, except where the outcome of an
+// operation is certain without it (each such place says why the value is exact and why the
+// skipped operations raise no error).
 Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
     const Extended s = (r / c.kB4) * 4.725L;
     const Extended lnS = Ln(s);
-    const Extended sPow19 = ExpOrZero(19.0L * lnS);
-    const Extended outer = ExpOrZero(-sPow19 * lnS);
     const Extended logFactor = lnS * 19.0L + 1.0L;
     Extended core;
-    if (outer == 0 && lnS > 0 && 18.0L * lnS < 11000.0L) {
-        // s^18 is then finite and positive, and only decides the sign of the zero product.
-        core = outer * (logFactor * -9.45L);
+    if (lnS > 0.6L && lnS < 590.0L) {
+        // s^19 ≥ e^11.4, so s^19 × Ln s > 50000 and s^(−s^19) is exactly +0; s^19 and s^18 are
+        // finite. The product is then a zero whose sign the other factor's sign decides.
+        core = 0.0L * (logFactor * -9.45L);
     } else {
-        const Extended sPow18 = ExpOrZero(18.0L * lnS);
-        core = outer * (logFactor * (sPow18 * -9.45L));
+        const Extended sPow19 = ExpOrZero(19.0L * lnS);
+        const Extended outer = ExpOrZero(-sPow19 * lnS);
+        if (outer == 0 && lnS > 0 && 18.0L * lnS < 11000.0L) {
+            core = outer * (logFactor * -9.45L);  // s^18 finite and positive, as above
+        } else {
+            const Extended sPow18 = ExpOrZero(18.0L * lnS);
+            core = outer * (logFactor * (sPow18 * -9.45L));
+        }
     }
 
     Extended e[5], q[5];
     for (std::size_t n = 0; n < 5; ++n) {
         const Extended x = c.k[n] * r;
         const Extended lnX = Ln(x);
-        const Extended h = 2.5L - ExpOrZero(20.0L * lnX);
+        // x^20 < e^−46 < 2^−66 is less than half a unit in the last place of 2.5, so
+        // 2.5 − x^20 rounds to 2.5 itself (x^20 itself can only underflow).
+        const Extended twentyLnX = 20.0L * lnX;
+        const Extended h = twentyLnX < -46.0L ? 2.5L : 2.5L - ExpOrZero(twentyLnX);
         const Extended reciprocalTenthKR = ExpOrZero(-1.0L * Ln(c.tenthK[n] * r));
         e[n] = ExpOrZero((reciprocalTenthKR * h) * lnX);
         const Extended left = (1.0L - lnX) * (h * (rPowMinus2 * c.reciprocalTenthK[n]));
-        const Extended right = lnX * (ExpOrZero(18.0L * lnX) * c.k200[n]);
-        q[n] = left - right;
+        if (twentyLnX < -50.0L) {
+            // With h = 2.5, r^−2 = (k / x)^2 and (0.1 k)^−1 = 10 / k, the right term over the
+            // left is 8 x^20 Ln x / (Ln x − 1) < 8 e^−50 < 2^−69: less than half a unit in the
+            // last place of the left term, which the difference therefore keeps as it is. x^18
+            // and the product can only underflow.
+            q[n] = left;
+        } else {
+            const Extended right = lnX * (ExpOrZero(18.0L * lnX) * c.k200[n]);
+            q[n] = left - right;
+        }
     }
     const Extended head = core + e[0] * (-q[0]);
     Extended tail = e[1] * (-q[1]);
@@ -105,9 +123,13 @@ struct StepEngine::Workspace {
     std::array<int, MaxTaons + 1> groupOf{};
     std::array<GroupConstants, 3> groups{};
     std::array<std::array<bool, 3>, 3> sameGroups{};
-    // Bracket of source j acting on taon i, and the pair's distance, by slot (i − 1, j − 1).
-    std::vector<Extended> bracket = std::vector<Extended>(MaxTaons * MaxTaons);
-    std::vector<Extended> distance = std::vector<Extended>(MaxTaons * MaxTaons);
+    // Per pair of slots lo < hi, at (lo − 1, hi − 1): the pair's terms of the force on each of
+    // the two. Only the row of the lower slot is written, so two workers never write into the
+    // same stretch of memory.
+    struct PairTerms {
+        Force onLower, onHigher;
+    };
+    std::vector<PairTerms> pairs = std::vector<PairTerms>(MaxTaons * MaxTaons);
     std::array<step::AdvancedTaon, MaxTaons> advanced{};
     std::atomic<int> nextRow{0};
     std::array<int, MaxWorkers> raised{};
@@ -175,8 +197,8 @@ void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
     }
     const int mainRaised = std::fetestexcept(FloatingPointErrorFlags);
 
-    // Pass 1: the bracket of every pair, once per direction, or once for both when the two
-    // groups have the same parameters.
+    // Pass 1: the terms of every pair, once per direction, or once for both when the two groups
+    // have the same parameters.
     w.nextRow = 0;
     pool_.Run([&](int worker) {
         std::feclearexcept(FE_ALL_EXCEPT);
@@ -186,23 +208,36 @@ void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
             for (int col = row + 1; col < w.count; ++col) {
                 const int j = w.present[static_cast<std::size_t>(col)];
                 const int gj = w.groupOf[static_cast<std::size_t>(j)];
-                const Extended r = law::Distance(s.X[i] - s.X[j], s.Y[i] - s.Y[j], s.Z[i] - s.Z[j]);
+                const Extended dx = s.X[i] - s.X[j];
+                const Extended dy = s.Y[i] - s.Y[j];
+                const Extended dz = s.Z[i] - s.Z[j];
+                const Extended r = law::Distance(dx, dy, dz);
                 const Extended rPowMinus2 = ExpOrZero(-2.0L * Ln(r));
-                const Extended onI =
-                    FastBracket(r, rPowMinus2, w.groups[static_cast<std::size_t>(gj - 1)]);
-                w.bracket[Workspace::At(i, j)] = onI;
-                w.bracket[Workspace::At(j, i)] =
-                    w.sameGroups[static_cast<std::size_t>(gi - 1)][static_cast<std::size_t>(gj - 1)]
-                        ? onI
-                        : FastBracket(r, rPowMinus2, w.groups[static_cast<std::size_t>(gi - 1)]);
-                w.distance[Workspace::At(i, j)] = r;
-                w.distance[Workspace::At(j, i)] = r;
+                const GroupConstants& sourceJ = w.groups[static_cast<std::size_t>(gj - 1)];
+                const Extended onI = FastBracket(r, rPowMinus2, sourceJ);
+                Workspace::PairTerms& terms = w.pairs[Workspace::At(i, j)];
+                terms.onLower = {law::PairTerm(dx, r, sourceJ.strength, onI),
+                                 law::PairTerm(dy, r, sourceJ.strength, onI),
+                                 law::PairTerm(dz, r, sourceJ.strength, onI)};
+                if (w.sameGroups[static_cast<std::size_t>(gi - 1)]
+                                [static_cast<std::size_t>(gj - 1)]) {
+                    // Same strength and bracket, opposite differences: the exact negation (but
+                    // for the sign of a zero, which no sum of terms can tell).
+                    terms.onHigher = {-terms.onLower.x, -terms.onLower.y, -terms.onLower.z};
+                } else {
+                    const GroupConstants& sourceI = w.groups[static_cast<std::size_t>(gi - 1)];
+                    const Extended onJ = FastBracket(r, rPowMinus2, sourceI);
+                    terms.onHigher = {law::PairTerm(s.X[j] - s.X[i], r, sourceI.strength, onJ),
+                                      law::PairTerm(s.Y[j] - s.Y[i], r, sourceI.strength, onJ),
+                                      law::PairTerm(s.Z[j] - s.Z[i], r, sourceI.strength, onJ)};
+                }
             }
         }
         w.raised[static_cast<std::size_t>(worker)] = std::fetestexcept(FloatingPointErrorFlags);
     });
 
-    // Pass 2: each taon's sum over its sources in ascending slot order, then its update.
+    // Pass 2: each taon's sum of its pair terms in ascending slot order of the sources, then its
+    // update.
     w.nextRow = 0;
     pool_.Run([&](int worker) {
         std::feclearexcept(FE_ALL_EXCEPT);
@@ -214,14 +249,11 @@ void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
                 if (j == i) {
                     continue;
                 }
-                const Extended r = w.distance[Workspace::At(i, j)];
-                const Extended a =
-                    w.groups[static_cast<std::size_t>(w.groupOf[static_cast<std::size_t>(j)] - 1)]
-                        .strength;
-                const Extended b = w.bracket[Workspace::At(i, j)];
-                f.x = law::AddPairTerm(s.X[i] - s.X[j], r, a, b, f.x);
-                f.y = law::AddPairTerm(s.Y[i] - s.Y[j], r, a, b, f.y);
-                f.z = law::AddPairTerm(s.Z[i] - s.Z[j], r, a, b, f.z);
+                const Force& term = i < j ? w.pairs[Workspace::At(i, j)].onLower
+                                          : w.pairs[Workspace::At(j, i)].onHigher;
+                f.x = term.x + f.x;
+                f.y = term.y + f.y;
+                f.z = term.z + f.z;
             }
             step::AdvanceTaon(s, i, f, coolFactor, w.advanced[static_cast<std::size_t>(i - 1)]);
         }
