@@ -1,12 +1,15 @@
 # make run   - install what is missing, build, start Kelvarin
 # make test  - install what is missing, build, run every test
 # make bench - build and run the benchmarks
+# make install PREFIX=/some/where - install the programs, help pages, examples and desktop files
 
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps configure build run test bench install clean
 
 all: build
 
@@ -28,6 +31,9 @@ test: build
 bench: build
 	./$(BUILD_DIR)/kelvarin-bench
 	./$(BUILD_DIR)/kelvarin-window-bench
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -68,6 +68,7 @@ void RunControl::RunPass() {
     }
     ++count_;
     session.State.StepCount = count_;
+    emit StepCompleted();
     if (session.ShowTime) {
         c.LTime->setText(QString::number(count_));
     }
@@ -76,6 +77,10 @@ void RunControl::RunPass() {
         form_.FillListing();
     }
 }
+
+void RunControl::SingleStepClick() {}
+
+void RunControl::StepsPerRedrawClick() {}
 
 void RunControl::ShowRunningLook(bool running) {
     MainFormControls& c = form_.controls();

@@ -28,6 +28,14 @@ class RunControl : public QObject {
     void RunPass();
     /// Ends a run in progress, as the stop click does.
     void Stop();
+    /// View > Single Step: one step while the run is stopped.
+    void SingleStepClick();
+    /// View > Steps per Redraw...: how many steps a run does between two redraws.
+    void StepsPerRedrawClick();
+
+  signals:
+    /// A step has completed and been stored; the state holds its result.
+    void StepCompleted();
 
   private:
     void ShowRunningLook(bool running);

@@ -16,6 +16,7 @@
 
 #include "common/guard.h"
 #include "common/small_widgets.h"
+#include "diagnostics/diagnostics_controller.h"
 #include "editor/edit_dlg.h"
 #include "engine/run_control.h"
 #include "figures/image_commands.h"
@@ -23,6 +24,7 @@
 #include "main/listing.h"
 #include "main/parameter_panel.h"
 #include "main/session.h"
+#include "storage/export_commands.h"
 #include "storage/file_commands.h"
 #include "view/painters.h"
 #include "view/projection.h"
@@ -56,6 +58,8 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     fileCommands_ = std::make_unique<FileCommands>(*this);
     imageCommands_ = std::make_unique<ImageCommands>(*this);
     viewNavigation_ = std::make_unique<ViewNavigation>(*this);
+    diagnostics_ = std::make_unique<DiagnosticsController>(*this);
+    exportCommands_ = std::make_unique<ExportCommands>(*this);
 
     resize(OuterWidth, OuterHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -113,6 +117,30 @@ void MainForm::WireControls() {
             [this] { Run([this] { ShowHelp(QStringLiteral("HlpArtPl")); }); });
     WireFileAndImageCommands();
     WireViewNavigation();
+    WireAdditions();
+}
+
+// Commands beyond the classic program: diagnostics, single steps, pace, trajectory and image
+// export.
+void MainForm::WireAdditions() {
+    const MainMenuActions& m = menu_;
+    RunControl* run = runControl_.get();
+    DiagnosticsController* diagnostics = diagnostics_.get();
+    ExportCommands* exports = exportCommands_.get();
+    const struct {
+        QAction* action;
+        std::function<void()> handler;
+    } commands[] = {
+        {m.Diagnostics, [diagnostics] { diagnostics->DiagnosticsClick(); }},
+        {m.SingleStep, [run] { run->SingleStepClick(); }},
+        {m.StepsPerRedraw, [run] { run->StepsPerRedrawClick(); }},
+        {m.RecordTrajectory, [exports] { exports->RecordTrajectoryClick(); }},
+        {m.ExportImage, [exports] { exports->ExportImageClick(); }},
+    };
+    for (const auto& command : commands) {
+        connect(command.action, &QAction::triggered, this,
+                [this, handler = command.handler] { Run(handler); });
+    }
 }
 
 void MainForm::WireFileAndImageCommands() {

@@ -19,6 +19,8 @@ class EditDlg;
 class FileCommands;
 class ImageCommands;
 class ViewNavigation;
+class DiagnosticsController;
+class ExportCommands;
 
 /// The main window. It builds the controls and the menu, runs start-up and wires every control
 /// to the handlers of its subsystem; the drawing, listing, parameter and run handlers it offers
@@ -39,6 +41,8 @@ class MainForm : public QMainWindow {
     FileCommands& fileCommands() { return *fileCommands_; }
     ImageCommands& imageCommands() { return *imageCommands_; }
     ViewNavigation& viewNavigation() { return *viewNavigation_; }
+    DiagnosticsController& diagnostics() { return *diagnostics_; }
+    ExportCommands& exportCommands() { return *exportCommands_; }
     ParameterPanel& parameterPanel() { return *parameterPanel_; }
 
     /// Runs a handler behind the guard that shows any failure in a message box.
@@ -79,6 +83,7 @@ class MainForm : public QMainWindow {
     void WireControls();
     void WireFileAndImageCommands();
     void WireViewNavigation();
+    void WireAdditions();
     bool ReadLastScene();
     void ShowFigure();
 
@@ -92,6 +97,8 @@ class MainForm : public QMainWindow {
     std::unique_ptr<FileCommands> fileCommands_;
     std::unique_ptr<ImageCommands> imageCommands_;
     std::unique_ptr<ViewNavigation> viewNavigation_;
+    std::unique_ptr<DiagnosticsController> diagnostics_;
+    std::unique_ptr<ExportCommands> exportCommands_;
     std::unique_ptr<HelpWindow> helpWindow_;
     std::unique_ptr<EditDlg> editDlg_;
     QTimer timer_;

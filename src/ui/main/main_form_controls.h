@@ -66,6 +66,8 @@ struct MainMenuActions {
     QAction* Open1 = nullptr;
     QAction* Save1 = nullptr;
     QAction* Saveas1 = nullptr;
+    QAction* RecordTrajectory = nullptr;
+    QAction* ExportImage = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Images = nullptr;
     QAction* Daons1 = nullptr;
@@ -73,6 +75,9 @@ struct MainMenuActions {
     QAction* ShowSpin = nullptr;
     QAction* ShowNumbersOfPoints = nullptr;
     QAction* MoveToCenter = nullptr;
+    QAction* Diagnostics = nullptr;
+    QAction* SingleStep = nullptr;
+    QAction* StepsPerRedraw = nullptr;
     QAction* Left1 = nullptr;
     QAction* Right1 = nullptr;
     QAction* Up1 = nullptr;

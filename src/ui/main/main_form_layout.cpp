@@ -282,6 +282,10 @@ MainMenuActions BuildMainMenu(QMainWindow& window) {
     m.Open1 = action(file, "Open1", QStringLiteral("Open"), Qt::Key_F3);
     m.Save1 = action(file, "Save1", QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
     m.Saveas1 = action(file, "Saveas1", QStringLiteral("Save As ..."));
+    file->addSeparator();
+    m.RecordTrajectory = action(file, "RecordTrajectory", QStringLiteral("Record Trajectory..."));
+    m.RecordTrajectory->setCheckable(true);
+    m.ExportImage = action(file, "ExportImage", QStringLiteral("Export Image..."));
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     m.Exit1 = action(file, "Exit1", QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_X));
 
@@ -297,6 +301,10 @@ MainMenuActions BuildMainMenu(QMainWindow& window) {
         action(view, "ShowNumbersOfPoints", QStringLiteral("Show Numbers of Points"), Qt::Key_F7);
     m.ShowNumbersOfPoints->setCheckable(true);
     m.MoveToCenter = action(view, "MoveToCenter", QStringLiteral("Move to center"), Qt::Key_F8);
+    view->addSeparator();
+    m.Diagnostics = action(view, "Diagnostics", QStringLiteral("Diagnostics"), Qt::Key_F4);
+    m.SingleStep = action(view, "SingleStep", QStringLiteral("Single Step"), Qt::Key_F9);
+    m.StepsPerRedraw = action(view, "StepsPerRedraw", QStringLiteral("Steps per Redraw..."));
 
     QMenu* manager = bar->addMenu(QStringLiteral("Manager"));
     manager->setObjectName(QStringLiteral("Manager1"));
