@@ -7,11 +7,16 @@
 #include <iostream>
 #include <string>
 
+#include <optional>
+
+#include "engine/diagnostics.h"
 #include "engine/errors.h"
 #include "engine/simulation_state.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "storage/diagnostics_csv.h"
 #include "storage/scene_record.h"
+#include "storage/xyz_trajectory.h"
 #include "text/number_text.h"
 
 namespace {
@@ -29,6 +34,39 @@ struct RunOptions {
     bool cool = false;
     std::string output;
     int threads = 0;
+    std::string energyFile;
+    std::string xyzFile;
+    long long every = 1;
+};
+
+// The series a run records every K steps, from the state before the first step on.
+class RunRecorders {
+  public:
+    explicit RunRecorders(const RunOptions& options) : every_(options.every) {
+        if (!options.energyFile.empty()) {
+            energy_.emplace(options.energyFile);
+        }
+        if (!options.xyzFile.empty()) {
+            xyz_.emplace(options.xyzFile);
+        }
+    }
+
+    void Record(long long step, const SimulationState& state) {
+        if (step % every_ != 0) {
+            return;
+        }
+        if (energy_) {
+            energy_->Write(step, kelvarin::ComputeDiagnostics(state));
+        }
+        if (xyz_) {
+            xyz_->WriteFrame(state, step, static_cast<kelvarin::Extended>(step) * state.DT);
+        }
+    }
+
+  private:
+    long long every_;
+    std::optional<storage::DiagnosticsCsvWriter> energy_;
+    std::optional<storage::XyzTrajectoryWriter> xyz_;
 };
 
 int Run(const RunOptions& options) {
@@ -38,10 +76,14 @@ int Run(const RunOptions& options) {
 
     const kelvarin::Extended factor = kelvarin::CoolFactor(options.cool);
     kelvarin::StepEngine engine(options.threads);
+    RunRecorders recorders(options);
     const auto start = std::chrono::steady_clock::now();
-    for (long long step = 1; step <= options.steps; ++step) {
+    for (long long step = 0; step <= options.steps; ++step) {
         try {
-            engine.AdvanceStep(state, factor);
+            if (step > 0) {
+                engine.AdvanceStep(state, factor);
+            }
+            recorders.Record(step, state);
         } catch (const kelvarin::FloatingPointError& error) {
             std::cerr << "step " << step << ": " << error.what() << '\n';
             return ExitStepFailed;
@@ -100,6 +142,12 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     run->add_flag("--cool", runOptions.cool, "Damp the velocities by 0.99 in every step");
     run->add_option("--out", runOptions.output, "Scene file to write the final state to");
+    run->add_option("--energy", runOptions.energyFile,
+                    "CSV file of energies, momentum and centre of mass every K steps");
+    run->add_option("--xyz", runOptions.xyzFile,
+                    "Trajectory in extended XYZ (OVITO, VMD) every K steps");
+    run->add_option("--every", runOptions.every, "K: record every K-th step (default 1)")
+        ->check(CLI::PositiveNumber);
     run->add_option("--threads", runOptions.threads,
                     "Worker threads per step (default: one per processor)")
         ->check(CLI::Range(1, 64));

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "engine/diagnostics.h"
 #include "engine/time_step.h"
 #include "oracle/literal_law.h"
+#include "storage/diagnostics_csv.h"
 #include "storage/scene_record.h"
 #include "support/test_support.h"
 
@@ -74,6 +77,64 @@ TEST_F(CliTest, RunWritesTheStateAfterNStepsAndSummarises) {
     }
 }
 
+TEST_F(CliTest, RecordsEnergiesAndTrajectoryEveryKStepsFromTheStart) {
+    SimulationState scene = testing::RandomScene({.seed = 9, .count = 5, .equalGroups = false});
+    const std::string in = WriteScene("in.kvrn", scene);
+    const std::string csv = folder.File("energy.csv");
+    const std::string xyz = folder.File("run.xyz");
+    const Outcome result =
+        Cli("run " + in + " --steps 7 --every 3 --energy " + csv + " --xyz " + xyz);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    // Records at steps 0, 3 and 6, each against the state after that many steps.
+    std::vector<SimulationState> expected;
+    SimulationState s = scene;
+    for (int step = 0; step <= 6; ++step) {
+        if (step > 0) {
+            oracle::LiteralAdvanceStep(s, 1.0L);
+        }
+        if (step % 3 == 0) {
+            expected.push_back(s);
+        }
+    }
+    std::istringstream lines(Slurp(csv));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line,
+              "step,kinetic,potential,total,momentum_x,momentum_y,momentum_z,center_x,"
+              "center_y,center_z");
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line, storage::DiagnosticsCsvLine(static_cast<long long>(3 * n),
+                                                    ComputeDiagnostics(expected[n])));
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 9);
+        // 18 significant digits: "d.ddddddddddddddddde±x".
+        const std::string kinetic = line.substr(line.find(',') + 1, 23);
+        EXPECT_EQ(kinetic.find('e'), 19u) << kinetic;
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+
+    std::istringstream frames(Slurp(xyz));
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        ASSERT_TRUE(std::getline(frames, line));
+        EXPECT_EQ(line, "5");
+        ASSERT_TRUE(std::getline(frames, line));
+        EXPECT_NE(line.find("Step=" + std::to_string(3 * n)), std::string::npos) << line;
+        for (int i = 1; i <= MaxTaons; ++i) {
+            if (!expected[n].IsPresent(i)) {
+                continue;
+            }
+            ASSERT_TRUE(std::getline(frames, line));
+            std::istringstream fields(line);
+            std::string species, x;
+            fields >> species >> x;
+            EXPECT_EQ(species, "G" + std::to_string(GroupOf(expected[n], i)));
+            EXPECT_EQ(std::strtold(x.c_str(), nullptr), expected[n].X[i]);
+        }
+    }
+    EXPECT_FALSE(std::getline(frames, line));
+}
+
 TEST_F(CliTest, FloatingPointErrorNamesTheStepAndWritesNothing) {
     SimulationState scene;
     scene.DT = 0.25L;
@@ -106,6 +167,8 @@ TEST_F(CliTest, BadArgumentsAndUnreadableInputExitWithTwo) {
         {"run " + good + " --steps many", "--steps"},
         {"run " + good + " --steps 1 --bogus", "--bogus"},
         {"run " + good + " --steps 1 --threads 0", "--threads"},
+        {"run " + good + " --steps 1 --every 0 --energy x.csv", "--every"},
+        {"run " + good + " --steps 1 --energy " + folder.File("no/dir/e.csv"), "File not found"},
         {"run " + folder.File("missing.kvrn") + " --steps 1", "File not found"},
         {"show " + folder.File("short.kvrn"), "Read beyond end of file"},
         {"show " + folder.path().string(), "File access denied"},
