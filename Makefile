@@ -9,7 +9,12 @@ JOBS ?= $(shell nproc)
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench install clean
+FUZZ_SECONDS ?= 60
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: all deps configure build run test test-sanitize fuzz bench install clean
 
 all: build
 
@@ -27,6 +32,38 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Every test with AddressSanitizer and UndefinedBehaviorSanitizer, then the engine's tests (the
+# threaded step among them) with ThreadSanitizer.
+test-sanitize: deps
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKELVARIN_SANITIZE=address,undefined -DKELVARIN_BUILD_BENCHMARKS=OFF > /dev/null
+	@cmake --build build-asan -j $(JOBS)
+	cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARIN_SANITIZE=thread \
+		-DKELVARIN_BUILD_UI=OFF -DKELVARIN_BUILD_CLI=OFF -DKELVARIN_BUILD_BENCHMARKS=OFF > /dev/null
+	@cmake --build build-tsan -j $(JOBS) --target engine_test
+	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/engine_test
+
+# Each fuzz program for FUZZ_SECONDS, starting from the stored inputs; new inputs it finds stay
+# in build-fuzz, crashing ones in build-fuzz/artifacts.
+fuzz: deps
+	@CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKELVARIN_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+		-DKELVARIN_BUILD_FUZZERS=ON -DKELVARIN_BUILD_TESTS=OFF -DKELVARIN_BUILD_UI=OFF \
+		-DKELVARIN_BUILD_CLI=OFF -DKELVARIN_BUILD_BENCHMARKS=OFF > /dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@mkdir -p build-fuzz/artifacts
+	@for target in scene_record number_text start_file comment_file; do \
+		mkdir -p build-fuzz/corpus/$$target; \
+		echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
+		$(SANITIZE_ENV) ./build-fuzz/fuzz/fuzz_$$target build-fuzz/corpus/$$target \
+			tests/fuzz/corpus/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+			-rss_limit_mb=2048 -artifact_prefix=build-fuzz/artifacts/$$target- \
+			-print_final_stats=1 > build-fuzz/$$target.log 2>&1 \
+			|| { tail -n 40 build-fuzz/$$target.log; exit 1; }; \
+		grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" build-fuzz/$$target.log; \
+	done
 
 bench: build
 	./$(BUILD_DIR)/kelvarin-bench

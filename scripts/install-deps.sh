@@ -6,7 +6,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev
+  clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-charts-dev libqt6charts6
   fonts-liberation fonts-dejavu-core
 )
 
