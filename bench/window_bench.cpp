@@ -32,6 +32,8 @@ public:
     std::optional<QString> ChooseSceneToOpen() override { return std::nullopt; }
     std::optional<QString> ChooseSceneToSave() override { return std::nullopt; }
     int ExecDialog(QDialog&) override { return QDialog::Rejected; }
+    std::optional<int> AskInteger(const QString&, int, int, int) override { return std::nullopt; }
+    std::optional<QString> ChooseCsvToSave() override { return std::nullopt; }
     QString lastError;
 };
 

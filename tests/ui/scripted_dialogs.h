@@ -28,6 +28,12 @@ class ScriptedDialogs : public ui::UserDialogs {
     /// Runs while a modal dialog is "open"; its return value is the dialog's result.
     std::function<int(QDialog&)> onModal;
     QStringList modalDialogsShown;
+    /// Answers for AskInteger, in order; nothing (or none scripted) means the user cancels.
+    std::deque<std::optional<int>> integerAnswers;
+    QStringList integerPrompts;
+    /// Answers for the CSV save dialog; nothing means the user cancels.
+    std::deque<std::optional<QString>> csvAnswers;
+    int csvDialogsShown = 0;
 
     void ShowError(const QString& message) override { errors << message; }
     void ShowInformation(const QString& message) override { informations << message; }
@@ -51,6 +57,19 @@ class ScriptedDialogs : public ui::UserDialogs {
     int ExecDialog(QDialog& dialog) override {
         modalDialogsShown << dialog.objectName();
         return onModal ? onModal(dialog) : QDialog::Rejected;
+    }
+    std::optional<int> AskInteger(const QString& prompt, int, int, int) override {
+        integerPrompts << prompt;
+        std::optional<int> answer;
+        if (!integerAnswers.empty()) {
+            answer = integerAnswers.front();
+            integerAnswers.pop_front();
+        }
+        return answer;
+    }
+    std::optional<QString> ChooseCsvToSave() override {
+        ++csvDialogsShown;
+        return Next(csvAnswers);
     }
 
   private:

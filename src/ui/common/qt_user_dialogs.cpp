@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "common/user_dialogs.h"
@@ -50,6 +51,28 @@ std::optional<QString> QtUserDialogs::ChooseSceneToSave() {
 
 int QtUserDialogs::ExecDialog(QDialog& dialog) {
     return dialog.exec();
+}
+
+std::optional<int> QtUserDialogs::AskInteger(const QString& prompt, int value, int min, int max) {
+    bool accepted = false;
+    const int answer = QInputDialog::getInt(parent_, QApplication::applicationName(), prompt, value,
+                                            min, max, 1, &accepted);
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+std::optional<QString> QtUserDialogs::ChooseCsvToSave() {
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("CSV files (*.csv)"));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 }  // namespace kelvarin::ui

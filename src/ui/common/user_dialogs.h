@@ -27,6 +27,11 @@ class UserDialogs {
     virtual std::optional<QString> ChooseSceneToSave() = 0;
     /// Shows a dialog modally and returns its result code.
     virtual int ExecDialog(QDialog& dialog) = 0;
+    /// A whole number from min to max, offered as value; nothing when the user cancels.
+    virtual std::optional<int> AskInteger(const QString& prompt, int value, int min, int max) = 0;
+    /// The CSV file to export to, or nothing when the user cancels. A name typed without an
+    /// extension gets ".csv".
+    virtual std::optional<QString> ChooseCsvToSave() = 0;
 };
 
 /// Message boxes and file dialogs on top of a parent window.
@@ -40,6 +45,8 @@ class QtUserDialogs : public UserDialogs {
     std::optional<QString> ChooseSceneToOpen() override;
     std::optional<QString> ChooseSceneToSave() override;
     int ExecDialog(QDialog& dialog) override;
+    std::optional<int> AskInteger(const QString& prompt, int value, int min, int max) override;
+    std::optional<QString> ChooseCsvToSave() override;
 
   private:
     QWidget* parent_;

@@ -1,11 +1,203 @@
 #include "diagnostics/diagnostics_controller.h"
 
+#include <QCheckBox>
+#include <QSaveFile>
+#include <QStringList>
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "diagnostics/diagnostics_window.h"
+#include "engine/diagnostics.h"
+#include "engine/errors.h"
+#include "engine/run_control.h"
 #include "main/main_form.h"
+#include "main/session.h"
 
 namespace kelvarin::ui {
 
-DiagnosticsController::DiagnosticsController(MainForm& form) : form_(form) {}
+namespace {
 
-void DiagnosticsController::DiagnosticsClick() {}
+bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
+    return a.A == b.A && a.B == b.B && a.C == b.C && a.D == b.D && a.F == b.F && a.G == b.G;
+}
+
+// Only the groups that have taons act on anything.
+bool GroupsInUseDiffer(const SimulationState& state) {
+    std::optional<GroupParameters> shared;
+    bool inUse[4] = {};
+    for (int j = 1; j <= state.TaonCount; ++j) {
+        if (state.IsPresent(j)) {
+            inUse[GroupOf(state, j)] = true;
+        }
+    }
+    for (int g = 1; g <= 3; ++g) {
+        if (!inUse[g]) {
+            continue;
+        }
+        const GroupParameters p = ParametersOfGroup(state, g);
+        if (!shared) {
+            shared = p;
+        } else if (!SameParameters(*shared, p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+DiagnosticsController::DiagnosticsController(MainForm& form) : form_(form) {
+    refreshTimer_.setSingleShot(true);
+    connect(&refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
+    RunControl& run = form_.runControl();
+    connect(&run, &RunControl::StepCompleted, this, [this] { OnStepCompleted(); });
+    connect(&run, &RunControl::RunStarted, this, [this] { OnRunStarted(); });
+    connect(&run, &RunControl::RunStopped, this, [this] { OnRunStopped(); });
+}
+
+DiagnosticsController::~DiagnosticsController() = default;
+
+DiagnosticsWindow* DiagnosticsController::Window() const {
+    return window_;
+}
+
+void DiagnosticsController::DiagnosticsClick() {
+    if (!window_) {
+        window_ = new DiagnosticsWindow(&form_);
+        connect(window_, &DiagnosticsWindow::ExportCsvClicked, this,
+                [this] { form_.Run([this] { ExportCsvClick(); }); });
+        connect(window_, &DiagnosticsWindow::RestartClicked, this,
+                [this] { form_.Run([this] { RestartClick(); }); });
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    Sample();
+    Refresh();
+}
+
+void DiagnosticsController::ExportCsvClick() {
+    if (series_.Empty()) {
+        form_.dialogs().ShowInformation(QStringLiteral("No diagnostics have been recorded yet."));
+        return;
+    }
+    const std::optional<QString> name = form_.dialogs().ChooseCsvToSave();
+    if (!name) {
+        return;
+    }
+    // Written beside the target and renamed over it: a failed export leaves an old file intact.
+    QSaveFile file(*name);
+    const std::string text = series_.CsvText();
+    const auto size = static_cast<qint64>(text.size());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size ||
+        !file.commit()) {
+        throw FileError(
+            QStringLiteral("Cannot write %1: %2").arg(*name, file.errorString()).toStdString());
+    }
+}
+
+void DiagnosticsController::RestartClick() {
+    series_.Clear();
+    Sample();
+    Refresh();
+}
+
+bool DiagnosticsController::Recording() const {
+    return window_ && window_->isVisible();
+}
+
+void DiagnosticsController::OnStepCompleted() {
+    if (!Recording()) {
+        return;
+    }
+    if (form_.runControl().Running() && sinceSample_.isValid() &&
+        sinceSample_.elapsed() < sampleInterval_) {
+        return;
+    }
+    Sample();
+}
+
+void DiagnosticsController::OnRunStarted() {
+    // Once the window has been opened, every run is measured from its start, shown or not:
+    // one sample per run costs nothing worth saving.
+    if (window_ && Sample()) {
+        series_.TakeLastAsReference();
+    }
+}
+
+void DiagnosticsController::OnRunStopped() {
+    if (Recording()) {
+        Sample();
+    }
+}
+
+bool DiagnosticsController::Sample() {
+    const SimulationState& state = form_.session().State;
+    sinceSample_.start();
+    ScheduleRefresh();
+    if (state.ImageMode) {
+        problem_.clear();  // the conditions line says there is no scene
+        return false;
+    }
+    QElapsedTimer cost;
+    cost.start();
+    try {
+        series_.Record(state.StepCount, ComputeDiagnostics(state));
+        problem_.clear();
+    } catch (const std::exception& error) {
+        // Never thrown on into the run: the step itself will report a real fault.
+        problem_ = QStringLiteral("No sample at step %1: %2")
+                       .arg(state.StepCount)
+                       .arg(QString::fromUtf8(error.what()));
+        return false;
+    }
+    sampleInterval_ = std::max(MinSampleMilliseconds, 10 * cost.elapsed());
+    return true;
+}
+
+void DiagnosticsController::ScheduleRefresh() {
+    if (refreshTimer_.isActive()) {
+        return;
+    }
+    const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : RefreshMilliseconds;
+    refreshTimer_.start(static_cast<int>(std::max<qint64>(0, RefreshMilliseconds - since)));
+}
+
+void DiagnosticsController::Refresh() {
+    refreshTimer_.stop();
+    if (!window_) {
+        return;
+    }
+    sinceRefresh_.start();
+    DiagnosticsReadout readout;
+    readout.stepsPerSecond = form_.runControl().StepsPerSecond();
+    readout.conditions = Conditions();
+    readout.problem = problem_;
+    readout.decimalSeparator = form_.session().DecimalSeparator;
+    window_->ShowSeries(series_, readout);
+}
+
+QString DiagnosticsController::Conditions() const {
+    const SimulationState& state = form_.session().State;
+    if (state.ImageMode) {
+        return QStringLiteral("The figure is shown: there is no scene to measure.");
+    }
+    QStringList reasons;
+    if (GroupsInUseDiffer(state)) {
+        reasons << QStringLiteral("the groups in use have different parameters");
+    }
+    if (form_.controls().Cool->isChecked()) {
+        reasons << QStringLiteral("Cool is on");
+    }
+    if (reasons.isEmpty()) {
+        return QStringLiteral(
+            "Now: the groups in use share their parameters and Cool is off, so energy and "
+            "momentum should be kept.");
+    }
+    return QStringLiteral("Now: %1, so energy and momentum are not expected to be kept.")
+        .arg(reasons.join(QStringLiteral(" and ")));
+}
 
 }  // namespace kelvarin::ui

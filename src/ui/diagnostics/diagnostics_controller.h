@@ -1,23 +1,69 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "diagnostics/diagnostics_series.h"
 
 namespace kelvarin::ui {
 
 class MainForm;
+class DiagnosticsWindow;
 
-/// The diagnostics window: energies, momentum and the centre of mass of the running scene.
+/// The diagnostics window: energies, momentum and the centre of mass of the running scene,
+/// recorded as a series that can be exported.
+///
+/// A sample costs about as much as a step, so a run is not sampled at every step: while the
+/// window is shown, a step takes a sample when at least 100 ms have passed since the last one,
+/// or ten times the last sample's own cost if that is longer. A run therefore gives at most ten
+/// samples a second and loses at most about a tenth of its pace to them. Single steps, the start
+/// of a run (its reference for the energy's drift) and its end are always sampled. The window
+/// itself is refreshed at most four times a second, however fast the run goes. Nothing is
+/// computed before the window has been opened.
 class DiagnosticsController : public QObject {
     Q_OBJECT
 
   public:
     explicit DiagnosticsController(MainForm& form);
+    ~DiagnosticsController() override;
 
-    /// View > Diagnostics: shows the diagnostics window.
+    /// View > Diagnostics: shows the diagnostics window with a sample of the state now.
     void DiagnosticsClick();
+    /// The window's "Export CSV...": writes the recorded series to a file the user chooses.
+    void ExportCsvClick();
+    /// The window's "Restart Series": forgets the samples and starts again from the state now.
+    void RestartClick();
+
+    const DiagnosticsSeries& Series() const { return series_; }
+    /// The window once it has been opened, else null; the main window owns it.
+    DiagnosticsWindow* Window() const;
+
+    static constexpr qint64 MinSampleMilliseconds = 100;
+    static constexpr qint64 RefreshMilliseconds = 250;
 
   private:
+    bool Recording() const;
+    void OnStepCompleted();
+    void OnRunStarted();
+    void OnRunStopped();
+    /// Records the state now; false when it could not be measured.
+    bool Sample();
+    void ScheduleRefresh();
+    void Refresh();
+    /// Whether the scene as it stands conserves energy and momentum, in words.
+    QString Conditions() const;
+
     MainForm& form_;
+    DiagnosticsSeries series_;
+    QPointer<DiagnosticsWindow> window_;
+    QString problem_;
+    QTimer refreshTimer_;
+    QElapsedTimer sinceRefresh_;
+    QElapsedTimer sinceSample_;
+    qint64 sampleInterval_ = MinSampleMilliseconds;
 };
 
 }  // namespace kelvarin::ui

@@ -6,15 +6,25 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
+#include <optional>
 
 #include "common/guard.h"
 #include "common/small_widgets.h"
-#include "engine/errors.h"
 #include "engine/time_step.h"
 #include "main/main_form.h"
 #include "main/session.h"
 
 namespace kelvarin::ui {
+
+namespace {
+
+// How long one turn of the event loop may go on stepping when several steps come between two
+// redraws: long enough that the turns cost nothing, short enough that a click is never kept
+// waiting.
+constexpr qint64 PassMilliseconds = 20;
+
+}  // namespace
 
 RunControl::RunControl(MainForm& form) : form_(form) {
     passTimer_.setInterval(0);
@@ -37,6 +47,11 @@ void RunControl::GoClick() {
         palette.setColor(QPalette::ButtonText, QColor(128, 0, 0));
         c.Null00->setPalette(palette);
         count_ = state.StepCount;
+        unshownSteps_ = 0;
+        runSteps_ = 0;
+        runSeconds_ = 0;
+        runClock_.start();
+        emit RunStarted();
         passTimer_.start();
     } else {
         Stop();
@@ -45,8 +60,20 @@ void RunControl::GoClick() {
 
 void RunControl::Stop() {
     passTimer_.stop();
+    SimulationState& state = form_.session().State;
+    const bool wasRunning = !state.Stopped;
+    if (wasRunning && runClock_.isValid()) {
+        runSeconds_ = static_cast<double>(runClock_.nsecsElapsed()) / 1e9;
+    }
     ShowRunningLook(false);
-    form_.session().State.Stopped = true;
+    state.Stopped = true;
+    // What the user sees after a stop is the state in force.
+    if (unshownSteps_ > 0) {
+        ShowSteps();
+    }
+    if (wasRunning) {
+        emit RunStopped();
+    }
 }
 
 void RunControl::LTimeDblClick() {
@@ -54,33 +81,82 @@ void RunControl::LTimeDblClick() {
 }
 
 void RunControl::RunPass() {
-    Session& session = form_.session();
-    if (session.State.Stopped) {
+    if (!Running()) {
         passTimer_.stop();
         return;
     }
-    MainFormControls& c = form_.controls();
     try {
-        engine_.AdvanceStep(session.State, CoolFactor(c.Cool->isChecked()));
-    } catch (const FloatingPointError&) {
+        AdvanceSteps(stepsPerRedraw_, true);
+    } catch (...) {
+        // Any failure, the step's own or a recorder's, ends the run; the steps that completed
+        // before it are shown.
         Stop();
         throw;
     }
-    ++count_;
-    session.State.StepCount = count_;
-    emit StepCompleted();
-    if (session.ShowTime) {
+}
+
+void RunControl::SingleStepClick() {
+    const SimulationState& state = form_.session().State;
+    if (Running() || state.ImageMode) {
+        return;
+    }
+    count_ = state.StepCount;
+    AdvanceSteps(1, false);
+}
+
+void RunControl::StepsPerRedrawClick() {
+    const std::optional<int> steps =
+        form_.dialogs().AskInteger(QStringLiteral("Steps per redraw (1 redraws after every step):"),
+                                   stepsPerRedraw_, 1, MaxStepsPerRedraw);
+    if (steps) {
+        SetStepsPerRedraw(*steps);
+    }
+}
+
+void RunControl::SetStepsPerRedraw(int steps) {
+    stepsPerRedraw_ = std::clamp(steps, 1, MaxStepsPerRedraw);
+}
+
+double RunControl::StepsPerSecond() const {
+    const double seconds = Running() && runClock_.isValid()
+                               ? static_cast<double>(runClock_.nsecsElapsed()) / 1e9
+                               : runSeconds_;
+    return seconds > 0 ? static_cast<double>(runSteps_) / seconds : 0.0;
+}
+
+void RunControl::AdvanceSteps(int redrawEvery, bool timeLimited) {
+    Session& session = form_.session();
+    const QCheckBox* cool = form_.controls().Cool;
+    QElapsedTimer turn;
+    turn.start();
+    do {
+        engine_.AdvanceStep(session.State, CoolFactor(cool->isChecked()));
+        ++count_;
+        session.State.StepCount = count_;
+        ++unshownSteps_;
+        if (Running()) {
+            ++runSteps_;
+        }
+        emit StepCompleted();
+    } while (unshownSteps_ < redrawEvery && Running() &&
+             !(timeLimited && turn.elapsed() >= PassMilliseconds));
+    if (unshownSteps_ >= redrawEvery) {
+        ShowSteps();
+    }
+}
+
+void RunControl::ShowSteps() {
+    MainFormControls& c = form_.controls();
+    if (form_.session().ShowTime) {
         c.LTime->setText(QString::number(count_));
     }
     form_.DrawScene();
     if (c.ShowList->isChecked()) {
         form_.FillListing();
     }
+    unshownSteps_ = 0;
+    ++redrawCount_;
 }
-
-void RunControl::SingleStepClick() {}
-
-void RunControl::StepsPerRedrawClick() {}
 
 void RunControl::ShowRunningLook(bool running) {
     MainFormControls& c = form_.controls();

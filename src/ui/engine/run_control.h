@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -9,8 +10,8 @@ namespace kelvarin::ui {
 
 class MainForm;
 
-/// Starting and stopping runs. A run does one step per turn of the event loop, so every other
-/// handler runs between two steps and never during one.
+/// Starting and stopping runs, single steps and the pace of a run. A run does its steps in
+/// turns of the event loop, so every other handler runs between two steps and never during one.
 class RunControl : public QObject {
     Q_OBJECT
 
@@ -23,21 +24,47 @@ class RunControl : public QObject {
     void GoClick();
     /// Switches the live step count of the time label on or off.
     void LTimeDblClick();
-    /// One pass of the run: a step, the count, the redraw and, when chosen, the listing. A failed
-    /// step ends the run with the state as it was before that step, and its message is shown.
+    /// One pass of the run: steps, each counted, then the redraw once the steps since the last
+    /// redraw reach the steps per redraw. A failed step ends the run with the state as it was
+    /// before that step, and its message is shown.
     void RunPass();
-    /// Ends a run in progress, as the stop click does.
+    /// Ends a run in progress, as the stop click does; steps not yet shown are shown.
     void Stop();
-    /// View > Single Step: one step while the run is stopped.
+    /// View > Single Step: one step while the run is stopped, counted, drawn and listed as a
+    /// step of a run. Does nothing during a run or while the figure is shown.
     void SingleStepClick();
-    /// View > Steps per Redraw...: how many steps a run does between two redraws.
+    /// View > Steps per Redraw...: asks how many steps a run does between two redraws.
     void StepsPerRedrawClick();
 
+    /// Steps a run does between two redraws (and listing refreshes); 1 redraws after every step.
+    int StepsPerRedraw() const { return stepsPerRedraw_; }
+    /// Sets the steps per redraw; values below 1 count as 1. A run in progress follows it from
+    /// its next step.
+    void SetStepsPerRedraw(int steps);
+    /// How many times steps have been shown (time label, view, listing) since the window opened.
+    long long RedrawCount() const { return redrawCount_; }
+    /// Steps per second of the run in progress, or of the last run once it has stopped; 0 before
+    /// the first run.
+    double StepsPerSecond() const;
+
+    /// The largest steps per redraw the menu command accepts.
+    static constexpr int MaxStepsPerRedraw = 1000000;
+
   signals:
-    /// A step has completed and been stored; the state holds its result.
+    /// A step has completed and been stored; the state holds its result. Once per step.
     void StepCompleted();
+    /// Go has started a run; no step of it has been done yet.
+    void RunStarted();
+    /// A run has ended (stop click, failed step or closing window) and its last step is shown.
+    void RunStopped();
 
   private:
+    /// The step code runs, single steps and batches share: steps until the steps since the last
+    /// redraw reach `redrawEvery` (or, during a run, the pass's time is used up), then shows
+    /// them. Throws what the step throws, with the failed step undone and not counted.
+    void AdvanceSteps(int redrawEvery, bool timeLimited);
+    /// The time label, the view and, when chosen, the listing, for the steps done so far.
+    void ShowSteps();
     void ShowRunningLook(bool running);
 
     MainForm& form_;
@@ -46,6 +73,14 @@ class RunControl : public QObject {
     /// The run's own step count; it goes on from where it began even if a scene is loaded
     /// meanwhile.
     int count_ = 0;
+    int stepsPerRedraw_ = 1;
+    /// Steps done but not yet shown; 0 whenever the run is stopped.
+    int unshownSteps_ = 0;
+    long long redrawCount_ = 0;
+    /// The pace of the run in progress (or the last one).
+    QElapsedTimer runClock_;
+    long long runSteps_ = 0;
+    double runSeconds_ = 0;
 };
 
 }  // namespace kelvarin::ui
