@@ -9,7 +9,6 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-charts-dev libqt6charts6
-  qt6-charts-dev libqt6charts6
   fonts-liberation fonts-dejavu-core
 )
 
