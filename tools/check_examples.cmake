@@ -1,0 +1,36 @@
+# Runs the example generator into a scratch folder and compares its every file with examples/.
+#   cmake -DTOOL=... -DEXAMPLES=... -DOUTPUT=... -P check_examples.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${OUTPUT}")
+execute_process(COMMAND "${TOOL}" "${OUTPUT}" RESULT_VARIABLE result OUTPUT_QUIET
+                ERROR_VARIABLE error)
+set(problems)
+if(NOT result EQUAL 0)
+  list(APPEND problems "the generator failed: ${error}")
+else()
+  file(GLOB generated RELATIVE "${OUTPUT}" "${OUTPUT}/*")
+  file(GLOB committed RELATIVE "${EXAMPLES}" "${EXAMPLES}/*")
+  foreach(name ${generated})
+    if(NOT name IN_LIST committed)
+      list(APPEND problems "not in examples/: ${name}")
+      continue()
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUTPUT}/${name}"
+                            "${EXAMPLES}/${name}" RESULT_VARIABLE different)
+    if(different)
+      list(APPEND problems "differs from what the generator makes: ${name}")
+    endif()
+  endforeach()
+  foreach(name ${committed})
+    if(NOT name IN_LIST generated)
+      list(APPEND problems "not made by the generator: ${name}")
+    endif()
+  endforeach()
+endif()
+file(REMOVE_RECURSE "${OUTPUT}")
+if(problems)
+  string(REPLACE ";" "\n" problems "${problems}")
+  message(FATAL_ERROR "${problems}\nRegenerate with: kelvarin-make-examples examples")
+endif()

@@ -1,0 +1,229 @@
+// Writes Kelvarin's example scenes and their commentaries with the program's own code: the easy
+// square of the figure builder, and clusters that the engine's own steps have settled.
+//
+//   kelvarin-make-examples FOLDER
+//
+// The output is the same on every run, so the scenes in examples/ can be checked against it.
+
+#include <array>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/simulation_state.h"
+#include "engine/time_step.h"
+#include "figures/figure_builder.h"
+#include "storage/comment_file.h"
+#include "storage/scene_record.h"
+
+namespace {
+
+using kelvarin::Extended;
+using kelvarin::GroupParameters;
+using kelvarin::SimulationState;
+
+struct Point {
+    Extended x, y, z;
+};
+
+constexpr Extended ExampleTimeStep = 0.001L;
+
+// The easy square's parameters with C at 1: the C term then has a narrow well at a distance of
+// just under 1, where neighbours of a cluster settle.
+constexpr GroupParameters ClusterParameters{1, 2.718L, 1, 10, 20, 30};
+// Twice as strong, with the C well at 0.6: a smaller, stiffer cluster.
+constexpr GroupParameters GuestParameters{2, 2.718L, 0.6L, 10, 20, 30};
+
+void SetGroup(SimulationState& s, int group, const GroupParameters& p) {
+    const auto parameters = kelvarin::ScalarParameters(s);
+    const int first = 1 + 6 * (group - 1);
+    const std::array<Extended, 6> values{p.A, p.B, p.C, p.D, p.F, p.G};
+    for (int k = 0; k < 6; ++k) {
+        *parameters[first + k] = values[k];
+    }
+}
+
+// A present taon at rest; the current, next-step and shown values agree.
+void Place(SimulationState& s, int slot, const Point& p) {
+    s.Present[slot] = 1;
+    s.X[slot] = s.NextX[slot] = s.ShownX[slot] = p.x;
+    s.Y[slot] = s.NextY[slot] = s.ShownY[slot] = p.y;
+    s.Z[slot] = s.NextZ[slot] = s.ShownZ[slot] = p.z;
+    s.V[slot] = s.NextV[slot] = 0;
+    s.U[slot] = s.NextU[slot] = 0;
+    s.W[slot] = s.NextW[slot] = 0;
+}
+
+void SetVelocity(SimulationState& s, int slot, const Point& v) {
+    s.V[slot] = s.NextV[slot] = v.x;
+    s.U[slot] = s.NextU[slot] = v.y;
+    s.W[slot] = s.NextW[slot] = v.z;
+}
+
+// A centre and the twelve corners of an icosahedron at the given distance from it.
+std::vector<Point> Icosahedron(Extended radius) {
+    const Extended phi = (1 + std::sqrt(5.0L)) / 2;
+    const Extended scale = radius / std::sqrt(1 + phi * phi);
+    std::vector<Point> points{{0, 0, 0}};
+    for (const Extended a : {1.0L, -1.0L}) {
+        for (const Extended b : {phi, -phi}) {
+            points.push_back({0, a * scale, b * scale});
+            points.push_back({a * scale, b * scale, 0});
+            points.push_back({b * scale, 0, a * scale});
+        }
+    }
+    return points;
+}
+
+// The corners of a regular tetrahedron with the given edge around a centre.
+std::vector<Point> Tetrahedron(Extended edge, const Point& centre) {
+    const Extended a = edge / std::sqrt(8.0L);
+    std::vector<Point> points;
+    for (const auto& corner :
+         {Point{a, a, a}, Point{a, -a, -a}, Point{-a, a, -a}, Point{-a, -a, a}}) {
+        points.push_back({centre.x + corner.x, centre.y + corner.y, centre.z + corner.z});
+    }
+    return points;
+}
+
+// Lets the engine settle the taons: steps with cooling until the shape sits in its wells, then
+// every taon at rest.
+void Settle(SimulationState& s, int steps) {
+    for (int k = 0; k < steps; ++k) {
+        kelvarin::AdvanceStep(s, kelvarin::CoolFactor(true));
+    }
+    for (int i = 1; i <= kelvarin::MaxTaons; ++i) {
+        if (s.IsPresent(i)) {
+            SetVelocity(s, i, {0, 0, 0});
+        }
+    }
+}
+
+// Thirteen taons of group 1 settled into an icosahedron around a centre taon.
+SimulationState SettledCluster() {
+    SimulationState s;
+    s.DT = ExampleTimeStep;
+    for (int group = 1; group <= 3; ++group) {
+        SetGroup(s, group, ClusterParameters);
+    }
+    int slot = 1;
+    for (const Point& p : Icosahedron(0.953L)) {
+        Place(s, slot++, p);
+    }
+    Settle(s, 3000);
+    return s;
+}
+
+SimulationState EasySquare() {
+    SimulationState s;
+    s.DT = ExampleTimeStep;
+    s.ImageMode = false;
+    kelvarin::figures::BuildFigure(s);
+    return s;
+}
+
+SimulationState StableCluster() {
+    SimulationState s = SettledCluster();
+    // A slow turn about the vertical axis, once round in about 12.6 time units, and a breath
+    // outwards that the wells keep catching.
+    const Extended turn = 0.5L;
+    const Extended breath = 0.2L;
+    for (int i = 1; i <= 13; ++i) {
+        SetVelocity(
+            s, i,
+            {-turn * s.Y[i] + breath * s.X[i], turn * s.X[i] + breath * s.Y[i], breath * s.Z[i]});
+    }
+    return s;
+}
+
+SimulationState TwoGroups() {
+    SimulationState s = SettledCluster();
+    SetGroup(s, 2, GuestParameters);
+    int slot = 51;
+    for (const Point& p : Tetrahedron(0.6L, {2.1L, 0, 0})) {
+        Place(s, slot++, p);
+    }
+    return s;
+}
+
+struct Example {
+    const char* file;
+    SimulationState (*build)();
+    const char* commentary;
+};
+
+const Example Examples[] = {
+    {"easy-square.kvrn", EasySquare,
+     "The easy square: four taons of group 1 at rest on the corners of a square of side 0.424.\n"
+     "It is the scene Kelvarin builds when the scene it used last is gone.\n"
+     "\n"
+     "What to watch: nothing moves. At this distance the pair force is about 1E-21, so the\n"
+     "square stays where it is for as long as you run it; after 5000 steps the listing's\n"
+     "velocities (double-click the listing) are still below 1E-20. The law acts in narrow\n"
+     "shells around each taon, and these four sit between them.\n"
+     "\n"
+     "All three groups: A 1, B 2.718, C 5, D 10, F 20, G 30; dt 0.001."},
+    {"stable-cluster.kvrn", StableCluster,
+     "A stable cluster: thirteen taons of group 1, twelve on the corners of an icosahedron\n"
+     "around one in the middle, each corner just under 1 from the middle and from its five\n"
+     "neighbours. With C = 1 the law has a narrow well at that distance, and Kelvarin's own\n"
+     "steps, with cooling, settled the cluster into it.\n"
+     "\n"
+     "It starts with a slow turn about the vertical axis and a breath outwards.\n"
+     "What to watch: the cluster turns once in about 12.6 time units (12600 steps) and\n"
+     "trembles, but it holds together for as long as you run it. Open View > Diagnostics (F4): the "
+     "total\n"
+     "energy stays the same to four digits while energy passes between the motion and the\n"
+     "wells, and the momentum stays zero. Tick Cool and the trembling and the turn die away;\n"
+     "the shape stays.\n"
+     "\n"
+     "All three groups: A 1, B 2.718, C 1, D 10, F 20, G 30; dt 0.001."},
+    {"two-groups.kvrn", TwoGroups,
+     "Two groups with different parameters: the settled icosahedron of thirteen taons of\n"
+     "group 1 (lime; A 1, C 1) and beside it, at rest, a small tetrahedron of four taons of\n"
+     "group 2 (yellow; A 2, C 0.6, so its well sits at 0.6 and is twice as strong).\n"
+     "\n"
+     "A taon feels every other through the parameters of the other's group, so between the\n"
+     "two groups the forces are not equal and opposite, and nothing keeps the energy or the\n"
+     "momentum.\n"
+     "\n"
+     "What to watch: the tetrahedron is drawn onto the cluster and stays whole, held by its\n"
+     "own well, but it shakes the cluster. Open View > Diagnostics (F4): the momentum, zero at the "
+     "start,\n"
+     "swings about, and the total energy climbs, from -74 to about -62 by step 10000. The\n"
+     "icosahedron loosens, and near step 20000 one lime taon is thrown off and leaves in a\n"
+     "straight line (zoom out to follow it). That is the law, not an error of the step.\n"
+     "\n"
+     "Group 1 and group 3: A 1, B 2.718, C 1, D 10, F 20, G 30. Group 2: A 2, B 2.718, C 0.6,\n"
+     "D 10, F 20, G 30. dt 0.001."},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "Usage: " << argv[0] << " FOLDER\n";
+        return 2;
+    }
+    const std::filesystem::path folder(argv[1]);
+    try {
+        std::filesystem::create_directories(folder);
+        for (const Example& example : Examples) {
+            const std::string name = (folder / example.file).string();
+            const SimulationState scene = example.build();
+            kelvarin::storage::SceneRecord record{};
+            kelvarin::storage::WriteSceneFile(name, scene, record);
+            kelvarin::storage::SaveCommentText(
+                name, kelvarin::storage::SplitCommentLines(example.commentary));
+            std::cout << name << '\n';
+        }
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
