@@ -34,6 +34,8 @@ public:
     int ExecDialog(QDialog&) override { return QDialog::Rejected; }
     std::optional<int> AskInteger(const QString&, int, int, int) override { return std::nullopt; }
     std::optional<QString> ChooseCsvToSave() override { return std::nullopt; }
+    std::optional<QString> ChooseTrajectoryFile() override { return std::nullopt; }
+    std::optional<QString> ChooseImageFile() override { return std::nullopt; }
     QString lastError;
 };
 

@@ -34,6 +34,9 @@ class ScriptedDialogs : public ui::UserDialogs {
     /// Answers for the CSV save dialog; nothing means the user cancels.
     std::deque<std::optional<QString>> csvAnswers;
     int csvDialogsShown = 0;
+    /// Answers for the trajectory and image save dialogs; nothing means the user cancels.
+    std::deque<std::optional<QString>> trajectoryAnswers;
+    std::deque<std::optional<QString>> imageAnswers;
 
     void ShowError(const QString& message) override { errors << message; }
     void ShowInformation(const QString& message) override { informations << message; }
@@ -71,6 +74,8 @@ class ScriptedDialogs : public ui::UserDialogs {
         ++csvDialogsShown;
         return Next(csvAnswers);
     }
+    std::optional<QString> ChooseTrajectoryFile() override { return Next(trajectoryAnswers); }
+    std::optional<QString> ChooseImageFile() override { return Next(imageAnswers); }
 
   private:
     static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {

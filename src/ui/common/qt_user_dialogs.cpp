@@ -26,6 +26,21 @@ std::optional<QString> RunSceneDialog(QWidget* parent, QFileDialog::AcceptMode m
     return dialog.selectedFiles().constFirst();
 }
 
+// A save dialog for the export commands: one filter, the default suffix, and the usual question
+// before an existing file is replaced.
+std::optional<QString> RunExportDialog(QWidget* parent, const QString& filter,
+                                       const QString& suffix) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 }  // namespace
 
 void QtUserDialogs::ShowError(const QString& message) {
@@ -73,6 +88,15 @@ std::optional<QString> QtUserDialogs::ChooseCsvToSave() {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtUserDialogs::ChooseTrajectoryFile() {
+    return RunExportDialog(parent_, QStringLiteral("Extended XYZ files (*.xyz)"),
+                           QStringLiteral("xyz"));
+}
+
+std::optional<QString> QtUserDialogs::ChooseImageFile() {
+    return RunExportDialog(parent_, QStringLiteral("PNG images (*.png)"), QStringLiteral("png"));
 }
 
 }  // namespace kelvarin::ui

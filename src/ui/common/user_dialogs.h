@@ -32,6 +32,12 @@ class UserDialogs {
     /// The CSV file to export to, or nothing when the user cancels. A name typed without an
     /// extension gets ".csv".
     virtual std::optional<QString> ChooseCsvToSave() = 0;
+    /// The extended XYZ file to record a trajectory to, or nothing when the user cancels. A name
+    /// typed without an extension gets ".xyz".
+    virtual std::optional<QString> ChooseTrajectoryFile() = 0;
+    /// The PNG file to export the view to, or nothing when the user cancels. A name typed
+    /// without an extension gets ".png".
+    virtual std::optional<QString> ChooseImageFile() = 0;
 };
 
 /// Message boxes and file dialogs on top of a parent window.
@@ -47,6 +53,8 @@ class QtUserDialogs : public UserDialogs {
     int ExecDialog(QDialog& dialog) override;
     std::optional<int> AskInteger(const QString& prompt, int value, int min, int max) override;
     std::optional<QString> ChooseCsvToSave() override;
+    std::optional<QString> ChooseTrajectoryFile() override;
+    std::optional<QString> ChooseImageFile() override;
 
   private:
     QWidget* parent_;

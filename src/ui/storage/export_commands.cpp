@@ -1,13 +1,89 @@
 #include "storage/export_commands.h"
 
+#include <QAction>
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include "common/user_dialogs.h"
+#include "engine/errors.h"
+#include "engine/run_control.h"
 #include "main/main_form.h"
+#include "main/session.h"
+#include "storage/file_io.h"
+#include "storage/trajectory_recording.h"
+#include "view/view_canvas.h"
 
 namespace kelvarin::ui {
 
-ExportCommands::ExportCommands(MainForm& form) : form_(form) {}
+ExportCommands::ExportCommands(MainForm& form) : form_(form) {
+    connect(&form_.runControl(), &RunControl::StepCompleted, this, [this] { StepCompleted(); });
+}
 
-void ExportCommands::RecordTrajectoryClick() {}
+ExportCommands::~ExportCommands() = default;
 
-void ExportCommands::ExportImageClick() {}
+void ExportCommands::RecordTrajectoryClick() {
+    QAction* action = form_.menu().RecordTrajectory;
+    if (recording_) {
+        StopRecording();
+        return;
+    }
+    // The item shows whether a recording runs, not that it was clicked: it is checked only once
+    // the recording has started.
+    action->setChecked(false);
+    const auto chosen = form_.dialogs().ChooseTrajectoryFile();
+    if (!chosen) {
+        return;
+    }
+    const auto interval = form_.dialogs().AskInteger(
+        QStringLiteral("Steps per recorded frame (1 records every step):"), recordInterval_, 1,
+        MaxRecordInterval);
+    if (!interval) {
+        return;
+    }
+    recordInterval_ = *interval;
+    const SimulationState& state = form_.session().State;
+    // The figure is no scene: its taons only come with the first scene opened.
+    recording_ = std::make_unique<TrajectoryRecording>(chosen->toStdString(), recordInterval_,
+                                                       state, !state.ImageMode);
+    action->setChecked(true);
+}
+
+void ExportCommands::StopRecording() {
+    recording_.reset();
+    form_.menu().RecordTrajectory->setChecked(false);
+}
+
+void ExportCommands::StepCompleted() {
+    if (!recording_) {
+        return;
+    }
+    try {
+        recording_->StepCompleted(form_.session().State);
+    } catch (const std::exception& error) {
+        // The step code goes on after this report, so the message waits for the event loop
+        // instead of opening a dialog in the middle of a run's pass.
+        StopRecording();
+        const QString message = QString::fromUtf8(error.what());
+        QMetaObject::invokeMethod(
+            this, [this, message] { form_.dialogs().ShowError(message); }, Qt::QueuedConnection);
+    }
+}
+
+void ExportCommands::ExportImageClick() {
+    const auto chosen = form_.dialogs().ChooseImageFile();
+    if (!chosen) {
+        return;
+    }
+    const QImage& image = form_.controls().View->Image();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) {
+        throw KelvarinError("The view could not be turned into a PNG image.");
+    }
+    storage::WriteFileAtomically(chosen->toStdString(), png.constData(),
+                                 static_cast<std::size_t>(png.size()));
+}
 
 }  // namespace kelvarin::ui

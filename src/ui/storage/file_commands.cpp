@@ -27,9 +27,12 @@ void FileCommands::Open1Click() {
     if (!chosen) {
         return;
     }
+    OpenSceneFile(chosen->toStdString());
+}
+
+void FileCommands::OpenSceneFile(const std::string& name) {
     Session& session = form_.session();
     SimulationState& s = session.State;
-    const std::string name = chosen->toStdString();
     // Everything that can fail comes first: a file that cannot be read, or a start file that
     // cannot be written, leaves the window as it was.
     const storage::SceneRecord record = storage::ReadSceneFile(name);

@@ -16,6 +16,10 @@ class FileCommands : public QObject {
     explicit FileCommands(MainForm& form);
 
     void Open1Click();
+    /// Opens a scene file as File > Open does once the file is chosen: the scene, the start
+    /// file, the name, the view, the listing, the parameters and the commentary. Throws the
+    /// file's error with the window and the start file left as they were.
+    void OpenSceneFile(const std::string& name);
     void Save1Click();
     void Saveas1Click();
     void Null00Click();

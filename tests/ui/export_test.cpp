@@ -1,0 +1,350 @@
+// Exporting the view as an image, recording trajectories, and opening a scene named on the
+// command line.
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QAction>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/run_control.h"
+#include "storage/export_commands.h"
+#include "storage/file_commands.h"
+#include "view/view_canvas.h"
+#include "window_fixture.h"
+
+using namespace kelvarin;
+using kelvarin::testing::PlaceTaon;
+using kelvarin::testing::ReadBytes;
+using kelvarin::testing::RunnableScene;
+using kelvarin::testing::SameBits;
+using kelvarin::testing::WindowFixture;
+
+namespace {
+
+// Taons of two groups in motion, far enough apart that the run is smooth.
+SimulationState MovingScene() {
+    SimulationState s = RunnableScene();
+    s.DT = 0.005L;
+    PlaceTaon(s, 1, 0.3L, 0, 0, 0.1L, 0.2L, 0.3L);
+    PlaceTaon(s, 2, -0.3L, 0.1L, 0, -0.1L, 0, 0.05L);
+    PlaceTaon(s, 51, 0, -0.4L, 0.2L, 0, 0.3L, -0.2L);
+    return s;
+}
+
+void Trigger(WindowFixture& w, const char* action) {
+    w.form->findChild<QAction*>(action)->trigger();
+}
+
+QAction* RecordAction(WindowFixture& w) {
+    return w.form->findChild<QAction*>("RecordTrajectory");
+}
+
+// Runs the scene with Go until it has done `steps` more steps, then stops it.
+void RunSteps(WindowFixture& w, int steps) {
+    const int target = w.State().StepCount + steps;
+    ui::RunControl& run = w.form->runControl();
+    const auto stopAtTarget = QObject::connect(&run, &ui::RunControl::StepCompleted, [&] {
+        if (w.State().StepCount >= target) {
+            run.Stop();
+        }
+    });
+    w.Find<QPushButton>("Go")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.State().Stopped, 10000);
+    QObject::disconnect(stopAtTarget);
+}
+
+// One frame of an extended XYZ file as read back.
+struct Frame {
+    std::string properties;
+    long long step = 0;
+    Extended time = 0;
+    std::vector<std::string> species;
+    std::vector<std::array<Extended, 6>> values;
+};
+
+std::vector<Frame> ReadXyz(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<Frame> frames;
+    std::string countLine;
+    while (std::getline(in, countLine)) {
+        Frame frame;
+        const int count = std::stoi(countLine);
+        std::string comment;
+        std::getline(in, comment);
+        std::istringstream fields(comment);
+        std::string field;
+        while (fields >> field) {
+            if (field.rfind("Properties=", 0) == 0) {
+                frame.properties = field;
+            } else if (field.rfind("Step=", 0) == 0) {
+                frame.step = std::stoll(field.substr(5));
+            } else if (field.rfind("Time=", 0) == 0) {
+                frame.time = std::strtold(field.c_str() + 5, nullptr);
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            std::string line;
+            std::getline(in, line);
+            std::istringstream row(line);
+            std::string species;
+            row >> species;
+            std::array<Extended, 6> values{};
+            for (Extended& value : values) {
+                std::string number;
+                row >> number;
+                value = std::strtold(number.c_str(), nullptr);
+            }
+            frame.species.push_back(species);
+            frame.values.push_back(values);
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// Limits how large a file may grow, so a write fails part-way.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit saved_{};
+    sighandler_t previous_;
+};
+
+}  // namespace
+
+class ExportTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void exportedImageHasTheViewsPixels();
+    void imageExportThatFailsSaysWhyAndKeepsTheOldFile();
+    void recordingWritesTheStartAndEveryKthStep();
+    void cancelledRecordingWritesNothing();
+    void writeErrorStopsTheRecording();
+    void sceneFromTheCommandLineOpensAsOpenDoes();
+    void badSceneFromTheCommandLineLeavesTheWindowUsable();
+};
+
+void ExportTest::exportedImageHasTheViewsPixels() {
+    WindowFixture w;
+    w.WriteStartFile(w.WriteScene("moving.kvrn", MovingScene()));
+    w.Open();
+    w.form->session().ShowNumbers = true;  // text as well as points
+    w.form->DrawScene();
+    const QImage shown = w.form->controls().View->Image();
+    QVERIFY(!shown.isNull());
+
+    w.dialogs.imageAnswers.push_back(std::nullopt);  // cancelled: nothing written
+    Trigger(w, "ExportImage");
+    const std::string path = w.folder.File("view.png");
+    w.dialogs.imageAnswers.push_back(QString::fromStdString(path));
+    Trigger(w, "ExportImage");
+    QVERIFY(w.dialogs.errors.isEmpty());
+
+    QImage saved;
+    QVERIFY(saved.load(QString::fromStdString(path), "PNG"));
+    QCOMPARE(saved.size(), w.form->controls().View->size());
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
+             shown.convertToFormat(QImage::Format_RGB32));
+    // Every group's colour made it into the file.
+    for (const QRgb colour : {qRgb(0, 255, 0), qRgb(255, 255, 0)}) {
+        bool found = false;
+        for (int y = 0; y < saved.height() && !found; ++y) {
+            for (int x = 0; x < saved.width() && !found; ++x) {
+                found = (saved.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+            }
+        }
+        QVERIFY2(found, qPrintable(QString::number(colour, 16)));
+    }
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(w.folder.path()),
+                           std::filesystem::directory_iterator{}),
+             3);  // config, the scene and the image: no temporary left behind
+}
+
+void ExportTest::imageExportThatFailsSaysWhyAndKeepsTheOldFile() {
+    WindowFixture w;
+    w.Open();
+    const std::string existing = w.folder.File("old.png");
+    const std::vector<unsigned char> old(5000, 0x5A);
+    testing::WriteBytes(existing, old);
+
+    w.dialogs.imageAnswers.push_back(QString::fromStdString(w.folder.File("no/such/folder.png")));
+    Trigger(w, "ExportImage");
+    {
+        FileSizeLimit limit(100);  // the PNG of the view is far larger
+        w.dialogs.imageAnswers.push_back(QString::fromStdString(existing));
+        Trigger(w, "ExportImage");
+    }
+    QCOMPARE(w.dialogs.errors.size(), 2);
+    QCOMPARE(w.dialogs.errors[0], QString("File not found"));
+    QVERIFY(!w.dialogs.errors[1].isEmpty());
+    QCOMPARE(ReadBytes(existing), old);
+}
+
+void ExportTest::recordingWritesTheStartAndEveryKthStep() {
+    WindowFixture w;
+    w.WriteStartFile(w.WriteScene("moving.kvrn", MovingScene()));
+    w.Open();
+    RunSteps(w, 2);  // the recording starts at step 2, not at 0
+
+    // The state at every step the run completes, to compare the frames with.
+    std::map<int, SimulationState> states{{w.State().StepCount, w.State()}};
+    QObject::connect(&w.form->runControl(), &ui::RunControl::StepCompleted,
+                     [&] { states[w.State().StepCount] = w.State(); });
+
+    const std::string path = w.folder.File("run.xyz");
+    w.dialogs.trajectoryAnswers.push_back(QString::fromStdString(path));
+    w.dialogs.integerAnswers.push_back(3);
+    Trigger(w, "RecordTrajectory");
+    QVERIFY(RecordAction(w)->isChecked());
+    QVERIFY(w.form->exportCommands().Recording());
+
+    RunSteps(w, 4);
+    w.State().DT = 0.002L;  // the frames' time follows a new time step
+    RunSteps(w, 5);
+    Trigger(w, "RecordTrajectory");  // stops and closes the file
+    QVERIFY(!RecordAction(w)->isChecked());
+    QVERIFY(!w.form->exportCommands().Recording());
+    const auto sizeWhenStopped = std::filesystem::file_size(path);
+    RunSteps(w, 3);
+    QCOMPARE(std::filesystem::file_size(path), sizeWhenStopped);
+    QVERIFY(w.dialogs.errors.isEmpty());
+
+    // Steps 2 (the start), 5, 8 and 11 of the steps 3 to 11 recorded every third.
+    const std::vector<Frame> frames = ReadXyz(path);
+    QCOMPARE(frames.size(), std::size_t{4});
+    const Extended dt1 = 0.005L, dt2 = 0.002L;
+    const Extended times[] = {2 * dt1, 2 * dt1 + 3 * dt1, 2 * dt1 + 4 * dt1 + 2 * dt2,
+                              2 * dt1 + 4 * dt1 + 5 * dt2};
+    const int taons[] = {1, 2, 51};
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const Frame& frame = frames[f];
+        const int step = 2 + 3 * static_cast<int>(f);
+        QCOMPARE(frame.step, step);
+        QCOMPARE(frame.properties, std::string("Properties=species:S:1:pos:R:3:vel:R:3"));
+        QVERIFY2(std::abs(frame.time - times[f]) < 1e-15L, qPrintable(QString::number(f)));
+        QCOMPARE(frame.species, (std::vector<std::string>{"G1", "G1", "G2"}));
+        QVERIFY(states.count(step));
+        const SimulationState& s = states[step];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int i = taons[k];
+            const Extended expected[] = {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]};
+            for (int c = 0; c < 6; ++c) {
+                QVERIFY2(SameBits(frame.values[k][c], expected[c]),
+                         qPrintable(QString("frame %1 slot %2 value %3").arg(f).arg(i).arg(c)));
+            }
+        }
+    }
+}
+
+void ExportTest::cancelledRecordingWritesNothing() {
+    WindowFixture w;
+    w.WriteStartFile(w.WriteScene("moving.kvrn", MovingScene()));
+    w.Open();
+    const std::string path = w.folder.File("run.xyz");
+    w.dialogs.trajectoryAnswers.push_back(std::nullopt);  // no file chosen
+    Trigger(w, "RecordTrajectory");
+    w.dialogs.trajectoryAnswers.push_back(QString::fromStdString(path));
+    w.dialogs.integerAnswers.push_back(std::nullopt);  // no K given
+    Trigger(w, "RecordTrajectory");
+    QVERIFY(!RecordAction(w)->isChecked());
+    QVERIFY(!w.form->exportCommands().Recording());
+    QVERIFY(!std::filesystem::exists(path));
+
+    // A file that cannot be created is reported, and nothing records.
+    w.dialogs.trajectoryAnswers.push_back(QString::fromStdString(w.folder.File("no/run.xyz")));
+    w.dialogs.integerAnswers.push_back(1);
+    Trigger(w, "RecordTrajectory");
+    QCOMPARE(w.dialogs.errors, QStringList{"File not found"});
+    QVERIFY(!RecordAction(w)->isChecked());
+    QVERIFY(!w.form->exportCommands().Recording());
+}
+
+void ExportTest::writeErrorStopsTheRecording() {
+    WindowFixture w;
+    w.WriteStartFile(w.WriteScene("moving.kvrn", MovingScene()));
+    w.Open();
+    const std::string path = w.folder.File("run.xyz");
+    w.dialogs.trajectoryAnswers.push_back(QString::fromStdString(path));
+    w.dialogs.integerAnswers.push_back(1);
+    Trigger(w, "RecordTrajectory");
+    const auto oneFrame = std::filesystem::file_size(path);
+    {
+        // Room for one more frame, not for two.
+        FileSizeLimit limit(oneFrame * 2 + oneFrame / 2);
+        RunSteps(w, 3);
+        QTRY_COMPARE(w.dialogs.errors.size(), 1);
+    }
+    QVERIFY(!w.dialogs.errors[0].isEmpty());
+    QVERIFY(!RecordAction(w)->isChecked());
+    QVERIFY(!w.form->exportCommands().Recording());
+    QCOMPARE(w.State().StepCount, 3);  // the run itself went on
+    // The frames before the failure stay whole.
+    const std::vector<Frame> frames = ReadXyz(path);
+    QCOMPARE(frames.size(), std::size_t{2});
+    QCOMPARE(frames[1].step, 1LL);
+}
+
+void ExportTest::sceneFromTheCommandLineOpensAsOpenDoes() {
+    WindowFixture w;
+    const std::string scene = w.WriteScene("orbit.kvrn", MovingScene());
+    testing::WriteBytes(w.folder.File("orbit..txt"),
+                        std::vector<unsigned char>{'S', 'p', 'i', 'n', 's'});
+    w.Open();  // the figure
+    w.form->Run([&] { w.form->fileCommands().OpenSceneFile(scene); });
+    QVERIFY(w.dialogs.errors.isEmpty());
+    QVERIFY(!w.State().ImageMode);
+    QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
+    QVERIFY(testing::SameTaonState(w.State(), MovingScene()));
+    QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(scene));
+    QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.005"));
+    QCOMPARE(w.form->controls().Comment->toPlainText(), QString("Spins"));
+    const auto startFile = ReadBytes(w.StartFilePath());
+    QCOMPARE(std::string(startFile.begin(), startFile.end()), scene);
+}
+
+void ExportTest::badSceneFromTheCommandLineLeavesTheWindowUsable() {
+    WindowFixture w;
+    const std::string current = w.WriteScene("current.kvrn", MovingScene());
+    w.WriteStartFile(current);
+    testing::WriteBytes(w.folder.File("short.kvrn"), std::vector<unsigned char>(6295, 1));
+    w.Open();
+    const SimulationState before = w.State();
+    for (const char* name : {"missing.kvrn", "short.kvrn"}) {
+        w.form->Run([&] { w.form->fileCommands().OpenSceneFile(w.folder.File(name)); });
+    }
+    QCOMPARE(w.dialogs.errors, (QStringList{"File not found", "Read beyond end of file"}));
+    QVERIFY(testing::SameTaonState(w.State(), before));
+    QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
+    const auto startFile = ReadBytes(w.StartFilePath());
+    QCOMPARE(std::string(startFile.begin(), startFile.end()), current);
+    // The scene shown before still runs.
+    RunSteps(w, 2);
+    QCOMPARE(w.State().StepCount, 2);
+}
+
+QTEST_MAIN(ExportTest)
+#include "export_test.moc"
