@@ -64,14 +64,31 @@ class FileDescriptor {
     int fd_;
 };
 
+// The system's calls end a name at its first NUL byte, so such a name would reach another file.
+bool HoldsNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
 std::vector<unsigned char> ReadUpTo(const std::string& path, std::size_t limit) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (HoldsNul(path)) {
+        throw FileOpenError(FileErrorMessage(EINVAL));
+    }
+    // Not blocking: opening a pipe with no writer would otherwise wait for ever.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         throw FileOpenError(FileErrorMessage(errno));
     }
     struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(file.get(), &info) != 0) {
+        throw FileOpenError(FileErrorMessage(errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
         throw FileOpenError(FileErrorMessage(EISDIR));
+    }
+    // A pipe, socket or device is no scene, start or comment file: reading one may wait or
+    // never end.
+    if (!S_ISREG(info.st_mode)) {
+        throw FileOpenError(FileErrorMessage(EACCES));
     }
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];
@@ -92,11 +109,32 @@ std::vector<unsigned char> ReadUpTo(const std::string& path, std::size_t limit) 
     return bytes;
 }
 
+/// The file a write reaches: a symbolic link is followed to its target, even a missing one, so
+/// the link stays and the file it names is replaced.
+std::string FollowLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) {
+            ThrowFileError(error.value());
+        }
+        path = (std::filesystem::path(path).parent_path() / target).string();
+    }
+    ThrowFileError(ELOOP);
+}
+
 std::string TemporaryNameBeside(const std::filesystem::path& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     const std::string suffix = std::to_string(generator() % 1000000000ULL);
+    // Only the start of a long name is taken, so the temporary name is no longer than a name
+    // the folder accepts (255 bytes).
+    const std::string stem = target.filename().string().substr(0, 200);
     std::filesystem::path temporary = target;
-    temporary.replace_filename("." + target.filename().string() + ".tmp" + suffix);
+    temporary.replace_filename("." + stem + ".tmp" + suffix);
     return temporary.string();
 }
 
@@ -110,15 +148,26 @@ std::vector<unsigned char> ReadFilePrefix(const std::string& path, std::size_t l
     return ReadUpTo(path, limit);
 }
 
-void WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
-    if (path.empty()) {
+void WriteFileAtomically(const std::string& name, const void* data, std::size_t size) {
+    if (name.empty()) {
         ThrowFileError(ENOENT);
     }
+    if (HoldsNul(name)) {
+        ThrowFileError(EINVAL);
+    }
+    const std::string path = FollowLinks(name);
     const std::filesystem::path target(path);
     struct stat existing {};
     const bool targetExists = ::stat(path.c_str(), &existing) == 0;
     if (targetExists && S_ISDIR(existing.st_mode)) {
         ThrowFileError(EISDIR);
+    }
+    // A pipe or device is not replaced by a file, nor a file the user may not write to.
+    if (targetExists && !S_ISREG(existing.st_mode)) {
+        ThrowFileError(EACCES);
+    }
+    if (targetExists && ::access(path.c_str(), W_OK) != 0) {
+        ThrowFileError(errno);
     }
 
     std::string temporary;

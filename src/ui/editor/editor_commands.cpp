@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "common/guard.h"
 #include "editor/edit_dlg.h"
 #include "main/main_form.h"
 #include "main/session.h"
@@ -95,6 +94,10 @@ void EditDlg::OKBtnClick() {
     }
     Session& session = form_.session();
     SimulationState& s = session.State;
+    // The start file takes the name before the scene becomes current: were it left behind, the
+    // next paint would put its old name back under the new one shown, and Save would write there.
+    // If it cannot be written, the dialog stays open and the written file is only a copy.
+    storage::WriteStartFile(session.StartFile, *name, s);
     StoreParameters(s, parameters);
     s.SceneFileName = *name;
     session.SceneHasFile = true;
@@ -109,8 +112,6 @@ void EditDlg::OKBtnClick() {
         }
     }
     stateChanged_ = true;
-    // The scene is written and current even if the start file cannot remember it.
-    Guarded(form_.dialogs(), [&] { storage::WriteStartFile(session.StartFile, *name, s); });
     accept();
 }
 

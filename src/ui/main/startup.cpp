@@ -34,17 +34,13 @@ void MainForm::FormCreate() {
     s.FigureKind = 1;
     view::BuildRotationMatrix(v, v.SpinTeta, v.SpinPsi, v.SpinPhi);
 
+    // The figure comes first: it stays when there is no last scene, and when the start file or
+    // the scene named in it cannot be read, so the window is always usable.
+    ShowFigure();
     bool sceneLoaded = false;
     Run([&] {
-        switch (storage::ReadStartFile(session_.StartFile, s)) {
-            case storage::StartFileOutcome::Missing:
-            case storage::StartFileOutcome::Empty:
-                ShowFigure();
-                break;
-            case storage::StartFileOutcome::Named:
-                ShowFigure();  // stays if the scene fails to read
-                sceneLoaded = ReadLastScene();
-                break;
+        if (storage::ReadStartFile(session_.StartFile, s) == storage::StartFileOutcome::Named) {
+            sceneLoaded = ReadLastScene();
         }
     });
     v.ShiftStep = 5;
