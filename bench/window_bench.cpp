@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "bench_scenes.h"
-#include "common/user_dialogs.h"
-#include "engine/time_step.h"
+#include "silent_dialogs.h"
+#include "engine/step_engine.h"
 #include "main/main_form.h"
 #include "main/session.h"
 #include "storage/scene_record.h"
@@ -23,36 +23,21 @@ namespace {
 using kelvarin::SimulationState;
 namespace ui = kelvarin::ui;
 
-// Dialogs that answer nothing: a benchmark must never wait for a person.
-class SilentDialogs : public ui::UserDialogs {
-public:
-    void ShowError(const QString& message) override { lastError = message; }
-    void ShowInformation(const QString&) override {}
-    bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> ChooseSceneToOpen() override { return std::nullopt; }
-    std::optional<QString> ChooseSceneToSave() override { return std::nullopt; }
-    int ExecDialog(QDialog&) override { return QDialog::Rejected; }
-    std::optional<int> AskInteger(const QString&, int, int, int) override { return std::nullopt; }
-    std::optional<QString> ChooseCsvToSave() override { return std::nullopt; }
-    std::optional<QString> ChooseTrajectoryFile() override { return std::nullopt; }
-    std::optional<QString> ChooseImageFile() override { return std::nullopt; }
-    QString lastError;
-};
-
 std::string ScenePath;
 
 void EngineSteps(benchmark::State& state) {
     const SimulationState scene = kelvarin::bench::BenchScene(100, false);
     SimulationState s = scene;
+    kelvarin::StepEngine engine;  // as many workers as the window's run uses
     for (auto _ : state) {
-        kelvarin::AdvanceStep(s, 1.0L);
+        engine.AdvanceStep(s, 1.0L);
     }
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);
 }
 
 void WindowRunLoop(benchmark::State& state) {
-    SilentDialogs dialogs;
+    kelvarin::bench::SilentDialogs dialogs;
     ui::Session session(kelvarin::storage::DefaultStartFilePath());
     ui::MainForm form(session, dialogs);
     form.show();

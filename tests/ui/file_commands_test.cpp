@@ -209,6 +209,18 @@ void FileCommandsTest::failedWriteKeepsTheOldFileAndTheNames() {
     Trigger(w, "Saveas1");
     QCOMPARE(w.dialogs.errors.last(), QString("File not found"));
     QCOMPARE(w.State().SceneFileName, current);
+
+    // The scene file is written but the start file cannot be: the names stay with the old file.
+    const std::string copy = w.folder.File("copy.kvrn");
+    std::filesystem::remove(w.StartFilePath());
+    std::filesystem::create_directory(w.StartFilePath());
+    w.dialogs.saveAnswers.push_back(QString::fromStdString(copy));
+    Trigger(w, "Saveas1");
+    QCOMPARE(w.dialogs.errors.last(), QString("File access denied"));
+    QVERIFY(std::filesystem::exists(copy));
+    QCOMPARE(w.State().SceneFileName, current);
+    QCOMPARE(w.State().LastFileName, current);
+    QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
 }
 
 void FileCommandsTest::saveWithNoFileBehindTheSceneAsksForAName() {

@@ -80,8 +80,10 @@ bool FileCommands::SaveAsSequence() {
     Session& session = form_.session();
     const std::string name = chosen->toStdString();
     storage::WriteSceneFile(name, session.State, session.Record);
-    TakeSceneFileName(name);
+    // The new name takes over only when the start file holds it too; otherwise the next paint
+    // would bring the old name back under the new one shown, and Save would write the old file.
     storage::WriteStartFile(session.StartFile, name, session.State);
+    TakeSceneFileName(name);
     return true;
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+// Dialogs that answer nothing and only remember the last error: a benchmark never waits for a
+// person.
+
+#include <QDialog>
+
+#include "common/user_dialogs.h"
+
+namespace kelvarin::bench {
+
+class SilentDialogs : public ui::UserDialogs {
+  public:
+    void ShowError(const QString& message) override { lastError = message; }
+    void ShowInformation(const QString&) override {}
+    bool AskYesNo(const QString&) override { return false; }
+    std::optional<QString> ChooseSceneToOpen() override { return std::nullopt; }
+    std::optional<QString> ChooseSceneToSave() override { return std::nullopt; }
+    int ExecDialog(QDialog&) override { return QDialog::Rejected; }
+    std::optional<int> AskInteger(const QString&, int, int, int) override { return std::nullopt; }
+    std::optional<QString> ChooseCsvToSave() override { return std::nullopt; }
+    std::optional<QString> ChooseTrajectoryFile() override { return std::nullopt; }
+    std::optional<QString> ChooseImageFile() override { return std::nullopt; }
+
+    QString lastError;
+};
+
+}  // namespace kelvarin::bench
