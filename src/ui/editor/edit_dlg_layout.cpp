@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTableView>
 
+#include "common/widget_helpers.h"
 #include "editor/edit_dlg_controls.h"
 #include "main/parameter_panel.h"
 #include "view/painters.h"
@@ -21,21 +22,6 @@ namespace {
 
 const QColor Navy(0, 0, 128);
 const QColor Blue(0, 0, 255);
-
-template <typename Widget>
-Widget* Make(QWidget* parent, const char* name, QRect geometry) {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QFont Font(const QFont& base, int pixelSize, bool bold) {
-    QFont font(base);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 void SetColours(QWidget* widget, QColor background, QColor text) {
     QPalette palette = widget->palette();
@@ -52,13 +38,13 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, QPoint at, QColor colour
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     label->setFont(
-        Font(parent->font(), pixelSize > 0 ? pixelSize : parent->font().pixelSize(), bold));
+        PixelFont(parent->font(), pixelSize > 0 ? pixelSize : parent->font().pixelSize(), bold));
     label->adjustSize();
     return label;
 }
 
 QLineEdit* MakeNumberBox(QWidget* parent, const char* name, QRect geometry, const char* text) {
-    auto* box = Make<QLineEdit>(parent, name, geometry);
+    auto* box = MakeNamed<QLineEdit>(parent, name, geometry);
     box->setText(QString::fromLatin1(text));
     InstallNumberKeyFilter(box);
     return box;
@@ -93,7 +79,7 @@ void BuildSelectedTaon(QDialog& dialog, EditDlgControls& c) {
     MakeLabel(&dialog, QStringLiteral("Gravon"), {264, 168}, Navy, 13);
     c.NumberOfTaon = new QLabel(QStringLiteral("1"), &dialog);
     c.NumberOfTaon->setObjectName(QStringLiteral("NumberOfTaon"));
-    c.NumberOfTaon->setFont(Font(dialog.font(), 16, true));
+    c.NumberOfTaon->setFont(PixelFont(dialog.font(), 16, true));
     c.NumberOfTaon->setGeometry(320, 165, 48, 20);
 
     const struct {
@@ -109,15 +95,15 @@ void BuildSelectedTaon(QDialog& dialog, EditDlgControls& c) {
         c.TaonBoxes[n] = MakeNumberBox(&dialog, boxes[n].name, {240, boxes[n].top, 121, 21}, "0");
     }
 
-    c.DaoTrue = Make<QCheckBox>(&dialog, "DaoTrue", {224, 368, 137, 17});
+    c.DaoTrue = MakeNamed<QCheckBox>(&dialog, "DaoTrue", {224, 368, 137, 17});
     c.DaoTrue->setText(QStringLiteral("There is Gravon"));
 
-    c.Submit = Make<QPushButton>(&dialog, "Submit", {224, 387, 65, 25});
+    c.Submit = MakeNamed<QPushButton>(&dialog, "Submit", {224, 387, 65, 25});
     c.Submit->setText(QStringLiteral("&Yes"));
     c.Submit->setIcon(c.Submit->style()->standardIcon(QStyle::SP_DialogYesButton));
     c.Submit->setAutoDefault(false);
 
-    c.Saveas = Make<QPushButton>(&dialog, "Saveas", {296, 387, 75, 25});
+    c.Saveas = MakeNamed<QPushButton>(&dialog, "Saveas", {296, 387, 75, 25});
     c.Saveas->setText(QStringLiteral("Save As"));
     c.Saveas->setAutoDefault(false);
 }
@@ -150,7 +136,7 @@ void BuildParameters(QDialog& dialog, EditDlgControls& c) {
     for (int group = 0; group < 3; ++group) {
         MakeLabel(&dialog, QStringLiteral("for"), {boxLeft[group] - 16, 168});
         QLineEdit* caption =
-            Make<QLineEdit>(&dialog, captions[group].name, {boxLeft[group], 160, 49, 21});
+            MakeNamed<QLineEdit>(&dialog, captions[group].name, {boxLeft[group], 160, 49, 21});
         caption->setText(QString::fromLatin1(captions[group].text));
         caption->setReadOnly(true);
         caption->setFocusPolicy(Qt::NoFocus);
@@ -160,7 +146,7 @@ void BuildParameters(QDialog& dialog, EditDlgControls& c) {
 }
 
 void BuildGrid(QDialog& dialog, EditDlgControls& c) {
-    c.DaonsTable = Make<QTableView>(&dialog, "DaonsTable", {386, 182, 397, 230});
+    c.DaonsTable = MakeNamed<QTableView>(&dialog, "DaonsTable", {386, 182, 397, 230});
     c.DaonsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     c.DaonsTable->setSelectionMode(QAbstractItemView::SingleSelection);
     c.DaonsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -177,19 +163,19 @@ void BuildGrid(QDialog& dialog, EditDlgControls& c) {
 
 void BuildBottom(QDialog& dialog, EditDlgControls& c) {
     MakeLabel(&dialog, QStringLiteral("FileName"), {16, 400}, Navy, 13);
-    c.EditFileName = Make<QLineEdit>(&dialog, "EditFileName", {8, 419, 593, 24});
+    c.EditFileName = MakeNamed<QLineEdit>(&dialog, "EditFileName", {8, 419, 593, 24});
     c.EditFileName->setText(QStringLiteral("EditFileName"));
     // It only shows a name; what it holds is never read back.
     c.EditFileName->setReadOnly(true);
-    c.EditFileName->setFont(Font(dialog.font(), 13, true));
+    c.EditFileName->setFont(PixelFont(dialog.font(), 13, true));
     SetColours(c.EditFileName, dialog.palette().color(QPalette::Base), Blue);
 
-    c.OKBtn = Make<QPushButton>(&dialog, "OKBtn", {623, 418, 75, 26});
+    c.OKBtn = MakeNamed<QPushButton>(&dialog, "OKBtn", {623, 418, 75, 26});
     c.OKBtn->setText(QStringLiteral("OK"));
     c.OKBtn->setIcon(c.OKBtn->style()->standardIcon(QStyle::SP_DialogOkButton));
     c.OKBtn->setDefault(true);
 
-    c.CancelBtn = Make<QPushButton>(&dialog, "CancelBtn", {703, 418, 75, 26});
+    c.CancelBtn = MakeNamed<QPushButton>(&dialog, "CancelBtn", {703, 418, 75, 26});
     c.CancelBtn->setText(QStringLiteral("Cancel"));
     c.CancelBtn->setIcon(c.CancelBtn->style()->standardIcon(QStyle::SP_DialogCancelButton));
     c.CancelBtn->setAutoDefault(false);

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "common/small_widgets.h"
+#include "common/widget_helpers.h"
 #include "main/main_form_controls.h"
 #include "view/painters.h"
 #include "view/view_canvas.h"
@@ -28,21 +29,6 @@ namespace {
 
 constexpr int PanHeight = 182;
 constexpr int Panel1Width = 243;
-
-template <typename Widget>
-Widget* Make(QWidget* parent, const char* name, QRect geometry) {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QFont Font(const QString& family, int pixelSize, bool bold) {
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 void SetColours(QWidget* widget, QColor background, QColor text) {
     QPalette palette = widget->palette();
@@ -97,20 +83,20 @@ const char* const ParameterBoxNames[19] = {"EditDT", "EditA1", "EditB1", "EditC1
 
 void BuildParameterGrid(MainFormControls& c) {
     QWidget* panel = c.Panel1;
-    c.ParameterBoxes[0] = Make<QLineEdit>(panel, ParameterBoxNames[0], {16, 32, 49, 23});
+    c.ParameterBoxes[0] = MakeNamed<QLineEdit>(panel, ParameterBoxNames[0], {16, 32, 49, 23});
     c.ParameterBoxes[0]->setText(QStringLiteral("0"));
     c.DtLabel = MakeLabel(panel, "DtLabel", QStringLiteral("dt="), {0, 36}, Qt::black, true);
 
     const char* const designTexts[6] = {"1", "1", "2", "3", "4", "5"};
     const char* const rowLabels[6] = {"A1", "B1", "C1", "D1", "F1", "G1"};
     const int columnLeft[3] = {136, 176, 216};
-    const QFont boxFont = Font(QStringLiteral("Times New Roman"), 13, false);
+    const QFont boxFont = PixelFont(QFont(QStringLiteral("Times New Roman")), 13, false);
     int labelNumber = 2;
     for (int group = 0; group < 3; ++group) {
         for (int row = 0; row < 6; ++row) {
             const int index = 1 + 6 * group + row;
-            QLineEdit* box = Make<QLineEdit>(panel, ParameterBoxNames[index],
-                                             {columnLeft[group], 24 * row, 25, 23});
+            QLineEdit* box = MakeNamed<QLineEdit>(panel, ParameterBoxNames[index],
+                                                  {columnLeft[group], 24 * row, 25, 23});
             box->setText(QString::fromLatin1(designTexts[row]));
             box->setFont(boxFont);
             SetColours(box, GroupColor(group + 1), Qt::black);
@@ -137,11 +123,12 @@ void BuildParameterGrid(MainFormControls& c) {
                      {"Edit2", "51-80", {168, 152, 32, 21}},
                      {"Edit3", "81-100", {200, 152, 40, 21}}};
     for (int group = 0; group < 3; ++group) {
-        QLineEdit* caption = Make<QLineEdit>(panel, captions[group].name, captions[group].geometry);
+        QLineEdit* caption =
+            MakeNamed<QLineEdit>(panel, captions[group].name, captions[group].geometry);
         caption->setText(QString::fromLatin1(captions[group].text));
         caption->setReadOnly(true);
         caption->setFocusPolicy(Qt::NoFocus);
-        caption->setFont(Font(QStringLiteral("Times New Roman"), 11, true));
+        caption->setFont(PixelFont(QFont(QStringLiteral("Times New Roman")), 11, true));
         SetColours(caption, GroupColor(group + 1), Qt::black);
         c.GroupCaptions[static_cast<std::size_t>(group)] = caption;
     }
@@ -149,18 +136,18 @@ void BuildParameterGrid(MainFormControls& c) {
 
 void BuildPanel1(MainFormControls& c) {
     QWidget* panel = c.Panel1;
-    panel->setFont(Font(QStringLiteral("Times New Roman"), 13, true));
+    panel->setFont(PixelFont(QFont(QStringLiteral("Times New Roman")), 13, true));
 
     c.Label1 = MakeLabel(panel, "Label1", QStringLiteral("Time:"), {0, 0}, QColor(0, 0, 128), true);
     c.LTime = new ClickableLabel(QStringLiteral("0"), panel);
     c.LTime->setObjectName(QStringLiteral("LTime"));
     c.LTime->setGeometry(32, 0, 80, 16);
 
-    c.ShowList = Make<QCheckBox>(panel, "ShowList", {16, 16, 110, 17});
+    c.ShowList = MakeNamed<QCheckBox>(panel, "ShowList", {16, 16, 110, 17});
     c.ShowList->setText(QStringLiteral("Show Listing"));
     SetColours(c.ShowList, panel->palette().color(QPalette::Window), QColor(0, 0, 128));
 
-    c.Cool = Make<QCheckBox>(panel, "Cool", {64, 32, 56, 21});
+    c.Cool = MakeNamed<QCheckBox>(panel, "Cool", {64, 32, 56, 21});
     c.Cool->setText(QStringLiteral("Cool"));
     QPalette coolPalette = c.Cool->palette();  // the box itself keeps its usual colours
     coolPalette.setColor(QPalette::Window, Qt::black);
@@ -170,7 +157,7 @@ void BuildPanel1(MainFormControls& c) {
     c.Cool->setPalette(coolPalette);
     c.Cool->setAutoFillBackground(true);
 
-    c.TrackBar = Make<QSlider>(panel, "TrackBar", {0, 56, 121, 25});
+    c.TrackBar = MakeNamed<QSlider>(panel, "TrackBar", {0, 56, 121, 25});
     c.TrackBar->setOrientation(Qt::Horizontal);
     c.TrackBar->setRange(0, 10);
     c.TrackBar->setValue(5);
@@ -179,18 +166,18 @@ void BuildPanel1(MainFormControls& c) {
     c.TrackBar->setToolTip(QStringLiteral("Amplitude"));
 
     for (const PadButton& pad : PadButtons) {
-        QToolButton* button = Make<QToolButton>(panel, pad.name, pad.geometry);
+        QToolButton* button = MakeNamed<QToolButton>(panel, pad.name, pad.geometry);
         button->setText(QString::fromUtf8(pad.caption));
-        button->setFont(Font(QApplication::font().family(), pad.fontHeight, false));
+        button->setFont(PixelFont(QFont(QApplication::font().family()), pad.fontHeight, false));
         button->setAutoRaise(false);
         button->setFocusPolicy(Qt::NoFocus);
         c.*(pad.member) = button;
     }
 
-    c.Null00 = Make<QToolButton>(panel, "Null00", {0, 104, 17, 23});
+    c.Null00 = MakeNamed<QToolButton>(panel, "Null00", {0, 104, 17, 23});
     c.Null00->setText(QStringLiteral("0"));
     c.Null00->setToolTip(QStringLiteral("Make null of velocity"));
-    c.Null00->setFont(Font(QStringLiteral("Arial"), 16, true));
+    c.Null00->setFont(PixelFont(QFont(QStringLiteral("Arial")), 16, true));
     c.Null00->setFocusPolicy(Qt::NoFocus);
 
     c.ShapeRed = new CircleShape(QColor(128, 0, 0), panel);
@@ -200,10 +187,10 @@ void BuildPanel1(MainFormControls& c) {
     c.ShapeLime->setObjectName(QStringLiteral("ShapeLime"));
     c.ShapeLime->setGeometry(94, 153, 19, 21);
 
-    c.Go = Make<QPushButton>(panel, "Go", {3, 152, 86, 25});
+    c.Go = MakeNamed<QPushButton>(panel, "Go", {3, 152, 86, 25});
     c.Go->setText(QStringLiteral("Go"));
     c.Go->setIcon(c.Go->style()->standardIcon(QStyle::SP_DialogOkButton));
-    c.Go->setFont(Font(QStringLiteral("Times New Roman"), 16, true));
+    c.Go->setFont(PixelFont(QFont(QStringLiteral("Times New Roman")), 16, true));
     c.Go->setEnabled(false);
 
     BuildParameterGrid(c);
@@ -218,9 +205,9 @@ MainFormControls BuildMainFormControls(QMainWindow& window) {
     window.setCentralWidget(central);
 
     c.View = new ViewCanvas(central);
-    c.Pan = Make<QWidget>(central, "Pan", {0, 0, 604, PanHeight});
+    c.Pan = MakeNamed<QWidget>(central, "Pan", {0, 0, 604, PanHeight});
 
-    c.PageControl = Make<QTabWidget>(c.Pan, "PageControl", {2, 0, 349, 152});
+    c.PageControl = MakeNamed<QTabWidget>(c.Pan, "PageControl", {2, 0, 349, 152});
     c.TabSheet1 = new QWidget;
     c.TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     c.TabSheet2 = new QWidget;
@@ -228,7 +215,7 @@ MainFormControls BuildMainFormControls(QMainWindow& window) {
     c.PageControl->addTab(c.TabSheet1, QStringLiteral("Listing"));
     c.PageControl->addTab(c.TabSheet2, QStringLiteral("Commentary"));
 
-    c.DaonsTable = Make<QTableView>(c.TabSheet1, "DaonsTable", {0, 0, 349, 125});
+    c.DaonsTable = MakeNamed<QTableView>(c.TabSheet1, "DaonsTable", {0, 0, 349, 125});
     c.DaonsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     c.DaonsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     c.DaonsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -237,16 +224,16 @@ MainFormControls BuildMainFormControls(QMainWindow& window) {
     c.DaonsTable->horizontalHeader()->setDefaultSectionSize(80);
     c.DaonsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
-    c.Comment = Make<QPlainTextEdit>(c.TabSheet2, "Comment", {0, 0, 341, 123});
+    c.Comment = MakeNamed<QPlainTextEdit>(c.TabSheet2, "Comment", {0, 0, 341, 123});
     c.Comment->setPlainText(QStringLiteral("No Comment"));
 
-    c.FName = Make<QLineEdit>(c.Pan, "FName", {0, 153, 353, 21});
+    c.FName = MakeNamed<QLineEdit>(c.Pan, "FName", {0, 153, 353, 21});
     c.FName->setText(QStringLiteral("File Name"));
     c.FName->setReadOnly(true);
-    c.FName->setFont(Font(QApplication::font().family(), 11, true));
+    c.FName->setFont(PixelFont(QFont(QApplication::font().family()), 11, true));
     SetColours(c.FName, QColor(192, 192, 192), QColor(0, 0, 255));
 
-    c.Panel1 = Make<QWidget>(c.Pan, "Panel1", {604 - Panel1Width, 0, Panel1Width, PanHeight});
+    c.Panel1 = MakeNamed<QWidget>(c.Pan, "Panel1", {604 - Panel1Width, 0, Panel1Width, PanHeight});
     BuildPanel1(c);
     return c;
 }
