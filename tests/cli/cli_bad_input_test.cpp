@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "storage/scene_record.h"
 #include "support/test_support.h"
 
@@ -19,39 +20,17 @@ namespace kelvarin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CliOutcome;
 using testing::ReadBytes;
 using testing::TemporaryFolder;
 using testing::WriteBytes;
 
 constexpr int ExitUsage = 2;
 
-struct CliOutcome {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
 class CliBadInputTest : public ::testing::Test {
   protected:
-    // Runs the CLI with the arguments, each quoted. A run that waits (on a pipe, say) is ended
-    // after 20 s and shows as exit code 124.
-    CliOutcome Cli(const std::vector<std::string>& arguments) {
-        const std::string out = folder.File("stdout.txt");
-        const std::string err = folder.File("stderr.txt");
-        std::string command = std::string("timeout 20 ") + KELVARIN_CLI;
-        for (const std::string& argument : arguments) {
-            command += " '" + argument + "'";
-        }
-        command += " >'" + out + "' 2>'" + err + "' </dev/null";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-    }
-
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+    testing::CliOutcome Cli(const std::vector<std::string>& arguments) {
+        return testing::RunCli(folder, testing::Quoted(arguments));
     }
 
     // A scene with a few taons, as a file's bytes: one record and what follows it.

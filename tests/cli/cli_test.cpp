@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli_runner.h"
 #include "engine/diagnostics.h"
 #include "engine/time_step.h"
 #include "oracle/literal_law.h"
@@ -21,29 +22,12 @@ namespace {
 using testing::PlaceTaon;
 using testing::TemporaryFolder;
 
-struct Outcome {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using Outcome = testing::CliOutcome;
+using testing::Slurp;
 
 class CliTest : public ::testing::Test {
   protected:
-    Outcome Cli(const std::string& arguments) {
-        const std::string out = folder.File("stdout.txt");
-        const std::string err = folder.File("stderr.txt");
-        const std::string command =
-            std::string(KELVARIN_CLI) + " " + arguments + " >" + out + " 2>" + err;
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-    }
-
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    Outcome Cli(const std::string& arguments) { return testing::RunCli(folder, arguments); }
 
     std::string WriteScene(const std::string& name, const SimulationState& s) {
         storage::SceneRecord record{};
