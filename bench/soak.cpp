@@ -73,8 +73,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string scene = std::string(folder) + "/soak.kvrn";
+    // A short time step keeps the 100 taons from ever meeting, however long the run: the soak
+    // measures memory, not physics.
+    kelvarin::SimulationState soakScene = kelvarin::bench::BenchScene(100, false);
+    soakScene.DT = 1e-5L;
     kelvarin::storage::SceneRecord record{};
-    kelvarin::storage::WriteSceneFile(scene, kelvarin::bench::BenchScene(100, true), record);
+    kelvarin::storage::WriteSceneFile(scene, soakScene, record);
 
     double firstSeconds = 0, allSeconds = 0;
     const long runnerFirst = RunnerPeakKiB(scene, 1000, firstSeconds);
@@ -94,11 +98,16 @@ int main(int argc, char** argv) {
     form.controls().Cool->setChecked(true);
     form.controls().Go->click();
     long windowFirst = -1;
+    long nextReport = 1000;
     const auto start = std::chrono::steady_clock::now();
     while (session.State.StepCount < windowSteps && !session.State.Stopped) {
         QCoreApplication::processEvents();
-        if (windowFirst < 0 && session.State.StepCount >= 1000) {
-            windowFirst = PeakResidentKiB();
+        if (session.State.StepCount >= nextReport) {
+            const long peak = PeakResidentKiB();
+            windowFirst = windowFirst < 0 ? peak : windowFirst;
+            std::printf("  window step %d: peak %ld KiB\n", session.State.StepCount, peak);
+            std::fflush(stdout);
+            nextReport *= 2;
         }
     }
     const double windowSeconds =

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -156,20 +154,12 @@ TEST(SceneFileTest, FailedWriteLeavesTheExistingFileIntact) {
     const std::vector<unsigned char> old(SceneRecordSize, 0x5A);
     WriteBytes(path, old);
 
-    // Limit the size a file may grow to, so the write itself fails part-way.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
     SimulationState s;
     SceneRecord record{};
-    EXPECT_THROW(WriteSceneFile(path, s, record), FileError);
-
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previousHandler);
+    {
+        testing::FileSizeLimit limit(1000);  // the write itself fails part-way
+        EXPECT_THROW(WriteSceneFile(path, s, record), FileError);
+    }
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator()),

@@ -64,6 +64,20 @@ class TemporaryFolder {
     std::filesystem::path path_;
 };
 
+/// Limits how large a file this process writes may grow while it lives, so a write fails
+/// part-way (the size-limit signal is ignored meanwhile).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    unsigned long savedCurrent_ = 0;
+    void (*previousHandler_)(int) = nullptr;
+};
+
 /// Whole-file helpers for fixtures.
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> ReadBytes(const std::string& path);

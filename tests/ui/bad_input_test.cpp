@@ -28,6 +28,7 @@ using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::ReadBytes;
 using kelvarin::testing::RunnableScene;
 using kelvarin::testing::SameBits;
+using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 using kelvarin::testing::WriteBytes;
 namespace fs = std::filesystem;
@@ -173,22 +174,6 @@ QString Differences(const Snapshot& a, const Snapshot& b) {
         const QString differences = Differences(before, Take(w));                         \
         QVERIFY2(differences.isEmpty(), qPrintable(QString(where) + ": " + differences)); \
     } while (false)
-
-// Opens the editor with File > New; `edit` runs while it is open.
-void UseEditor(WindowFixture& w, const std::function<void(ui::EditDlg&)>& edit) {
-    w.dialogs.onModal = [&](QDialog& dialog) {
-        dialog.show();
-        if (!QTest::qWaitForWindowExposed(&dialog)) {
-            qWarning("editor not exposed");
-        }
-        edit(static_cast<ui::EditDlg&>(dialog));
-        const int result = dialog.result();
-        dialog.hide();
-        return result;
-    };
-    Trigger(w, "New1");
-    w.dialogs.onModal = nullptr;
-}
 
 void Click(QDialog& dialog, const char* name) {
     QTest::mouseClick(dialog.findChild<QAbstractButton*>(name), Qt::LeftButton);

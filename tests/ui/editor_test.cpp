@@ -23,6 +23,7 @@
 using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 
 namespace {
@@ -36,23 +37,6 @@ Widget* In(QDialog& dialog, const QString& name) {
         qWarning("no control %s", qPrintable(name));
     }
     return widget;
-}
-
-// Opens the editor with File > New; `edit` runs while it is open, and the editor's result when
-// `edit` returns is the result New gets.
-void UseEditor(WindowFixture& w, const std::function<void(ui::EditDlg&)>& edit) {
-    w.dialogs.onModal = [&](QDialog& dialog) {
-        dialog.show();
-        if (!QTest::qWaitForWindowExposed(&dialog)) {
-            qWarning("editor not exposed");
-        }
-        edit(static_cast<ui::EditDlg&>(dialog));
-        const int result = dialog.result();
-        dialog.hide();
-        return result;
-    };
-    w.form->menu().New1->trigger();
-    w.dialogs.onModal = nullptr;
 }
 
 // Replaces a box's text the way the user does, key by key.

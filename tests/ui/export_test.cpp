@@ -113,26 +113,6 @@ std::vector<Frame> ReadXyz(const std::string& path) {
     return frames;
 }
 
-// Limits how large a file may grow, so a write fails part-way.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    sighandler_t previous_;
-};
-
 }  // namespace
 
 class ExportTest : public QObject {
@@ -194,7 +174,7 @@ void ExportTest::imageExportThatFailsSaysWhyAndKeepsTheOldFile() {
     w.dialogs.imageAnswers.push_back(QString::fromStdString(w.folder.File("no/such/folder.png")));
     Trigger(w, "ExportImage");
     {
-        FileSizeLimit limit(100);  // the PNG of the view is far larger
+        testing::FileSizeLimit limit(100);  // the PNG of the view is far larger
         w.dialogs.imageAnswers.push_back(QString::fromStdString(existing));
         Trigger(w, "ExportImage");
     }
@@ -294,7 +274,7 @@ void ExportTest::writeErrorStopsTheRecording() {
     const auto oneFrame = std::filesystem::file_size(path);
     {
         // Room for one more frame, not for two.
-        FileSizeLimit limit(oneFrame * 2 + oneFrame / 2);
+        testing::FileSizeLimit limit(oneFrame * 2 + oneFrame / 2);
         RunSteps(w, 3);
         QTRY_COMPARE(w.dialogs.errors.size(), 1);
     }

@@ -51,26 +51,6 @@ void LeaveComment(WindowFixture& w) {
     QCoreApplication::processEvents();
 }
 
-// Limits how large a file may grow, so a write fails part-way.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    sighandler_t previous_;
-};
-
 }  // namespace
 
 class FileCommandsTest : public QObject {
@@ -196,7 +176,7 @@ void FileCommandsTest::failedWriteKeepsTheOldFileAndTheNames() {
 
     w.dialogs.saveAnswers.push_back(QString::fromStdString(other));
     {
-        FileSizeLimit limit(100);
+        testing::FileSizeLimit limit(100);
         Trigger(w, "Saveas1");
     }
     QCOMPARE(w.dialogs.errors.size(), 1);

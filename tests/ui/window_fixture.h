@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "editor/edit_dlg.h"
 #include "main/main_form.h"
+#include "main/main_form_controls.h"
 #include "main/session.h"
 #include "scripted_dialogs.h"
 #include "storage/scene_record.h"
@@ -64,6 +67,23 @@ class WindowFixture {
   private:
     char separator_;
 };
+
+/// Opens the editor with File > New; `edit` runs while it is open, and the editor's result when
+/// `edit` returns is the result New gets.
+inline void UseEditor(WindowFixture& w, const std::function<void(ui::EditDlg&)>& edit) {
+    w.dialogs.onModal = [&](QDialog& dialog) {
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog)) {
+            qWarning("editor not exposed");
+        }
+        edit(static_cast<ui::EditDlg&>(dialog));
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    };
+    w.form->menu().New1->trigger();
+    w.dialogs.onModal = nullptr;
+}
 
 /// The easy square's parameters in every group and DT 0.001: a scene that runs.
 inline SimulationState RunnableScene() {
