@@ -112,12 +112,13 @@ int main(int argc, char** argv) {
     }
     const double windowSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long windowEnd = PeakResidentKiB();  // at the end of the run, before stopping it
     form.controls().Go->click();
     std::printf("window run with listing: peak %ld KiB after 1000 steps, %ld KiB after %d steps (%.0f s)%s\n",
-                windowFirst, PeakResidentKiB(), session.State.StepCount, windowSeconds,
+                windowFirst, windowEnd, session.State.StepCount, windowSeconds,
                 dialogs.lastError.isEmpty() ? "" : qPrintable(" error: " + dialogs.lastError));
     std::filesystem::remove_all(folder);
-    const bool grew = runnerAll > runnerFirst || PeakResidentKiB() > windowFirst;
+    const bool grew = runnerAll > runnerFirst || windowEnd > windowFirst;
     std::printf("%s\n", grew ? "memory grew" : "no growth");
     return grew || runnerFirst < 0 || !dialogs.lastError.isEmpty() ? 1 : 0;
 }
