@@ -1,6 +1,7 @@
 # make run   - install what is missing, build, start Kelvarin
 # make test  - install what is missing, build, run every test
 # make bench - build and run the benchmarks
+# make soak  - long runs of kelvarin-cli and of the window, checked for memory growth
 # make install PREFIX=/some/where - install the programs, help pages, examples and desktop files
 
 BUILD_DIR ?= build
@@ -14,7 +15,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench install clean
+.PHONY: all deps configure build run test test-sanitize fuzz bench soak install clean
 
 all: build
 
@@ -68,6 +69,9 @@ fuzz: deps
 bench: build
 	./$(BUILD_DIR)/kelvarin-bench
 	./$(BUILD_DIR)/kelvarin-window-bench
+
+soak: build
+	./$(BUILD_DIR)/kelvarin-soak
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -1,10 +1,15 @@
 // Soak run: long runs of the batch runner and of the window must not grow in memory. Prints the
-// peak resident memory after the first 1000 steps and at the end of each.
+// peak memory after the first 1000 steps and at the end of each.
+//
+// For the window the verdict rests on its private memory (heap, stacks, images: RssAnon), sampled
+// after every pass of the event loop. The whole resident peak is printed too, but it also counts
+// pages of shared library code, which the kernel maps in 64 KiB at a time when a code path of the
+// C library or Qt runs for the first time, however late in the run that is: that is loading, not
+// memory the program holds.
 //
 //   kelvarin-soak [cli-steps=100000] [window-steps=10000]
 
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,16 +17,19 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "bench_scenes.h"
-#include "silent_dialogs.h"
 #include "main/main_form.h"
 #include "main/session.h"
+#include "silent_dialogs.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 
@@ -29,37 +37,64 @@ namespace {
 
 namespace ui = kelvarin::ui;
 
-// Peak resident memory of this process so far, in KiB.
-long PeakResidentKiB() {
-    std::ifstream status("/proc/self/status");
+// A memory figure ("VmHWM:", "RssAnon:") of a process from /proc/<pid>/status, in KiB.
+long StatusKiB(std::string_view key, const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
+        if (line.starts_with(key)) {
+            return std::stol(line.substr(key.size()));
         }
     }
     return -1;
 }
 
-// Runs the batch runner on the scene; returns its peak resident memory in KiB.
-long RunnerPeakKiB(const std::string& scene, long steps, double& seconds) {
+// The larger of a process's recorded peak and its present resident memory, in KiB: the kernel
+// updates the recorded peak only now and then, so the present figure is taken into account too.
+long ResidentPeakKiB(const std::string& process) {
+    return std::max(StatusKiB("VmHWM:", process), StatusKiB("VmRSS:", process));
+}
+
+struct RunnerPeaks {
+    long afterFirstSteps = -1;  // KiB, once the runner has recorded step 1000
+    long atEnd = -1;            // KiB, over the whole run
+    double seconds = 0;
+};
+
+// Runs the batch runner on the scene, sampling its resident memory every 10 ms until it ends. Its
+// energy series, recorded every 1000 steps, tells when the first 1000 steps are done.
+RunnerPeaks MeasureRunner(const std::string& folder, const std::string& scene, long steps) {
+    RunnerPeaks peaks;
+    const std::string series = folder + "/energy.csv";
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
         const std::string count = std::to_string(steps);
         execl(KELVARIN_CLI, KELVARIN_CLI, "run", scene.c_str(), "--steps", count.c_str(), "--cool",
-              static_cast<char*>(nullptr));
+              "--energy", series.c_str(), "--every", "1000", static_cast<char*>(nullptr));
         _exit(127);
     }
+    const std::string process = std::to_string(child);
+    long peak = 0;
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        peak = std::max(peak, ResidentPeakKiB(process));
+        if (peaks.afterFirstSteps < 0) {
+            std::ifstream recorded(series);
+            const std::string text((std::istreambuf_iterator<char>(recorded)), {});
+            if (text.find("\n1000,") != std::string::npos) {
+                peaks.afterFirstSteps = peak;
+            }
+        }
+        usleep(10000);
+    }
+    peaks.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "kelvarin-cli failed with status %d\n", status);
-        return -1;
+        return peaks;
     }
-    return usage.ru_maxrss;
+    peaks.atEnd = peak;
+    return peaks;
 }
 
 }  // namespace
@@ -80,11 +115,12 @@ int main(int argc, char** argv) {
     kelvarin::storage::SceneRecord record{};
     kelvarin::storage::WriteSceneFile(scene, soakScene, record);
 
-    double firstSeconds = 0, allSeconds = 0;
-    const long runnerFirst = RunnerPeakKiB(scene, 1000, firstSeconds);
-    const long runnerAll = RunnerPeakKiB(scene, cliSteps, allSeconds);
-    std::printf("kelvarin-cli: peak %ld KiB after 1000 steps, %ld KiB after %ld steps (%.0f s)\n",
-                runnerFirst, runnerAll, cliSteps, allSeconds);
+    const RunnerPeaks runner = MeasureRunner(folder, scene, cliSteps);
+    std::printf(
+        "kelvarin-cli, %ld steps (%.0f s)\n"
+        "  peak resident: %ld KiB after 1000 steps, %ld KiB at the end\n",
+        cliSteps, runner.seconds, runner.afterFirstSteps, runner.atEnd);
+    std::fflush(stdout);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_CONFIG_HOME", folder);
@@ -97,28 +133,39 @@ int main(int argc, char** argv) {
     form.controls().ShowList->setChecked(true);
     form.controls().Cool->setChecked(true);
     form.controls().Go->click();
-    long windowFirst = -1;
+    long privateFirst = -1, residentFirst = -1, privatePeak = StatusKiB("RssAnon:");
     long nextReport = 1000;
     const auto start = std::chrono::steady_clock::now();
     while (session.State.StepCount < windowSteps && !session.State.Stopped) {
         QCoreApplication::processEvents();
+        privatePeak = std::max(privatePeak, StatusKiB("RssAnon:"));
         if (session.State.StepCount >= nextReport) {
-            const long peak = PeakResidentKiB();
-            windowFirst = windowFirst < 0 ? peak : windowFirst;
-            std::printf("  window step %d: peak %ld KiB\n", session.State.StepCount, peak);
+            const long resident = StatusKiB("VmHWM:");
+            if (privateFirst < 0) {
+                privateFirst = privatePeak;
+                residentFirst = resident;
+            }
+            std::printf("  window step %d: peak private %ld KiB, peak resident %ld KiB\n",
+                        session.State.StepCount, privatePeak, resident);
             std::fflush(stdout);
             nextReport *= 2;
         }
     }
     const double windowSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long windowEnd = PeakResidentKiB();  // at the end of the run, before stopping it
+    const long residentEnd = StatusKiB("VmHWM:");  // at the end of the run, before stopping it
+    const long privateEnd = privatePeak;
     form.controls().Go->click();
-    std::printf("window run with listing: peak %ld KiB after 1000 steps, %ld KiB after %d steps (%.0f s)%s\n",
-                windowFirst, windowEnd, session.State.StepCount, windowSeconds,
-                dialogs.lastError.isEmpty() ? "" : qPrintable(" error: " + dialogs.lastError));
+    std::printf(
+        "window run with listing, %d steps (%.0f s)%s\n"
+        "  peak private:  %ld KiB after 1000 steps, %ld KiB at the end\n"
+        "  peak resident: %ld KiB after 1000 steps, %ld KiB at the end\n",
+        session.State.StepCount, windowSeconds,
+        dialogs.lastError.isEmpty() ? "" : qPrintable(" error: " + dialogs.lastError), privateFirst,
+        privateEnd, residentFirst, residentEnd);
     std::filesystem::remove_all(folder);
-    const bool grew = runnerAll > runnerFirst || windowEnd > windowFirst;
-    std::printf("%s\n", grew ? "memory grew" : "no growth");
-    return grew || runnerFirst < 0 || !dialogs.lastError.isEmpty() ? 1 : 0;
+    const bool measured = runner.afterFirstSteps > 0 && runner.atEnd > 0 && privateFirst > 0;
+    const bool grew = runner.atEnd > runner.afterFirstSteps || privateEnd > privateFirst;
+    std::printf("%s\n", !measured ? "not measured" : grew ? "memory grew" : "no growth");
+    return !measured || grew || !dialogs.lastError.isEmpty() ? 1 : 0;
 }
