@@ -1,11 +1,11 @@
 // Soak run: long runs of the batch runner and of the window must not grow in memory. Prints the
 // peak memory after the first 1000 steps and at the end of each.
 //
-// For the window the verdict rests on its private memory (heap, stacks, images: RssAnon), sampled
-// after every pass of the event loop. The whole resident peak is printed too, but it also counts
-// pages of shared library code, which the kernel maps in 64 KiB at a time when a code path of the
-// C library or Qt runs for the first time, however late in the run that is: that is loading, not
-// memory the program holds.
+// The verdict rests on the private memory (heap, stacks, images: RssAnon), sampled every 10 ms in
+// the runner and after every pass of the event loop in the window. The whole resident peak is
+// printed too, but it also counts pages of shared library code, which the kernel maps in up to
+// 64 KiB at a time when a code path of the C library or Qt runs for the first time, however late
+// in the run that is: that is loading, not memory the program holds.
 //
 //   kelvarin-soak [cli-steps=100000] [window-steps=10000]
 
@@ -55,16 +55,29 @@ long ResidentPeakKiB(const std::string& process) {
     return std::max(StatusKiB("VmHWM:", process), StatusKiB("VmRSS:", process));
 }
 
-struct RunnerPeaks {
-    long afterFirstSteps = -1;  // KiB, once the runner has recorded step 1000
-    long atEnd = -1;            // KiB, over the whole run
+// Peaks in KiB of a run's private memory (heap, stacks, images) and of its whole resident memory,
+// after the first 1000 steps and over the whole run.
+struct MemoryPeaks {
+    long privateFirst = -1, privateEnd = -1;
+    long residentFirst = -1, residentEnd = -1;
     double seconds = 0;
+
+    bool Measured() const { return privateFirst > 0 && privateEnd > 0; }
+    bool Grew() const { return privateEnd > privateFirst; }
+    void Print(const char* run) const {
+        std::printf(
+            "%s (%.0f s)\n"
+            "  peak private:  %ld KiB after 1000 steps, %ld KiB at the end\n"
+            "  peak resident: %ld KiB after 1000 steps, %ld KiB at the end\n",
+            run, seconds, privateFirst, privateEnd, residentFirst, residentEnd);
+        std::fflush(stdout);
+    }
 };
 
-// Runs the batch runner on the scene, sampling its resident memory every 10 ms until it ends. Its
-// energy series, recorded every 1000 steps, tells when the first 1000 steps are done.
-RunnerPeaks MeasureRunner(const std::string& folder, const std::string& scene, long steps) {
-    RunnerPeaks peaks;
+// Runs the batch runner on the scene, sampling its memory every 10 ms until it ends. Its energy
+// series, recorded every 1000 steps, tells when the first 1000 steps are done.
+MemoryPeaks MeasureRunner(const std::string& folder, const std::string& scene, long steps) {
+    MemoryPeaks peaks;
     const std::string series = folder + "/energy.csv";
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -75,15 +88,17 @@ RunnerPeaks MeasureRunner(const std::string& folder, const std::string& scene, l
         _exit(127);
     }
     const std::string process = std::to_string(child);
-    long peak = 0;
+    long privatePeak = 0, residentPeak = 0;
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
-        peak = std::max(peak, ResidentPeakKiB(process));
-        if (peaks.afterFirstSteps < 0) {
+        privatePeak = std::max(privatePeak, StatusKiB("RssAnon:", process));
+        residentPeak = std::max(residentPeak, ResidentPeakKiB(process));
+        if (peaks.privateFirst < 0) {
             std::ifstream recorded(series);
             const std::string text((std::istreambuf_iterator<char>(recorded)), {});
             if (text.find("\n1000,") != std::string::npos) {
-                peaks.afterFirstSteps = peak;
+                peaks.privateFirst = privatePeak;
+                peaks.residentFirst = residentPeak;
             }
         }
         usleep(10000);
@@ -93,7 +108,8 @@ RunnerPeaks MeasureRunner(const std::string& folder, const std::string& scene, l
         std::fprintf(stderr, "kelvarin-cli failed with status %d\n", status);
         return peaks;
     }
-    peaks.atEnd = peak;
+    peaks.privateEnd = privatePeak;
+    peaks.residentEnd = residentPeak;
     return peaks;
 }
 
@@ -115,12 +131,8 @@ int main(int argc, char** argv) {
     kelvarin::storage::SceneRecord record{};
     kelvarin::storage::WriteSceneFile(scene, soakScene, record);
 
-    const RunnerPeaks runner = MeasureRunner(folder, scene, cliSteps);
-    std::printf(
-        "kelvarin-cli, %ld steps (%.0f s)\n"
-        "  peak resident: %ld KiB after 1000 steps, %ld KiB at the end\n",
-        cliSteps, runner.seconds, runner.afterFirstSteps, runner.atEnd);
-    std::fflush(stdout);
+    const MemoryPeaks runner = MeasureRunner(folder, scene, cliSteps);
+    runner.Print(("kelvarin-cli, " + std::to_string(cliSteps) + " steps").c_str());
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_CONFIG_HOME", folder);
@@ -133,39 +145,37 @@ int main(int argc, char** argv) {
     form.controls().ShowList->setChecked(true);
     form.controls().Cool->setChecked(true);
     form.controls().Go->click();
-    long privateFirst = -1, residentFirst = -1, privatePeak = StatusKiB("RssAnon:");
+    MemoryPeaks window;
+    long privatePeak = StatusKiB("RssAnon:");
     long nextReport = 1000;
     const auto start = std::chrono::steady_clock::now();
     while (session.State.StepCount < windowSteps && !session.State.Stopped) {
         QCoreApplication::processEvents();
         privatePeak = std::max(privatePeak, StatusKiB("RssAnon:"));
         if (session.State.StepCount >= nextReport) {
-            const long resident = StatusKiB("VmHWM:");
-            if (privateFirst < 0) {
-                privateFirst = privatePeak;
-                residentFirst = resident;
+            const long residentPeak = ResidentPeakKiB("self");
+            if (window.privateFirst < 0) {
+                window.privateFirst = privatePeak;
+                window.residentFirst = residentPeak;
             }
             std::printf("  window step %d: peak private %ld KiB, peak resident %ld KiB\n",
-                        session.State.StepCount, privatePeak, resident);
+                        session.State.StepCount, privatePeak, residentPeak);
             std::fflush(stdout);
             nextReport *= 2;
         }
     }
-    const double windowSeconds =
+    window.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long residentEnd = StatusKiB("VmHWM:");  // at the end of the run, before stopping it
-    const long privateEnd = privatePeak;
+    // Read at the end of the run, before stopping it.
+    window.privateEnd = privatePeak;
+    window.residentEnd = ResidentPeakKiB("self");
     form.controls().Go->click();
-    std::printf(
-        "window run with listing, %d steps (%.0f s)%s\n"
-        "  peak private:  %ld KiB after 1000 steps, %ld KiB at the end\n"
-        "  peak resident: %ld KiB after 1000 steps, %ld KiB at the end\n",
-        session.State.StepCount, windowSeconds,
-        dialogs.lastError.isEmpty() ? "" : qPrintable(" error: " + dialogs.lastError), privateFirst,
-        privateEnd, residentFirst, residentEnd);
+    window.Print(("window run with listing, " + std::to_string(session.State.StepCount) + " steps" +
+                  (dialogs.lastError.isEmpty() ? "" : " error: " + dialogs.lastError.toStdString()))
+                     .c_str());
     std::filesystem::remove_all(folder);
-    const bool measured = runner.afterFirstSteps > 0 && runner.atEnd > 0 && privateFirst > 0;
-    const bool grew = runner.atEnd > runner.afterFirstSteps || privateEnd > privateFirst;
+    const bool measured = runner.Measured() && window.Measured();
+    const bool grew = runner.Grew() || window.Grew();
     std::printf("%s\n", !measured ? "not measured" : grew ? "memory grew" : "no growth");
     return !measured || grew || !dialogs.lastError.isEmpty() ? 1 : 0;
 }
