@@ -109,40 +109,18 @@ TEST_F(CliBadInputTest, ALongerFileReadsAsItsFirstRecord) {
 TEST_F(CliBadInputTest, OutputThatCannotBeWrittenIsNamedAndLeftAsItWas) {
     const std::string input = folder.File("in.kvrn");
     WriteBytes(input, SceneBytes(6296));
-    fs::create_directory(folder.File("folder.kvrn"));
-    ASSERT_EQ(::mkfifo(folder.File("pipe.kvrn").c_str(), 0600), 0);
-    WriteBytes(folder.File("plain"), {'x'});
-    fs::create_symlink(folder.File("missing/x.kvrn"), folder.File("dangling.kvrn"));
+    const testing::RefusedWritePlaces refused(folder, "kelvarin-cli-bad-input");
 
-    const struct {
-        std::string out;
-        const char* message;
-    } cases[] = {
-        {folder.File("folder.kvrn"), "File access denied"},
-        {folder.File("pipe.kvrn"), "File access denied"},
-        {folder.File("missing/x.kvrn"), "File not found"},
-        {folder.File("plain/x.kvrn"), "File not found"},
-        {folder.File("dangling.kvrn"), "File not found"},
-        {folder.File(std::string(256, 'n')), "Invalid filename"},
-        {"/proc/kelvarin-cli-bad-input.kvrn", "File not found"},
-        {"/sys/kelvarin-cli-bad-input.kvrn", "File access denied"},
-    };
     const std::size_t entries = Entries() + 2;  // and the two files of the CLI's output
-    for (const auto& c : cases) {
-        const CliOutcome result = Cli({"run", input, "--steps", "2", "--out", c.out});
-        EXPECT_EQ(result.exitCode, ExitUsage) << c.out;
-        EXPECT_EQ(result.err, std::string("kelvarin-cli: ") + c.message + "\n") << c.out;
-        EXPECT_EQ(result.out, "") << c.out;
+    for (const auto& place : refused.places()) {
+        const CliOutcome result = Cli({"run", input, "--steps", "2", "--out", place.path});
+        EXPECT_EQ(result.exitCode, ExitUsage) << place.path;
+        EXPECT_EQ(result.err, std::string("kelvarin-cli: ") + place.message + "\n") << place.path;
+        EXPECT_EQ(result.out, "") << place.path;
     }
-    EXPECT_TRUE(fs::is_directory(folder.File("folder.kvrn")));
-    EXPECT_TRUE(fs::is_empty(folder.File("folder.kvrn")));
-    EXPECT_TRUE(fs::is_fifo(folder.File("pipe.kvrn")));
-    EXPECT_EQ(ReadBytes(folder.File("plain")), std::vector<unsigned char>{'x'});
-    EXPECT_TRUE(fs::is_symlink(folder.File("dangling.kvrn")));
+    refused.ExpectLeftAsTheyWere();
     EXPECT_EQ(ReadBytes(input), SceneBytes(6296));
     EXPECT_EQ(Entries(), entries);
-    EXPECT_FALSE(fs::exists("/proc/kelvarin-cli-bad-input.kvrn"));
-    EXPECT_FALSE(fs::exists("/sys/kelvarin-cli-bad-input.kvrn"));
 }
 
 }  // namespace

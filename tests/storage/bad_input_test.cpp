@@ -139,41 +139,15 @@ TEST(BadFileTest, ANameHoldingANulByteIsInvalidAndReachesNoOtherFile) {
 
 TEST(BadFileTest, AWriteThatIsRefusedLeavesEverythingAsItWas) {
     TemporaryFolder folder;
-    fs::create_directory(folder.File("folder.kvrn"));
-    WriteBytes(folder.File("folder.kvrn/inside"), Bytes("kept"));
-    ASSERT_EQ(::mkfifo(folder.File("pipe.kvrn").c_str(), 0600), 0);
-    WriteBytes(folder.File("plain"), Bytes("a file, not a folder"));
-    fs::create_symlink(folder.File("missing/x.kvrn"), folder.File("dangling.kvrn"));
-    const std::string longest(255, 'n');
-
-    const struct {
-        std::string target;
-        const char* message;
-    } cases[] = {
-        {folder.File("folder.kvrn"), "File access denied"},
-        {folder.File("pipe.kvrn"), "File access denied"},
-        {folder.File("missing/x.kvrn"), "File not found"},
-        {folder.File("plain/x.kvrn"), "File not found"},
-        // The link is followed to a folder that does not exist.
-        {folder.File("dangling.kvrn"), "File not found"},
-        {folder.File(longest + "n"), "Invalid filename"},
-        // Places that refuse even the superuser: procfs and sysfs create no files.
-        {"/proc/kelvarin-bad-input.kvrn", "File not found"},
-        {"/sys/kelvarin-bad-input.kvrn", "File access denied"},
-    };
+    const testing::RefusedWritePlaces refused(folder, "kelvarin-bad-input");
     const std::size_t entries = EntriesIn(folder.path());
-    for (const auto& c : cases) {
+    for (const auto& place : refused.places()) {
         SceneRecord record{};
-        EXPECT_EQ(Outcome([&] { WriteSceneFile(c.target, SomeScene(), record); }), c.message)
-            << c.target;
+        EXPECT_EQ(Outcome([&] { WriteSceneFile(place.path, SomeScene(), record); }), place.message)
+            << place.path;
     }
-    EXPECT_TRUE(fs::is_fifo(folder.File("pipe.kvrn")));
-    EXPECT_EQ(ReadBytes(folder.File("folder.kvrn/inside")), Bytes("kept"));
-    EXPECT_EQ(ReadBytes(folder.File("plain")), Bytes("a file, not a folder"));
-    EXPECT_TRUE(fs::is_symlink(folder.File("dangling.kvrn")));
+    refused.ExpectLeftAsTheyWere();
     EXPECT_EQ(EntriesIn(folder.path()), entries);
-    EXPECT_FALSE(fs::exists("/proc/kelvarin-bad-input.kvrn"));
-    EXPECT_FALSE(fs::exists("/sys/kelvarin-bad-input.kvrn"));
 }
 
 TEST(BadFileTest, TheLongestNameAFolderTakesIsWrittenAndRead) {

@@ -1,8 +1,10 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -158,6 +160,49 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 std::vector<unsigned char> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+namespace {
+
+const std::vector<unsigned char> kKept = {'k', 'e', 'p', 't'};
+
+}  // namespace
+
+RefusedWritePlaces::RefusedWritePlaces(const TemporaryFolder& folder, const std::string& tag)
+    : folder_(folder) {
+    namespace fs = std::filesystem;
+    fs::create_directory(folder.File("folder.kvrn"));
+    WriteBytes(folder.File("folder.kvrn/inside"), kKept);
+    if (::mkfifo(folder.File("pipe.kvrn").c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    WriteBytes(folder.File("plain"), kKept);
+    fs::create_symlink(folder.File("missing/x.kvrn"), folder.File("dangling.kvrn"));
+    places_ = {
+        {folder.File("folder.kvrn"), "File access denied"},
+        {folder.File("pipe.kvrn"), "File access denied"},
+        {folder.File("missing/x.kvrn"), "File not found"},
+        {folder.File("plain/x.kvrn"), "File not found"},
+        // The link is followed to a folder that does not exist.
+        {folder.File("dangling.kvrn"), "File not found"},
+        {folder.File(std::string(256, 'n')), "Invalid filename"},
+        {"/proc/" + tag + ".kvrn", "File not found"},
+        {"/sys/" + tag + ".kvrn", "File access denied"},
+    };
+}
+
+void RefusedWritePlaces::ExpectLeftAsTheyWere() const {
+    namespace fs = std::filesystem;
+    EXPECT_EQ(ReadBytes(folder_.File("folder.kvrn/inside")), kKept);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.File("folder.kvrn")), {}), 1);
+    EXPECT_TRUE(fs::is_fifo(folder_.File("pipe.kvrn")));
+    EXPECT_FALSE(fs::exists(folder_.File("missing")));
+    EXPECT_EQ(ReadBytes(folder_.File("plain")), kKept);
+    EXPECT_TRUE(fs::is_symlink(folder_.File("dangling.kvrn")));
+    EXPECT_FALSE(fs::exists(folder_.File("dangling.kvrn")));  // its target is still missing
+    for (std::size_t n = places_.size() - 2; n < places_.size(); ++n) {
+        EXPECT_FALSE(fs::exists(places_[n].path)) << places_[n].path;
+    }
 }
 
 }  // namespace kelvarin::testing

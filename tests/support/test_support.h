@@ -78,6 +78,29 @@ class FileSizeLimit {
     void (*previousHandler_)(int) = nullptr;
 };
 
+/// Places a scene write must refuse, each with the message it gives, set up in a folder: a folder,
+/// a pipe, names under a missing folder and under a plain file, a dangling link, a name one byte
+/// too long, and procfs and sysfs, which create no files even for the superuser.
+class RefusedWritePlaces {
+  public:
+    struct Place {
+        std::string path;
+        const char* message;
+    };
+
+    /// `tag` names the files tried in /proc and /sys.
+    RefusedWritePlaces(const TemporaryFolder& folder, const std::string& tag);
+
+    const std::vector<Place>& places() const { return places_; }
+
+    /// Checks (with EXPECT) that every place is as it was before the writes.
+    void ExpectLeftAsTheyWere() const;
+
+  private:
+    const TemporaryFolder& folder_;
+    std::vector<Place> places_;
+};
+
 /// Whole-file helpers for fixtures.
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> ReadBytes(const std::string& path);
