@@ -56,6 +56,22 @@ void HelpWindow::ShowPage(const QString& page) {
     activateWindow();
 }
 
+namespace {
+
+// A label in its own font family, pixel size and colour.
+void FontedLabel(const QString& text, const QString& name, const QString& family, int pixelSize,
+                 const QString& color, const QRect& place, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    label->setGeometry(place);
+}
+
+}  // namespace
+
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
@@ -73,25 +89,17 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
     icon->setScaledContents(true);
 
-    auto* product = new QLabel(QStringLiteral("Kelvarin"), panel);
-    product->setObjectName(QStringLiteral("ProductName"));
-    QFont productFont(QStringLiteral("MS Serif"));
-    productFont.setPixelSize(24);
-    product->setFont(productFont);
-    product->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
-    product->setGeometry(88, 16, 200, 32);
+    FontedLabel(QStringLiteral("Kelvarin"), QStringLiteral("ProductName"),
+                QStringLiteral("MS Serif"), 24, QStringLiteral("rgb(255, 0, 0)"),
+                QRect(88, 16, 200, 32), panel);
 
     auto* version = new QLabel(QStringLiteral("Version 1.1"), panel);
     version->setObjectName(QStringLiteral("Version"));
     version->setGeometry(88, 64, 200, 16);
 
-    auto* software = new QLabel(QStringLiteral("freeware"), panel);
-    software->setObjectName(QStringLiteral("Software"));
-    QFont softwareFont(QStringLiteral("Comic Sans MS"));
-    softwareFont.setPixelSize(13);
-    software->setFont(softwareFont);
-    software->setStyleSheet(QStringLiteral("color: rgb(0, 0, 128);"));
-    software->setGeometry(88, 96, 200, 20);
+    FontedLabel(QStringLiteral("freeware"), QStringLiteral("Software"),
+                QStringLiteral("Comic Sans MS"), 13, QStringLiteral("rgb(0, 0, 128)"),
+                QRect(88, 96, 200, 20), panel);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
