@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <array>
+
+#include "engine/simulation_state.h"
+
+namespace kelvarin::ui {
+
+/// The cells of a taon table, as the main window's listing and the editor's grid show them: one
+/// row per taon slot with the taon number as its header, three value columns holding the positions
+/// or the velocities of present taons, and nothing for empty slots.
+class TaonTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    /// Rewrites every cell and header from the state, for positions or velocities.
+    void Refresh(const SimulationState& state, bool velocities, char decimalSeparator);
+
+    bool ShowsVelocities() const { return velocities_; }
+
+    /// The text of taon `slot` (1 to 100) in value column `column` (0 to 2).
+    const QString& Cell(int slot, int column) const {
+        return cells_[static_cast<std::size_t>(slot - 1)][static_cast<std::size_t>(column)];
+    }
+
+  private:
+    std::array<std::array<QString, 3>, MaxTaons> cells_;
+    bool velocities_ = false;
+};
+
+}  // namespace kelvarin::ui
