@@ -23,13 +23,10 @@ namespace kelvarin::storage {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Bytes;
 using testing::ReadBytes;
 using testing::TemporaryFolder;
 using testing::WriteBytes;
-
-std::vector<unsigned char> Bytes(const std::string& text) {
-    return {text.begin(), text.end()};
-}
 
 // How a file operation ended: "done", the message of a file that could not be opened marked
 // "open: ", or the message of any other file error.

@@ -14,13 +14,10 @@
 namespace kelvarin::storage {
 namespace {
 
+using testing::Bytes;
 using testing::ReadBytes;
 using testing::TemporaryFolder;
 using testing::WriteBytes;
-
-std::vector<unsigned char> Bytes(const std::string& text) {
-    return std::vector<unsigned char>(text.begin(), text.end());
-}
 
 struct NameCase {
     const char* scene;

@@ -13,13 +13,10 @@
 namespace kelvarin::storage {
 namespace {
 
+using testing::Bytes;
 using testing::ReadBytes;
 using testing::TemporaryFolder;
 using testing::WriteBytes;
-
-std::vector<unsigned char> Bytes(const std::string& text) {
-    return std::vector<unsigned char>(text.begin(), text.end());
-}
 
 /// Sets an environment variable for one test and restores it afterwards.
 class ScopedVariable {

@@ -148,6 +148,10 @@ FileSizeLimit::~FileSizeLimit() {
     signal(SIGXFSZ, previousHandler_);
 }
 
+std::vector<unsigned char> Bytes(const std::string& text) {
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -162,21 +166,15 @@ std::vector<unsigned char> ReadBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-namespace {
-
-const std::vector<unsigned char> kKept = {'k', 'e', 'p', 't'};
-
-}  // namespace
-
 RefusedWritePlaces::RefusedWritePlaces(const TemporaryFolder& folder, const std::string& tag)
     : folder_(folder) {
     namespace fs = std::filesystem;
     fs::create_directory(folder.File("folder.kvrn"));
-    WriteBytes(folder.File("folder.kvrn/inside"), kKept);
+    WriteBytes(folder.File("folder.kvrn/inside"), Bytes("kept"));
     if (::mkfifo(folder.File("pipe.kvrn").c_str(), 0600) != 0) {
         throw std::runtime_error("cannot make a pipe");
     }
-    WriteBytes(folder.File("plain"), kKept);
+    WriteBytes(folder.File("plain"), Bytes("kept"));
     fs::create_symlink(folder.File("missing/x.kvrn"), folder.File("dangling.kvrn"));
     places_ = {
         {folder.File("folder.kvrn"), "File access denied"},
@@ -193,11 +191,11 @@ RefusedWritePlaces::RefusedWritePlaces(const TemporaryFolder& folder, const std:
 
 void RefusedWritePlaces::ExpectLeftAsTheyWere() const {
     namespace fs = std::filesystem;
-    EXPECT_EQ(ReadBytes(folder_.File("folder.kvrn/inside")), kKept);
+    EXPECT_EQ(ReadBytes(folder_.File("folder.kvrn/inside")), Bytes("kept"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.File("folder.kvrn")), {}), 1);
     EXPECT_TRUE(fs::is_fifo(folder_.File("pipe.kvrn")));
     EXPECT_FALSE(fs::exists(folder_.File("missing")));
-    EXPECT_EQ(ReadBytes(folder_.File("plain")), kKept);
+    EXPECT_EQ(ReadBytes(folder_.File("plain")), Bytes("kept"));
     EXPECT_TRUE(fs::is_symlink(folder_.File("dangling.kvrn")));
     EXPECT_FALSE(fs::exists(folder_.File("dangling.kvrn")));  // its target is still missing
     for (std::size_t n = places_.size() - 2; n < places_.size(); ++n) {

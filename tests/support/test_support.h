@@ -102,6 +102,7 @@ class RefusedWritePlaces {
 };
 
 /// Whole-file helpers for fixtures.
+std::vector<unsigned char> Bytes(const std::string& text);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> ReadBytes(const std::string& path);
 
