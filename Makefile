@@ -1,5 +1,6 @@
 # make run   - install what is missing, build, start Kelvarin
 # make test  - install what is missing, build, run every test
+# make check-deps - after the builds, prove that the install script installs all they read
 # make bench - build and run the benchmarks
 # make soak  - long runs of kelvarin-cli and of the window, checked for memory growth
 # make install PREFIX=/some/where - install the programs, help pages, examples and desktop files
@@ -15,7 +16,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench soak install clean
+.PHONY: all deps configure build run test check-deps build-sanitize test-sanitize fuzz bench soak \
+	install clean
 
 all: build
 
@@ -34,16 +36,22 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Every file each existing build read from outside the project comes from a listed package.
+check-deps:
+	@./scripts/check-deps.sh $(wildcard $(BUILD_DIR) build-asan build-tsan build-fuzz)
+
 # Every test with AddressSanitizer and UndefinedBehaviorSanitizer, then the engine's tests (the
 # threaded step among them) with ThreadSanitizer.
-test-sanitize: deps
+build-sanitize: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DKELVARIN_SANITIZE=address,undefined -DKELVARIN_BUILD_BENCHMARKS=OFF > /dev/null
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARIN_SANITIZE=thread \
 		-DKELVARIN_BUILD_UI=OFF -DKELVARIN_BUILD_CLI=OFF -DKELVARIN_BUILD_BENCHMARKS=OFF > /dev/null
 	@cmake --build build-tsan -j $(JOBS) --target engine_test
+
+test-sanitize: build-sanitize
+	cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/engine_test
 
 # Each fuzz program for FUZZ_SECONDS, starting from the stored inputs; new inputs it finds stay

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kelvarin needs to build and test, only those that are missing.
+#   --list  prints the packages, one a line, and installs nothing (scripts/check-deps.sh reads it)
 set -euo pipefail
 
 packages=(
@@ -8,9 +9,15 @@ packages=(
   libcli11-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  qt6-charts-dev libqt6charts6
+  qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   fonts-liberation fonts-dejavu-core
+  locales
 )
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do

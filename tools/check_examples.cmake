@@ -1,26 +1,43 @@
-# Runs the example generator into a scratch folder and compares its every file with examples/.
+# Checks the example generator against examples/:
+# - it runs, and two runs on this machine write the same files, byte for byte;
+# - it writes exactly the files that examples/ holds;
+# - the files that involve no step (the easy square and every commentary) equal the committed
+#   ones byte for byte. The settled scenes come out of thousands of steps whose last bits
+#   depend on the processor's logarithm and exponential; their running is checked by the
+#   example_runs_ tests, not their bytes.
 #   cmake -DTOOL=... -DEXAMPLES=... -DOUTPUT=... -P check_examples.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
-file(REMOVE_RECURSE "${OUTPUT}")
-execute_process(COMMAND "${TOOL}" "${OUTPUT}" RESULT_VARIABLE result OUTPUT_QUIET
-                ERROR_VARIABLE error)
+set(step_free_scenes easy-square.kvrn)
+
 set(problems)
-if(NOT result EQUAL 0)
-  list(APPEND problems "the generator failed: ${error}")
-else()
-  file(GLOB generated RELATIVE "${OUTPUT}" "${OUTPUT}/*")
+foreach(run first second)
+  file(REMOVE_RECURSE "${OUTPUT}/${run}")
+  execute_process(COMMAND "${TOOL}" "${OUTPUT}/${run}" RESULT_VARIABLE result OUTPUT_QUIET
+                  ERROR_VARIABLE error)
+  if(NOT result EQUAL 0)
+    list(APPEND problems "the generator failed: ${error}")
+  endif()
+endforeach()
+
+if(NOT problems)
+  file(GLOB generated RELATIVE "${OUTPUT}/first" "${OUTPUT}/first/*")
   file(GLOB committed RELATIVE "${EXAMPLES}" "${EXAMPLES}/*")
   foreach(name ${generated})
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUTPUT}/first/${name}"
+                            "${OUTPUT}/second/${name}" RESULT_VARIABLE different)
+    if(different)
+      list(APPEND problems "two runs of the generator differ: ${name}")
+    endif()
     if(NOT name IN_LIST committed)
       list(APPEND problems "not in examples/: ${name}")
-      continue()
-    endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUTPUT}/${name}"
-                            "${EXAMPLES}/${name}" RESULT_VARIABLE different)
-    if(different)
-      list(APPEND problems "differs from what the generator makes: ${name}")
+    elseif(name MATCHES "\\.txt$" OR name IN_LIST step_free_scenes)
+      execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUTPUT}/first/${name}"
+                              "${EXAMPLES}/${name}" RESULT_VARIABLE different)
+      if(different)
+        list(APPEND problems "differs from what the generator makes: ${name}")
+      endif()
     endif()
   endforeach()
   foreach(name ${committed})
@@ -32,5 +49,5 @@ endif()
 file(REMOVE_RECURSE "${OUTPUT}")
 if(problems)
   string(REPLACE ";" "\n" problems "${problems}")
-  message(FATAL_ERROR "${problems}\nRegenerate with: kelvarin-make-examples examples")
+  message(FATAL_ERROR "${problems}")
 endif()
