@@ -1,0 +1,441 @@
+#include "xmath/correctly_rounded.h"
+
+#include <gmp.h>
+#include <mpfr.h>
+
+#include <atomic>
+#include <cfenv>
+#include <cfloat>
+#include <cstring>
+
+namespace kelvarin {
+namespace {
+
+using U128 = unsigned __int128;
+using I128 = __int128;
+
+struct Word128 {
+    std::uint64_t hi;
+    std::uint64_t lo;
+};
+
+#include "xmath/xmath_tables.inc"
+
+constexpr U128 Get(const Word128& w) {
+    return (U128{w.hi} << 64) | w.lo;
+}
+constexpr I128 GetSigned(const Word128& w) {
+    return static_cast<I128>(Get(w));
+}
+
+std::atomic<std::uint64_t> slow_path_calls{0};
+
+// Relative error bound of both fast paths, in units of the last bit of a 128-bit significand in
+// [2^127, 2^128): 2^28 units = 2^-100 relative, at least 2^5 times the bound worked out below for
+// each evaluation, so the exact path runs for about one argument in 2^35.
+constexpr std::uint64_t kErrorUnits = std::uint64_t{1} << 28;
+
+constexpr unsigned kExponentMask = 0x7FFF;
+constexpr int kBias = 16383;
+constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+
+struct Extended {
+    std::uint64_t significand;
+    unsigned sign_exponent;  // sign in bit 15, biased exponent in bits 0-14
+};
+
+inline Extended Decode(long double x) {
+    Extended e;
+    std::uint16_t se;
+    std::memcpy(&e.significand, &x, 8);
+    std::memcpy(&se, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
+    e.sign_exponent = se;
+    return e;
+}
+
+inline long double Encode(unsigned sign_exponent, std::uint64_t significand) {
+    long double x = 0.0L;
+    const std::uint16_t se = static_cast<std::uint16_t>(sign_exponent);
+    std::memcpy(&x, &significand, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&x) + 8, &se, 2);
+    return x;
+}
+
+// The flags come from real x87 operations on volatile operands, so that no constant folding can
+// drop them.
+long double DefaultNaN() {
+    volatile long double zero = 0.0L;
+    return zero / zero;  // FE_INVALID, the processor's default NaN
+}
+
+long double MinusInfinityByZero() {
+    volatile long double zero = 0.0L;
+    return -1.0L / zero;  // FE_DIVBYZERO
+}
+
+long double Overflow() {
+    volatile long double huge = LDBL_MAX;
+    return huge * huge;  // FE_OVERFLOW, +inf
+}
+
+// NaN in, NaN out: a quiet NaN unchanged, a signalling one quieted with FE_INVALID. Encodings
+// with exponent 0x7FFF and no integer bit are not numbers the processor accepts at all.
+long double NaNOrInvalid(const Extended& e) {
+    if (!(e.significand & kIntegerBit)) {
+        return DefaultNaN();
+    }
+    if (!(e.significand & kQuietBit)) {
+        volatile long double zero = 0.0L;
+        zero = zero / zero;
+        return Encode(e.sign_exponent, e.significand | kQuietBit);
+    }
+    return Encode(e.sign_exponent, e.significand);
+}
+
+inline int CountLeadingZeros(U128 a) {
+    const std::uint64_t hi = static_cast<std::uint64_t>(a >> 64);
+    return hi != 0 ? __builtin_clzll(hi) : 64 + __builtin_clzll(static_cast<std::uint64_t>(a));
+}
+
+// floor(a * b / 2^127) for a * b < 2^255.
+inline U128 MulU127(U128 a, U128 b) {
+    const std::uint64_t ah = static_cast<std::uint64_t>(a >> 64);
+    const std::uint64_t al = static_cast<std::uint64_t>(a);
+    const std::uint64_t bh = static_cast<std::uint64_t>(b >> 64);
+    const std::uint64_t bl = static_cast<std::uint64_t>(b);
+    const U128 hh = U128{ah} * bh;
+    const U128 hl = U128{ah} * bl;
+    const U128 lh = U128{al} * bh;
+    const U128 ll = U128{al} * bl;
+    const U128 mid = static_cast<std::uint64_t>(hl) + U128{static_cast<std::uint64_t>(lh)} +
+                     static_cast<std::uint64_t>(ll >> 64);
+    const U128 hi = hh + (hl >> 64) + (lh >> 64) + (mid >> 64);
+    return (hi << 1) | (static_cast<std::uint64_t>(mid) >> 63);
+}
+
+// a * b / 2^127 truncated toward zero, for |a|, |b| < 2^127.
+inline I128 MulQ127(I128 a, I128 b) {
+    const bool negative = (a < 0) != (b < 0);
+    const U128 ua = a < 0 ? -static_cast<U128>(a) : static_cast<U128>(a);
+    const U128 ub = b < 0 ? -static_cast<U128>(b) : static_cast<U128>(b);
+    const I128 m = static_cast<I128>(MulU127(ua, ub));
+    return negative ? -m : m;
+}
+
+// Rounds a * 2^(e - 127), a in [2^127, 2^128) and within err of the exact magnitude, to the
+// nearest extended number, gradual underflow and overflow included. False when a midpoint lies
+// within the error, so that the rounding is not known.
+bool RoundFixed(U128 a, int e, bool negative, long double& out) {
+    const unsigned sign = negative ? 0x8000u : 0u;
+    const int biased = e + kBias;
+    if (biased >= 1) {
+        std::uint64_t significand = static_cast<std::uint64_t>(a >> 64);
+        const std::uint64_t rest = static_cast<std::uint64_t>(a);
+        const std::uint64_t half = kIntegerBit;
+        const std::uint64_t distance = rest >= half ? rest - half : half - rest;
+        if (distance <= kErrorUnits) {
+            return false;
+        }
+        int field = biased;
+        if (rest > half && ++significand == 0) {
+            significand = kIntegerBit;
+            ++field;
+        }
+        if (field >= static_cast<int>(kExponentMask)) {
+            out = Overflow();
+            return true;
+        }
+        out = Encode(sign | static_cast<unsigned>(field), significand);
+        return true;
+    }
+    // Below the normal range: 1 - biased more bits go, the result is a multiple of 2^-16445.
+    const int shift = 64 + 1 - biased;
+    if (shift > 128) {
+        // Below half the smallest subnormal (unless the error reaches up to it): zero.
+        if (shift == 129 && a >= ~U128{0} - kErrorUnits) {
+            return false;
+        }
+        out = Encode(sign, 0);
+        return true;
+    }
+    const U128 half = U128{1} << (shift - 1);
+    const U128 rest = shift == 128 ? a : a & ((U128{1} << shift) - 1);
+    std::uint64_t significand = shift == 128 ? 0 : static_cast<std::uint64_t>(a >> shift);
+    const U128 distance = rest >= half ? rest - half : half - rest;
+    if (distance <= kErrorUnits) {
+        return false;
+    }
+    if (rest > half) {
+        ++significand;  // may reach 2^63: the smallest normal number, exponent field 1
+    }
+    out = Encode(sign | static_cast<unsigned>(significand >> 63), significand);
+    return true;
+}
+
+// ---- Exact path -------------------------------------------------------------------------------
+
+// MPFR keeps its exponent range, flags and constant caches per thread; the range is widened for
+// the call and put back, and the caches go so that no thread leaves memory behind.
+class MpfrScope {
+  public:
+    MpfrScope() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
+        std::fegetexceptflag(&flags_, FE_ALL_EXCEPT);
+        mpfr_set_emin(mpfr_get_emin_min());
+        mpfr_set_emax(mpfr_get_emax_max());
+        mpfr_init2(x_, 64);
+        mpfr_init2(y_, 64);
+        slow_path_calls.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~MpfrScope() {
+        mpfr_clear(x_);
+        mpfr_clear(y_);
+        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+        mpfr_set_emin(emin_);
+        mpfr_set_emax(emax_);
+        std::fesetexceptflag(&flags_, FE_ALL_EXCEPT);  // MPFR's own arithmetic raises nothing
+    }
+    MpfrScope(const MpfrScope&) = delete;
+    MpfrScope& operator=(const MpfrScope&) = delete;
+
+    // x = (-1)^negative * significand * 2^(e - 63), exactly.
+    void SetArgument(std::uint64_t significand, int e, bool negative) {
+        mpfr_set_ui_2exp(x_, significand, e - 63, MPFR_RNDN);
+        if (negative) {
+            mpfr_neg(x_, x_, MPFR_RNDN);
+        }
+    }
+    mpfr_ptr x() { return x_; }
+    mpfr_ptr y() { return y_; }
+
+  private:
+    mpfr_exp_t emin_;
+    mpfr_exp_t emax_;
+    std::fexcept_t flags_;
+    mpfr_t x_;
+    mpfr_t y_;
+};
+
+// y (nonzero, exactly representable) as an extended number; e is its binary exponent.
+long double FromMpfr(mpfr_ptr y) {
+    const bool negative = mpfr_sgn(y) < 0;
+    const int e = static_cast<int>(mpfr_get_exp(y)) - 1;  // y = 1.xxx * 2^e
+    if (e >= -16382) {
+        mpfr_mul_2si(y, y, 63 - e, MPFR_RNDN);
+        mpfr_abs(y, y, MPFR_RNDN);
+        return Encode((negative ? 0x8000u : 0u) | static_cast<unsigned>(e + kBias),
+                      mpfr_get_ui(y, MPFR_RNDN));
+    }
+    mpfr_mul_2si(y, y, 16445, MPFR_RNDN);
+    mpfr_abs(y, y, MPFR_RNDN);
+    return Encode(negative ? 0x8000u : 0u, mpfr_get_ui(y, MPFR_RNDN));
+}
+
+long double ExactExp(std::uint64_t significand, int e, bool negative) {
+    bool overflow = false;
+    long double result;
+    {
+        MpfrScope mpfr;
+        mpfr.SetArgument(significand, e, negative);
+        // Rounded toward zero the result keeps the binade of the exact value, which tells how
+        // many significand bits the extended format has there.
+        mpfr_exp(mpfr.y(), mpfr.x(), MPFR_RNDZ);
+        const int binade = static_cast<int>(mpfr_get_exp(mpfr.y())) - 1;
+        const int bits = binade >= -16382 ? 64 : 64 - (-16382 - binade);
+        if (binade >= 16384) {
+            overflow = true;
+        } else if (bits <= 0) {
+            // In [2^-16446, 2^-16445) the nearest of 0 and 2^-16445 is the latter; below, zero.
+            result = Encode(0, bits == 0 ? 1 : 0);
+        } else {
+            mpfr_set_prec(mpfr.y(), bits);
+            mpfr_exp(mpfr.y(), mpfr.x(), MPFR_RNDN);
+            if (mpfr_get_exp(mpfr.y()) - 1 >= 16384) {
+                overflow = true;
+            } else {
+                result = FromMpfr(mpfr.y());
+            }
+        }
+    }
+    return overflow ? Overflow() : result;
+}
+
+long double ExactLn(std::uint64_t significand, int e) {
+    MpfrScope mpfr;
+    mpfr.SetArgument(significand, e, false);
+    mpfr_log(mpfr.y(), mpfr.x(), MPFR_RNDN);
+    return FromMpfr(mpfr.y());
+}
+
+// ---- Polynomial coefficients ------------------------------------------------------------------
+
+constexpr I128 kOneQ127Half = I128{1} << 126;
+constexpr I128 InverseQ127(std::uint64_t n) {
+    return static_cast<I128>(((U128{1} << 127) + n / 2) / n);
+}
+
+}  // namespace
+
+std::uint64_t SlowPathCalls() {
+    return slow_path_calls.load(std::memory_order_relaxed);
+}
+
+// e^x = 2^q 2^(j1/64) 2^(j2/4096) e^r with k = 4096 q + 64 j1 + j2 = round(x 4096/ln 2) and
+// |r| <= (1/2 + 2^-36) ln 2/4096 < 2^-13.5.
+long double Exp(long double x) {
+    const Extended in = Decode(x);
+    const unsigned field = in.sign_exponent & kExponentMask;
+    const bool negative = (in.sign_exponent & 0x8000u) != 0;
+    if (field == kExponentMask) {
+        if (in.significand == kIntegerBit) {
+            return negative ? 0.0L : x;  // e^-inf = +0, e^+inf = +inf, exactly
+        }
+        return NaNOrInvalid(in);
+    }
+    if (!(in.significand & kIntegerBit)) {
+        // Zero and subnormals are within 2^-16381 of 0: e^x rounds to 1. Unnormals are invalid.
+        return field == 0 ? 1.0L : DefaultNaN();
+    }
+    const int e = (field == 0 ? 1 : field) - kBias;  // a pseudo-subnormal has the scale of field 1
+    if (e < -66) {
+        // |x| < 2^-66: e^x lies within 2^-65.9 of 1, nearer than the neighbours' midpoints
+        // 1 - 2^-65 and 1 + 2^-64.
+        return 1.0L;
+    }
+    if (e >= 13) {
+        // e^x > 2^16384 (1 - 2^-65) for x > 11357; e^x < 2^-16446 for x < -11400.
+        const std::uint64_t limit = (negative ? std::uint64_t{11400} : std::uint64_t{11357}) << 50;
+        if (e > 13 || in.significand > limit) {
+            return negative ? 0.0L : Overflow();
+        }
+    }
+
+    std::int64_t k = 0;
+    if (e >= -14) {
+        const std::uint64_t scaled = in.significand >> (14 - e);  // |x| 2^49, below 2^63
+        k = static_cast<std::int64_t>((U128{scaled} * kExpInvStepQ50 + (U128{1} << 98)) >> 99);
+        if (negative) {
+            k = -k;
+        }
+    }
+    // x 2^140 and k ln2/4096 2^140 modulo 2^128: their difference r 2^140 is below 2^127.
+    U128 x140 = U128{in.significand} << (e + 77);
+    if (negative) {
+        x140 = -x140;
+    }
+    const I128 r140 = static_cast<I128>(x140 - static_cast<U128>(I128{k}) * Get(kLn2Q128));
+    const I128 r = r140 >> 13;
+
+    // e^r - 1 = r + r^2 (1/2 + r (1/6 + r (1/24 + r (1/120 + r/720)))), Taylor remainder
+    // below r^7/5040 < 2^-106.
+    I128 h = InverseQ127(720);
+    h = InverseQ127(120) + MulQ127(r, h);
+    h = InverseQ127(24) + MulQ127(r, h);
+    h = InverseQ127(6) + MulQ127(r, h);
+    h = kOneQ127Half + MulQ127(r, h);
+    const I128 p = r + MulQ127(r, MulQ127(r, h));
+
+    const unsigned j = static_cast<unsigned>(k) & 4095u;
+    const U128 t = MulU127(Get(kExpCoarse[j >> 6]), Get(kExpFine[j & 63]));
+    const U128 tp = MulU127(t, static_cast<U128>(p < 0 ? -p : p));
+    U128 a = p < 0 ? t - tp : t + tp;
+    int q = static_cast<int>(k >> 12);
+    if (!(a >> 127)) {
+        a <<= 1;
+        --q;
+    }
+    long double result;
+    if (RoundFixed(a, q, false, result)) {
+        return result;
+    }
+    return ExactExp(in.significand, e, negative);
+}
+
+long double Ln(long double x) {
+    const Extended in = Decode(x);
+    const unsigned field = in.sign_exponent & kExponentMask;
+    const bool negative = (in.sign_exponent & 0x8000u) != 0;
+    std::uint64_t m = in.significand;
+    int e;
+    if (field == kExponentMask) {
+        if (m == kIntegerBit) {
+            return negative ? DefaultNaN() : x;
+        }
+        return NaNOrInvalid(in);
+    }
+    if (field == 0) {
+        if (m == 0) {
+            return MinusInfinityByZero();
+        }
+        if (negative) {
+            return DefaultNaN();
+        }
+        const int zeros = __builtin_clzll(m);  // subnormal, or 0 for a pseudo-subnormal
+        m <<= zeros;
+        e = 1 - kBias - zeros;
+    } else {
+        if (negative || !(m & kIntegerBit)) {
+            return DefaultNaN();  // negative numbers and unnormals
+        }
+        e = static_cast<int>(field) - kBias;
+    }
+
+    // x = 2^e y, y = m/2^63 in [1, 2). Two exact multiplications bring y to 1 + z with
+    // |z| < 2^-14.9: ln x = e ln2 + ln(1/c1) + ln(1/c2) + ln(1 + z).
+    const unsigned i1 = static_cast<unsigned>(m >> 56) & 127u;
+    const int ex = e + (i1 >= 53 ? 1 : 0);
+    const U128 p1 = U128{m} * kLnCoarseMul[i1];  // y c1 2^73
+    const int i2 = static_cast<int>((p1 + (U128{1} << 58)) >> 59) - 16384;
+    const U128 p2 = p1 * kLnFineMul[i2 + 128];  // y c1 c2 2^91
+    const I128 z91 = static_cast<I128>(p2 - (U128{1} << 91));
+    const I128 z = z91 << 36;
+
+    // ln(1+z) = z + z w, w = z (-1/2 + z (1/3 + z (-1/4 + z (1/5 + z (-1/6 + z/7))))); the
+    // remainder is below |z|^8/8 < 2^-122.
+    I128 h = InverseQ127(7);
+    h = -InverseQ127(6) + MulQ127(z, h);
+    h = InverseQ127(5) + MulQ127(z, h);
+    h = -InverseQ127(4) + MulQ127(z, h);
+    h = InverseQ127(3) + MulQ127(z, h);
+    h = -kOneQ127Half + MulQ127(z, h);
+    const I128 w = MulQ127(z, h);
+
+    U128 a;
+    int scale;  // result = a 2^(scale - 127)
+    bool result_negative;
+    if (ex == 0 && (i1 == 0 || i1 == 127) && i2 == 0) {
+        // x = 1 + z exactly: keep the relative precision of z, ln x = z (1 + w).
+        if (z91 == 0) {
+            return 0.0L;
+        }
+        result_negative = z91 < 0;
+        const U128 mag = static_cast<U128>(result_negative ? -z91 : z91);
+        const int zeros = CountLeadingZeros(mag);
+        const U128 zn = (mag << zeros) >> 1;  // |z| = zn 2^(-90 - zeros), zn in [2^126, 2^127)
+        const U128 zw = MulU127(zn, static_cast<U128>(w < 0 ? -w : w));
+        a = w < 0 ? zn - zw : zn + zw;
+        scale = 37 - zeros;
+    } else {
+        const I128 sum =
+            GetSigned(kLnCoarseLog[i1]) + GetSigned(kLnFineLog[i2 + 128]) + z + MulQ127(z, w);
+        I128 total;
+        if (ex == 0) {
+            total = sum;  // |ln x| in [2^-15.1, 0.35], scale 2^-127
+            scale = 0;
+        } else {
+            total = I128{ex} * GetSigned(kLn2Q113) + (sum >> 14);  // |ln x| >= 0.34, 2^-113
+            scale = 14;
+        }
+        result_negative = total < 0;
+        a = static_cast<U128>(result_negative ? -total : total);
+    }
+    const int zeros = CountLeadingZeros(a);
+    a <<= zeros;
+    long double result;
+    if (RoundFixed(a, scale - zeros, result_negative, result)) {
+        return result;
+    }
+    return ExactLn(m, e);
+}
+
+}  // namespace kelvarin

@@ -1,0 +1,24 @@
+#pragma once
+
+// Natural logarithm and exponential of x87 extended numbers, correctly rounded to nearest-even.
+// The fast path evaluates in 128-bit fixed point with a proven error bound; only when the result
+// lies too close to a rounding midpoint for that bound does it recompute exactly.
+
+#include <cstdint>
+
+#if defined(__FAST_MATH__)
+#error "kelvarin_xmath needs IEEE semantics: do not build it with -ffast-math"
+#endif
+
+namespace kelvarin {
+
+/// Natural logarithm, correctly rounded to nearest-even in extended precision.
+long double Ln(long double x);
+
+/// e to the power x, correctly rounded to nearest-even in extended precision.
+long double Exp(long double x);
+
+/// Number of Ln and Exp calls in this thread that needed the exact slow path.
+std::uint64_t SlowPathCalls();
+
+}  // namespace kelvarin

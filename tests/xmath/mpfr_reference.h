@@ -1,0 +1,40 @@
+#pragma once
+
+// MPFR as the reference for the extended logarithm and exponential, and the bit-level helpers
+// the tests compare with.
+
+#include <cstdint>
+#include <string>
+
+namespace kelvarin::xmath_test {
+
+/// An extended number by its fields: sign and biased exponent, and the 64-bit significand.
+struct Bits {
+    unsigned sign_exponent;
+    std::uint64_t significand;
+};
+
+/// The extended number with these fields.
+long double FromBits(Bits b);
+/// The fields of an extended number.
+Bits ToBits(long double x);
+/// "0xSEEE:0xSSSSSSSSSSSSSSSS (value)" for failure messages.
+std::string Show(long double x);
+/// True when both are the same 80-bit pattern.
+bool SameBits(long double a, long double b);
+
+/// ln x by MPFR at 64 bits, round to nearest, in the extended exponent range (finite x > 0).
+long double ReferenceLn(long double x);
+/// e^x by MPFR at 64 bits, round to nearest, subnormals and overflow as in the extended format.
+long double ReferenceExp(long double x);
+
+/// A result and the flags FE_DIVBYZERO, FE_INVALID and FE_OVERFLOW it raised.
+struct Outcome {
+    long double value;
+    int flags;
+};
+
+/// Calls f(x) with all flags clear and reads the flags right after.
+Outcome Call(long double (*f)(long double), long double x);
+
+}  // namespace kelvarin::xmath_test

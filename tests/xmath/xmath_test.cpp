@@ -1,0 +1,451 @@
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mpfr_reference.h"
+#include "xmath/correctly_rounded.h"
+
+namespace kelvarin::xmath_test {
+namespace {
+
+using Function = long double (*)(long double);
+
+constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+constexpr int kNone = 0;
+
+// Random arguments per sweep; make verify-math sets a hundred times this.
+std::uint64_t Samples() {
+    const char* text = std::getenv("KELVARIN_XMATH_SAMPLES");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 600000;
+}
+
+long double Make(unsigned sign_exponent, std::uint64_t significand) {
+    return FromBits({sign_exponent, significand});
+}
+
+// The flags the engine reads: FE_OVERFLOW when a finite argument's exponential overflows,
+// nothing else for numbers.
+int ExpectedFlags(long double x, long double result) {
+    return std::isfinite(x) && std::isinf(result) ? FE_OVERFLOW : kNone;
+}
+
+// Compares f with MPFR on each argument; stops at the first few failures.
+void ExpectMatches(Function f, Function reference, const std::vector<long double>& arguments) {
+    int failures = 0;
+    for (const long double x : arguments) {
+        const long double expected = reference(x);
+        const Outcome got = Call(f, x);
+        if (!SameBits(got.value, expected) || got.flags != ExpectedFlags(x, expected)) {
+            ADD_FAILURE() << "argument " << Show(x) << "\n  got      " << Show(got.value)
+                          << " flags " << got.flags << "\n  expected " << Show(expected)
+                          << " flags " << ExpectedFlags(x, expected);
+            if (++failures == 10) {
+                return;
+            }
+        }
+    }
+}
+
+// ---- Special values ---------------------------------------------------------------------------
+
+long double X87Sum(long double x) {
+    volatile long double zero = 0.0L;
+    return x + zero;
+}
+
+const long double kDefaultNaN = Make(0xFFFF, 0xC000000000000000);
+
+TEST(XmathSpecial, UnsupportedEncodingsGiveTheDefaultNaNOnTheX87Too) {
+    // The expectations below for unnormals, pseudo-NaNs and pseudo-infinities are what the
+    // processor's own arithmetic gives.
+    for (const Bits b : {Bits{0x3FFF, 0x4000000000000000}, Bits{0x7FFF, 0x0000000000000000},
+                         Bits{0x7FFF, 0x4000000000000001}, Bits{0xC000, 0x1234}}) {
+        const Outcome sum = Call(X87Sum, FromBits(b));
+        EXPECT_TRUE(SameBits(sum.value, kDefaultNaN)) << Show(sum.value);
+        EXPECT_EQ(sum.flags, FE_INVALID);
+    }
+    EXPECT_TRUE(SameBits(Call(X87Sum, Make(0x7FFF, 0x8000000000000001)).value,
+                         Make(0x7FFF, 0xC000000000000001)));
+}
+
+struct SpecialCase {
+    const char* name;
+    Bits argument;
+    Bits result;
+    int flags;
+};
+
+void ExpectSpecial(Function f, const std::vector<SpecialCase>& cases) {
+    for (const SpecialCase& c : cases) {
+        const Outcome got = Call(f, FromBits(c.argument));
+        EXPECT_TRUE(SameBits(got.value, FromBits(c.result)))
+            << c.name << ": got " << Show(got.value) << ", expected " << Show(FromBits(c.result));
+        EXPECT_EQ(got.flags, c.flags) << c.name;
+    }
+}
+
+TEST(XmathSpecial, Ln) {
+    ExpectSpecial(
+        Ln,
+        {
+            {"+0", {0x0000, 0}, {0xFFFF, kIntegerBit}, FE_DIVBYZERO},
+            {"-0", {0x8000, 0}, {0xFFFF, kIntegerBit}, FE_DIVBYZERO},
+            {"1", {0x3FFF, kIntegerBit}, {0x0000, 0}, kNone},
+            {"+inf", {0x7FFF, kIntegerBit}, {0x7FFF, kIntegerBit}, kNone},
+            {"-inf", {0xFFFF, kIntegerBit}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"-1", {0xBFFF, kIntegerBit}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"-subnormal", {0x8000, 1}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"-max", {0xFFFE, ~0ULL}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"quiet NaN", {0x7FFF, 0xC000000000001234}, {0x7FFF, 0xC000000000001234}, kNone},
+            {"-quiet NaN", {0xFFFF, 0xE000000000000000}, {0xFFFF, 0xE000000000000000}, kNone},
+            {"signalling NaN",
+             {0x7FFF, 0x8000000000001234},
+             {0x7FFF, 0xC000000000001234},
+             FE_INVALID},
+            {"-signalling NaN",
+             {0xFFFF, 0x8000000000000001},
+             {0xFFFF, 0xC000000000000001},
+             FE_INVALID},
+            {"pseudo-infinity", {0x7FFF, 0}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"pseudo-NaN", {0x7FFF, 0x4000000000000001}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"unnormal", {0x3FFF, 0x4000000000000000}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"unnormal zero", {0x1234, 0}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+        });
+}
+
+TEST(XmathSpecial, Exp) {
+    ExpectSpecial(
+        Exp,
+        {
+            {"+0", {0x0000, 0}, {0x3FFF, kIntegerBit}, kNone},
+            {"-0", {0x8000, 0}, {0x3FFF, kIntegerBit}, kNone},
+            {"+inf", {0x7FFF, kIntegerBit}, {0x7FFF, kIntegerBit}, kNone},
+            {"-inf", {0xFFFF, kIntegerBit}, {0x0000, 0}, kNone},
+            {"max", {0x7FFE, ~0ULL}, {0x7FFF, kIntegerBit}, FE_OVERFLOW},
+            {"-max", {0xFFFE, ~0ULL}, {0x0000, 0}, kNone},
+            {"smallest subnormal", {0x0000, 1}, {0x3FFF, kIntegerBit}, kNone},
+            {"-smallest subnormal", {0x8000, 1}, {0x3FFF, kIntegerBit}, kNone},
+            {"quiet NaN", {0x7FFF, 0xC000000000001234}, {0x7FFF, 0xC000000000001234}, kNone},
+            {"-quiet NaN", {0xFFFF, 0xFFFFFFFFFFFFFFFF}, {0xFFFF, 0xFFFFFFFFFFFFFFFF}, kNone},
+            {"signalling NaN",
+             {0x7FFF, 0x8000000000001234},
+             {0x7FFF, 0xC000000000001234},
+             FE_INVALID},
+            {"-signalling NaN",
+             {0xFFFF, 0xBFFFFFFFFFFFFFFF},
+             {0xFFFF, 0xFFFFFFFFFFFFFFFF},
+             FE_INVALID},
+            {"pseudo-infinity", {0xFFFF, 0}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"pseudo-NaN", {0x7FFF, 0x0000000000000001}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"unnormal", {0x4000, 0x7FFFFFFFFFFFFFFF}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+            {"-unnormal", {0xC00D, 0x4000000000000000}, {0xFFFF, 0xC000000000000000}, FE_INVALID},
+        });
+}
+
+TEST(XmathSpecial, PseudoSubnormalsAreTheNumbersTheyEncode) {
+    // Exponent field 0 with the integer bit set means significand * 2^-16445, as field 1 does.
+    for (const std::uint64_t significand : {kIntegerBit, kIntegerBit | 1, ~std::uint64_t{0}}) {
+        const long double pseudo = Make(0x0000, significand);
+        const long double normal = Make(0x0001, significand);
+        const Outcome ln = Call(Ln, pseudo);
+        EXPECT_TRUE(SameBits(ln.value, ReferenceLn(normal))) << Show(ln.value);
+        EXPECT_EQ(ln.flags, kNone);
+        const Outcome exp = Call(Exp, Make(0x8000, significand));
+        EXPECT_TRUE(SameBits(exp.value, 1.0L)) << Show(exp.value);
+        EXPECT_EQ(exp.flags, kNone);
+    }
+}
+
+// ---- The reference itself --------------------------------------------------------------------
+
+TEST(XmathReference, MpfrConvertsSubnormalsExactly) {
+    for (const std::uint64_t significand : {1ULL, 3ULL, 0x7FFFFFFFFFFFFFFFULL, 0x123456789ULL}) {
+        const long double x = Make(0x0000, significand);
+        mpfr_t v;
+        mpfr_init2(v, 64);
+        mpfr_set_ui_2exp(v, significand, -16445, MPFR_RNDN);
+        EXPECT_TRUE(SameBits(mpfr_get_ld(v, MPFR_RNDN), x)) << Show(x);
+        mpfr_set_ld(v, x, MPFR_RNDN);
+        EXPECT_EQ(mpfr_cmp_ui_2exp(v, significand, -16445), 0);
+        mpfr_clear(v);
+    }
+}
+
+TEST(XmathReference, MpfrKeepsItsStatePerThread) {
+    // The exact path relies on thread-local exponent ranges and caches.
+    EXPECT_TRUE(mpfr_buildopt_tls_p());
+}
+
+// ---- Random arguments -------------------------------------------------------------------------
+
+// Random bit patterns: sign and significand uniform, exponent field uniform in [low, high].
+std::vector<long double> RandomPatterns(std::uint64_t seed, unsigned low, unsigned high,
+                                        bool both_signs, std::uint64_t count) {
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<unsigned> field(low, high);
+    std::vector<long double> out;
+    out.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const unsigned f = field(random);
+        std::uint64_t significand = random();
+        significand = f == 0 ? significand >> 1 : significand | kIntegerBit;
+        const unsigned sign = both_signs && (random() & 1) ? 0x8000u : 0u;
+        out.push_back(Make(sign | f, significand));
+    }
+    return out;
+}
+
+std::vector<long double> Uniform(std::uint64_t seed, long double low, long double high,
+                                 std::uint64_t count) {
+    std::mt19937_64 random(seed);
+    std::vector<long double> out;
+    out.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const long double unit = static_cast<long double>(random()) * 0x1p-64L;
+        out.push_back(low + (high - low) * unit);
+    }
+    return out;
+}
+
+TEST(XmathRandom, LnOfEveryPositiveFiniteExponent) {
+    ExpectMatches(Ln, ReferenceLn, RandomPatterns(1, 0x0000, 0x7FFE, false, Samples()));
+}
+
+TEST(XmathRandom, LnNearOne) {
+    // Fields 0x3FF0 to 0x3FFF: [2^-15, 2) with x = 1 +- z both ways of the relative branch.
+    ExpectMatches(Ln, ReferenceLn, RandomPatterns(2, 0x3FF0, 0x3FFF, false, Samples() / 2));
+    ExpectMatches(Ln, ReferenceLn, Uniform(3, 1.0L - 0x1p-14L, 1.0L + 0x1p-14L, Samples() / 2));
+}
+
+TEST(XmathRandom, LnOfOrdinaryDistances) {
+    ExpectMatches(Ln, ReferenceLn, Uniform(4, 1e-3L, 1e3L, Samples()));
+}
+
+TEST(XmathRandom, ExpOfEveryRelevantExponent) {
+    // |x| from 2^-70 up to 2^15: below it the result is 1, above it 0 or infinity.
+    ExpectMatches(Exp, ReferenceExp, RandomPatterns(5, 0x3FFF - 70, 0x3FFF + 14, true, Samples()));
+}
+
+TEST(XmathRandom, ExpOfOrdinaryArguments) {
+    ExpectMatches(Exp, ReferenceExp, Uniform(6, -50000.0L, 20.0L, Samples() / 2));
+    ExpectMatches(Exp, ReferenceExp, Uniform(7, -60.0L, 5.0L, Samples() / 4));
+    ExpectMatches(Exp, ReferenceExp, Uniform(8, -0.5L, 0.5L, Samples() / 4));
+}
+
+TEST(XmathRandom, ExpWithSubnormalResults) {
+    // e^x from 2^-16446 to 2^-16382.
+    ExpectMatches(Exp, ReferenceExp, Uniform(9, -11400.0L, -11355.0L, Samples() / 4));
+}
+
+TEST(XmathRandom, TheExactPathIsRare) {
+    const std::uint64_t before = SlowPathCalls();
+    const std::vector<long double> arguments = Uniform(10, -60.0L, 5.0L, Samples());
+    long double sum = 0;
+    for (const long double x : arguments) {
+        sum += Exp(x) + Ln(x + 61.0L);
+    }
+    EXPECT_GT(sum, 0.0L);
+    // With the fast paths' 2^-100 bound about one call in 2^35 goes exact.
+    EXPECT_LE(SlowPathCalls() - before, 2 * Samples() / 1000000);
+}
+
+// ---- Thresholds and chosen arguments ----------------------------------------------------------
+
+// The argument nearest to where f crosses y, by MPFR: ln y for Exp.
+long double LnOf(long double y) {
+    return ReferenceLn(y);
+}
+
+// n nextafterl steps each side of x.
+std::vector<long double> Around(long double x, int n) {
+    std::vector<long double> out{x};
+    long double up = x;
+    long double down = x;
+    for (int i = 0; i < n; ++i) {
+        up = std::nextafterl(up, HUGE_VALL);
+        down = std::nextafterl(down, -HUGE_VALL);
+        out.push_back(up);
+        out.push_back(down);
+    }
+    return out;
+}
+
+TEST(XmathThresholds, ExpOverflow) {
+    // e^x overflows from (1 - 2^-65) 2^16384 on; ln of the largest finite number is just below.
+    const std::vector<long double> xs = Around(LnOf(LDBL_MAX), 3000);
+    ExpectMatches(Exp, ReferenceExp, xs);
+    int finite = 0;
+    for (const long double x : xs) {
+        finite += std::isfinite(Exp(x)) ? 1 : 0;
+    }
+    EXPECT_GT(finite, 0);  // the window holds the threshold itself
+    EXPECT_LT(finite, static_cast<int>(xs.size()));
+}
+
+TEST(XmathThresholds, ExpUnderflow) {
+    // Results significand * 2^exponent where the rounding of subnormals changes.
+    struct Boundary {
+        const char* name;
+        std::uint64_t significand;
+        int exponent;
+    };
+    for (const Boundary b :
+         {Boundary{"half the smallest subnormal", 1, -16446},
+          Boundary{"smallest subnormal", 1, -16445}, Boundary{"three halves of it", 3, -16446},
+          Boundary{"smallest normal", 1, -16382},
+          Boundary{"below the smallest normal", ~0ULL, -16446}}) {
+        SCOPED_TRACE(b.name);
+        mpfr_t v;
+        mpfr_init2(v, 64);
+        mpfr_set_ui_2exp(v, b.significand, b.exponent, MPFR_RNDN);
+        mpfr_log(v, v, MPFR_RNDN);
+        const long double x = mpfr_get_ld(v, MPFR_RNDN);
+        mpfr_clear(v);
+        ExpectMatches(Exp, ReferenceExp, Around(x, 2000));
+    }
+}
+
+TEST(XmathChosen, Integers) {
+    std::vector<long double> ln_args;
+    for (int i = 1; i <= 100000; ++i) {
+        ln_args.push_back(i);
+    }
+    ExpectMatches(Ln, ReferenceLn, ln_args);
+    std::vector<long double> exp_args;
+    for (int i = -11410; i <= 11360; ++i) {
+        exp_args.push_back(i);
+    }
+    ExpectMatches(Exp, ReferenceExp, exp_args);
+}
+
+TEST(XmathChosen, PowersOfTwo) {
+    std::vector<long double> ln_args;
+    for (int e = -16445; e <= 16383; ++e) {
+        ln_args.push_back(std::ldexp(1.0L, e));
+    }
+    ExpectMatches(Ln, ReferenceLn, ln_args);
+    std::vector<long double> exp_args;
+    for (int e = -80; e <= 15; ++e) {
+        exp_args.push_back(std::ldexp(1.0L, e));
+        exp_args.push_back(-std::ldexp(1.0L, e));
+    }
+    ExpectMatches(Exp, ReferenceExp, exp_args);
+}
+
+TEST(XmathChosen, NeighboursOfOne) {
+    ExpectMatches(Ln, ReferenceLn, Around(1.0L, 200000));
+    // Exp near 0: the steps from 2^-66 to 2^-63, where the result leaves 1.
+    std::vector<long double> exp_args;
+    for (int e = -68; e <= -62; ++e) {
+        for (const long double x : Around(std::ldexp(1.0L, e), 200)) {
+            exp_args.push_back(x);
+            exp_args.push_back(-x);
+        }
+    }
+    ExpectMatches(Exp, ReferenceExp, exp_args);
+    EXPECT_TRUE(SameBits(Exp(0x1p-70L), 1.0L));
+    EXPECT_TRUE(SameBits(Exp(-0x1p-70L), 1.0L));
+    EXPECT_TRUE(SameBits(Exp(-0x3p-65L), 1.0L - 0x1p-64L));  // just above the midpoint
+}
+
+// ---- Hard cases -------------------------------------------------------------------------------
+
+struct HardCase {
+    std::string function;
+    long double argument;
+    long double result;
+    int hardness;
+};
+
+std::vector<HardCase> ReadHardCases() {
+    std::ifstream in(KELVARIN_XMATH_HARD_CASES);
+    std::vector<HardCase> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        HardCase c;
+        unsigned arg_se, res_se;
+        std::uint64_t arg_m, res_m;
+        fields >> c.function >> std::hex >> arg_se >> arg_m >> res_se >> res_m >> std::dec >>
+            c.hardness;
+        if (!fields) {
+            ADD_FAILURE() << "unreadable line: " << line;
+            continue;
+        }
+        c.argument = Make(arg_se, arg_m);
+        c.result = Make(res_se, res_m);
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST(XmathHardCases, StoredArgumentsRoundCorrectly) {
+    const std::vector<HardCase> cases = ReadHardCases();
+    ASSERT_GE(cases.size(), 100u);
+    int ln_cases = 0;
+    for (const HardCase& c : cases) {
+        ASSERT_TRUE(c.function == "ln" || c.function == "exp") << c.function;
+        const bool ln = c.function == "ln";
+        ln_cases += ln ? 1 : 0;
+        const long double reference = ln ? ReferenceLn(c.argument) : ReferenceExp(c.argument);
+        EXPECT_TRUE(SameBits(reference, c.result)) << "stored result of " << Show(c.argument);
+        const Outcome got = Call(ln ? Ln : Exp, c.argument);
+        EXPECT_TRUE(SameBits(got.value, reference))
+            << c.function << " " << Show(c.argument) << " (" << c.hardness << " bits): got "
+            << Show(got.value) << ", expected " << Show(reference);
+        EXPECT_EQ(got.flags, ExpectedFlags(c.argument, reference));
+    }
+    EXPECT_GT(ln_cases, 0);
+    EXPECT_LT(ln_cases, static_cast<int>(cases.size()));
+}
+
+TEST(XmathHardCases, NearMidpointResultsTakeTheExactPath) {
+    // e^(-3 2^-65) = 1 - 3 2^-65 + 9 2^-131: a hair above the midpoint 1 - 3 2^-65.
+    const std::uint64_t before = SlowPathCalls();
+    EXPECT_TRUE(SameBits(Exp(-0x3p-65L), 1.0L - 0x1p-64L));
+    EXPECT_EQ(SlowPathCalls() - before, 1u);
+}
+
+TEST(XmathThreads, ExactPathsInParallelAgreeWithTheReference) {
+    const std::vector<HardCase> cases = ReadHardCases();
+    std::vector<long double> expected;
+    for (const HardCase& c : cases) {
+        expected.push_back(c.result);
+    }
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                for (std::size_t i = 0; i < cases.size(); ++i) {
+                    const long double got =
+                        cases[i].function == "ln" ? Ln(cases[i].argument) : Exp(cases[i].argument);
+                    wrong[t] += SameBits(got, expected[i]) ? 0 : 1;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    }
+}
+
+}  // namespace
+}  // namespace kelvarin::xmath_test
