@@ -3,6 +3,7 @@
 # make check-deps - after the builds, prove that the install script installs all they read
 # make bench - build and run the benchmarks
 # make soak  - long runs of kelvarin-cli and of the window, checked for memory growth
+# make verify-math - the extended ln and e^x against MPFR on 100+ million arguments each (long)
 # make install PREFIX=/some/where - install the programs, help pages, examples and desktop files
 
 BUILD_DIR ?= build
@@ -16,7 +17,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test check-deps build-sanitize test-sanitize fuzz bench soak \
+.PHONY: all deps configure build run test check-deps build-sanitize test-sanitize fuzz bench soak verify-math \
 	install clean
 
 all: build
@@ -80,6 +81,12 @@ bench: build
 
 soak: build
 	./$(BUILD_DIR)/kelvarin-soak
+
+# The xmath tests with a hundred times the random arguments of make test: over 100 million per
+# function, bit for bit against MPFR. Takes a quarter of an hour or more.
+verify-math: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target xmath_test
+	KELVARIN_XMATH_SAMPLES=60000000 ./$(BUILD_DIR)/tests/xmath_test
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -3,6 +3,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cfenv>
 #include <cfloat>
@@ -54,11 +56,13 @@ inline Extended Decode(long double x) {
     return e;
 }
 
+// One 16-byte store that the 10-byte load can forward from; two narrower stores would stall it.
 inline long double Encode(unsigned sign_exponent, std::uint64_t significand) {
-    long double x = 0.0L;
-    const std::uint16_t se = static_cast<std::uint16_t>(sign_exponent);
-    std::memcpy(&x, &significand, 8);
-    std::memcpy(reinterpret_cast<unsigned char*>(&x) + 8, &se, 2);
+    const __m128i bits = _mm_set_epi64x(static_cast<long long>(sign_exponent & 0xFFFFu),
+                                        static_cast<long long>(significand));
+    long double x;
+    static_assert(sizeof x == sizeof bits);
+    std::memcpy(&x, &bits, sizeof x);
     return x;
 }
 
@@ -114,6 +118,19 @@ inline U128 MulU127(U128 a, U128 b) {
     return (hi << 1) | (static_cast<std::uint64_t>(mid) >> 63);
 }
 
+inline I128 Imul(std::int64_t a, std::int64_t b) {
+    return I128{a} * b;
+}
+
+// About a * b / 2^128, at most 3 below: the low halves' product is left out.
+inline U128 MulHigh(U128 a, U128 b) {
+    const std::uint64_t ah = static_cast<std::uint64_t>(a >> 64);
+    const std::uint64_t al = static_cast<std::uint64_t>(a);
+    const std::uint64_t bh = static_cast<std::uint64_t>(b >> 64);
+    const std::uint64_t bl = static_cast<std::uint64_t>(b);
+    return U128{ah} * bh + ((U128{ah} * bl) >> 64) + ((U128{al} * bh) >> 64);
+}
+
 // a * b / 2^127 truncated toward zero, for |a|, |b| < 2^127.
 inline I128 MulQ127(I128 a, I128 b) {
     const bool negative = (a < 0) != (b < 0);
@@ -123,10 +140,11 @@ inline I128 MulQ127(I128 a, I128 b) {
     return negative ? -m : m;
 }
 
-// Rounds a * 2^(e - 127), a in [2^127, 2^128) and within err of the exact magnitude, to the
+// Rounds a * 2^(e - 127), a in [2^127, 2^128) and within error units of the exact magnitude, to the
 // nearest extended number, gradual underflow and overflow included. False when a midpoint lies
 // within the error, so that the rounding is not known.
-bool RoundFixed(U128 a, int e, bool negative, long double& out) {
+[[gnu::always_inline]] inline bool RoundFixed(U128 a, int e, bool negative, std::uint64_t error,
+                                              long double& out) {
     const unsigned sign = negative ? 0x8000u : 0u;
     const int biased = e + kBias;
     if (biased >= 1) {
@@ -134,7 +152,7 @@ bool RoundFixed(U128 a, int e, bool negative, long double& out) {
         const std::uint64_t rest = static_cast<std::uint64_t>(a);
         const std::uint64_t half = kIntegerBit;
         const std::uint64_t distance = rest >= half ? rest - half : half - rest;
-        if (distance <= kErrorUnits) {
+        if (distance <= error) {
             return false;
         }
         int field = biased;
@@ -153,7 +171,7 @@ bool RoundFixed(U128 a, int e, bool negative, long double& out) {
     const int shift = 64 + 1 - biased;
     if (shift > 128) {
         // Below half the smallest subnormal (unless the error reaches up to it): zero.
-        if (shift == 129 && a >= ~U128{0} - kErrorUnits) {
+        if (shift == 129 && a >= ~U128{0} - error) {
             return false;
         }
         out = Encode(sign, 0);
@@ -163,7 +181,7 @@ bool RoundFixed(U128 a, int e, bool negative, long double& out) {
     const U128 rest = shift == 128 ? a : a & ((U128{1} << shift) - 1);
     std::uint64_t significand = shift == 128 ? 0 : static_cast<std::uint64_t>(a >> shift);
     const U128 distance = rest >= half ? rest - half : half - rest;
-    if (distance <= kErrorUnits) {
+    if (distance <= error) {
         return false;
     }
     if (rest > half) {
@@ -270,8 +288,39 @@ long double ExactLn(std::uint64_t significand, int e) {
 // ---- Polynomial coefficients ------------------------------------------------------------------
 
 constexpr I128 kOneQ127Half = I128{1} << 126;
+constexpr std::int64_t Coefficient65(std::int64_t n) {
+    return static_cast<std::int64_t>(((U128{1} << 65) + static_cast<U128>(n / 2)) /
+                                     static_cast<U128>(n));
+}
+constexpr std::int64_t Coefficient64(std::int64_t n) {
+    return static_cast<std::int64_t>(((U128{1} << 64) + static_cast<U128>(n / 2)) /
+                                     static_cast<U128>(n));
+}
 constexpr I128 InverseQ127(std::uint64_t n) {
     return static_cast<I128>(((U128{1} << 127) + n / 2) / n);
+}
+
+// ln(1 + z) for x = 1 + z exactly, z = z91/2^91 with 0 < |z| < 2^-14.9, to the relative
+// precision of z: ln x = z (1 + w), w = z (-1/2 + z (1/3 + z (-1/4 + z (1/5 + z (-1/6 + z/7))))),
+// remainder below |z|^7/8 < 2^-107, each step 2^-127 off.
+bool LnNearOne(I128 z91, long double& result) {
+    const I128 z = z91 << 36;
+    I128 h = InverseQ127(7);
+    h = -InverseQ127(6) + MulQ127(z, h);
+    h = InverseQ127(5) + MulQ127(z, h);
+    h = -InverseQ127(4) + MulQ127(z, h);
+    h = InverseQ127(3) + MulQ127(z, h);
+    h = -kOneQ127Half + MulQ127(z, h);
+    const I128 w = MulQ127(z, h);
+    const bool negative = z91 < 0;
+    const U128 magnitude = static_cast<U128>(negative ? -z91 : z91);
+    const int zeros = CountLeadingZeros(magnitude);
+    const U128 zn = (magnitude << zeros) >> 1;  // |z| = zn 2^(-90 - zeros), zn in [2^126, 2^127)
+    const U128 zw = MulU127(zn, static_cast<U128>(w < 0 ? -w : w));
+    U128 a = w < 0 ? zn - zw : zn + zw;
+    const int more = CountLeadingZeros(a);
+    a <<= more;
+    return RoundFixed(a, 37 - zeros - more, negative, kErrorUnits, result);
 }
 
 }  // namespace
@@ -314,38 +363,49 @@ long double Exp(long double x) {
     if (e >= -14) {
         const std::uint64_t scaled = in.significand >> (14 - e);  // |x| 2^49, below 2^63
         k = static_cast<std::int64_t>((U128{scaled} * kExpInvStepQ50 + (U128{1} << 98)) >> 99);
-        if (negative) {
-            k = -k;
-        }
     }
+    // Signs applied without branches: random signs would defeat the predictor.
+    const std::int64_t sign64 = -static_cast<std::int64_t>(negative);
+    k = (k ^ sign64) - sign64;
     // x 2^140 and k ln2/4096 2^140 modulo 2^128: their difference r 2^140 is below 2^127.
-    U128 x140 = U128{in.significand} << (e + 77);
-    if (negative) {
-        x140 = -x140;
-    }
+    const U128 sign128 = -static_cast<U128>(negative);
+    const U128 x140 = ((U128{in.significand} << (e + 77)) ^ sign128) - sign128;
     const I128 r140 = static_cast<I128>(x140 - static_cast<U128>(I128{k}) * Get(kLn2Q128));
-    const I128 r = r140 >> 13;
+    const std::int64_t rh = static_cast<std::int64_t>(r140 >> 64);  // r 2^76
+    const std::int64_t rl = static_cast<std::int64_t>(static_cast<std::uint64_t>(r140) >> 1);
 
-    // e^r - 1 = r + r^2 (1/2 + r (1/6 + r (1/24 + r (1/120 + r/720)))), Taylor remainder
-    // below r^7/5040 < 2^-106.
-    I128 h = InverseQ127(720);
-    h = InverseQ127(120) + MulQ127(r, h);
-    h = InverseQ127(24) + MulQ127(r, h);
-    h = InverseQ127(6) + MulQ127(r, h);
-    h = kOneQ127Half + MulQ127(r, h);
-    const I128 p = r + MulQ127(r, MulQ127(r, h));
+    // e^r - 1 = r + r^2/2 + r^3 Q(r), Q = 1/6 + r/24 + r^2/120 + r^3/720, remainder below
+    // r^7/5040 < 2^-106.8. Only r and r^2/2 need 128 bits; the rest is small enough for 64.
+    // r^2/2 in 2^-140 units: R^2/2^141 with R = 2^64 rh + 2 rl (+ the dropped bit).
+    const I128 half_square = (Imul(rh, rh) >> 13) + (Imul(rh, rl) >> 75);
+    std::int64_t q = Coefficient65(720);
+    q = Coefficient65(120) + static_cast<std::int64_t>(Imul(q, rh) >> 76);
+    q = Coefficient65(24) + static_cast<std::int64_t>(Imul(q, rh) >> 76);
+    q = Coefficient65(6) + static_cast<std::int64_t>(Imul(q, rh) >> 76);    // Q 2^65
+    const std::int64_t r2 = static_cast<std::int64_t>(half_square >> 49);   // r^2/2 2^91
+    const std::int64_t r3 = static_cast<std::int64_t>(Imul(r2, rh) >> 64);  // r^3/2 2^103
+    const I128 p = r140 + half_square + (Imul(r3, q) >> 27);                // (e^r - 1) 2^140
+    // Error of p: 2^-114.9 from ln 2 (|k| < 2^26.1 times 2^-141), r^3/2 to 2^-102.2 (r2 and rh
+    // truncated, r3 floored) times 2Q < 1/3, Q to 2^-64 times r^3 < 2^-40.5, the remainder:
+    // below 2^-103 in all.
 
+    // 2^(j/4096) 2^126 from the two tables, then e^x 2^-q = t (1 + p). |t| < 2, so the error
+    // of a is below 2^-102 + 2^-122, 2^24 units of 2^-126, 2^26 after normalising.
     const unsigned j = static_cast<unsigned>(k) & 4095u;
-    const U128 t = MulU127(Get(kExpCoarse[j >> 6]), Get(kExpFine[j & 63]));
-    const U128 tp = MulU127(t, static_cast<U128>(p < 0 ? -p : p));
-    U128 a = p < 0 ? t - tp : t + tp;
-    int q = static_cast<int>(k >> 12);
-    if (!(a >> 127)) {
-        a <<= 1;
-        --q;
-    }
+    const U128 t = MulHigh(Get(kExpCoarse[j >> 6]), Get(kExpFine[j & 63]));
+    const std::int64_t th = static_cast<std::int64_t>(t >> 64);
+    const std::uint64_t tl = static_cast<std::uint64_t>(t);
+    const std::int64_t ph = static_cast<std::int64_t>(p >> 64);
+    const std::uint64_t pl = static_cast<std::uint64_t>(p);
+    const I128 tp = (Imul(th, ph) >> 12) +
+                    static_cast<I128>((U128{static_cast<std::uint64_t>(th)} * pl) >> 76) +
+                    (Imul(static_cast<std::int64_t>(tl >> 1), ph) >> 75);
+    U128 a = static_cast<U128>(static_cast<I128>(t) + tp);  // in [2^125.99, 2^127)
+    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));
+    a <<= zeros;
+    const int binade = static_cast<int>(k >> 12) + 1 - zeros;
     long double result;
-    if (RoundFixed(a, q, false, result)) {
+    if (RoundFixed(a, binade, false, kErrorUnits, result)) {
         return result;
     }
     return ExactExp(in.significand, e, negative);
@@ -388,51 +448,51 @@ long double Ln(long double x) {
     const int i2 = static_cast<int>((p1 + (U128{1} << 58)) >> 59) - 16384;
     const U128 p2 = p1 * kLnFineMul[i2 + 128];  // y c1 c2 2^91
     const I128 z91 = static_cast<I128>(p2 - (U128{1} << 91));
-    const I128 z = z91 << 36;
-
-    // ln(1+z) = z + z w, w = z (-1/2 + z (1/3 + z (-1/4 + z (1/5 + z (-1/6 + z/7))))); the
-    // remainder is below |z|^8/8 < 2^-122.
-    I128 h = InverseQ127(7);
-    h = -InverseQ127(6) + MulQ127(z, h);
-    h = InverseQ127(5) + MulQ127(z, h);
-    h = -InverseQ127(4) + MulQ127(z, h);
-    h = InverseQ127(3) + MulQ127(z, h);
-    h = -kOneQ127Half + MulQ127(z, h);
-    const I128 w = MulQ127(z, h);
-
-    U128 a;
-    int scale;  // result = a 2^(scale - 127)
-    bool result_negative;
-    if (ex == 0 && (i1 == 0 || i1 == 127) && i2 == 0) {
-        // x = 1 + z exactly: keep the relative precision of z, ln x = z (1 + w).
+    long double result;
+    if (ex == 0 && (i1 == 0 || i1 == 127) && i2 == 0) [[unlikely]] {
         if (z91 == 0) {
-            return 0.0L;
+            return 0.0L;  // x = 1
         }
-        result_negative = z91 < 0;
-        const U128 mag = static_cast<U128>(result_negative ? -z91 : z91);
-        const int zeros = CountLeadingZeros(mag);
-        const U128 zn = (mag << zeros) >> 1;  // |z| = zn 2^(-90 - zeros), zn in [2^126, 2^127)
-        const U128 zw = MulU127(zn, static_cast<U128>(w < 0 ? -w : w));
-        a = w < 0 ? zn - zw : zn + zw;
-        scale = 37 - zeros;
-    } else {
-        const I128 sum =
-            GetSigned(kLnCoarseLog[i1]) + GetSigned(kLnFineLog[i2 + 128]) + z + MulQ127(z, w);
-        I128 total;
-        if (ex == 0) {
-            total = sum;  // |ln x| in [2^-15.1, 0.35], scale 2^-127
-            scale = 0;
-        } else {
-            total = I128{ex} * GetSigned(kLn2Q113) + (sum >> 14);  // |ln x| >= 0.34, 2^-113
-            scale = 14;
-        }
-        result_negative = total < 0;
-        a = static_cast<U128>(result_negative ? -total : total);
+        return LnNearOne(z91, result) ? result : ExactLn(m, e);
     }
+
+    // ln(1+z) = z - z^2/2 + z^3 H(z), H = 1/3 - z/4 + z^2/5 - z^3/6 + z^4/7, remainder below
+    // |z|^8/8 < 2^-122. z^2 takes the 77 bits of z, the rest 64.
+    const std::int64_t zh = static_cast<std::int64_t>(z91 >> 14);     // z 2^77
+    const std::int64_t zl = static_cast<std::int64_t>(z91 & 0x3FFF);  // the bits below, 2^-91
+    const I128 square = Imul(zh, zh) + (Imul(zh, zl) >> 13);          // z^2 2^154, 2 units off
+    std::int64_t h = Coefficient64(7);
+    h = -Coefficient64(6) + static_cast<std::int64_t>(Imul(h, zh) >> 77);
+    h = Coefficient64(5) + static_cast<std::int64_t>(Imul(h, zh) >> 77);
+    h = -Coefficient64(4) + static_cast<std::int64_t>(Imul(h, zh) >> 77);
+    h = Coefficient64(3) + static_cast<std::int64_t>(Imul(h, zh) >> 77);       // H 2^64, 2^-63 off
+    const std::int64_t square_high = static_cast<std::int64_t>(square >> 64);  // z^2 2^90
+    const std::int64_t cube = static_cast<std::int64_t>(Imul(square_high, zh) >> 60);  // z^3 2^107
+    // z^3 is 2^-104.2 off (z^2 and z truncated, then floored), times H < 1/3; H's error times
+    // |z^3| < 2^-44.7 adds 2^-107.7: 2^-105.3 in all, 2^21.7 units of 2^-127.
+    const I128 sum = GetSigned(kLnCoarseLog[i1]) + GetSigned(kLnFineLog[i2 + 128]) + (z91 << 36) -
+                     (square >> 28) + (Imul(cube, h) >> 44);
+    constexpr std::uint64_t kSumErrorUnits = std::uint64_t{1} << 23;
+
+    // The error is absolute: in units of the normalised significand it grows with the shift.
+    I128 total;
+    std::uint64_t error;
+    int scale;  // result = |total| 2^(scale - 127)
+    if (ex == 0) {
+        total = sum;  // |ln x| in [2^-15.1, 0.35]: the shift is at most 16, error below 2^-89
+        error = kSumErrorUnits;
+        scale = 0;
+    } else {
+        // |ln x| >= 0.34 at 2^-113: ln 2 is 2^-114 off per unit of ex.
+        total = I128{ex} * GetSigned(kLn2Q113) + (sum >> 14);
+        error = (kSumErrorUnits >> 14) + 2 + static_cast<std::uint64_t>(ex < 0 ? -ex : ex);
+        scale = 14;
+    }
+    const bool negative_result = total < 0;
+    U128 a = static_cast<U128>(negative_result ? -total : total);
     const int zeros = CountLeadingZeros(a);
     a <<= zeros;
-    long double result;
-    if (RoundFixed(a, scale - zeros, result_negative, result)) {
+    if (RoundFixed(a, scale - zeros, negative_result, error << zeros, result)) {
         return result;
     }
     return ExactLn(m, e);
