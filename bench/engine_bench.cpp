@@ -1,8 +1,11 @@
 // Step cost of the engine against the literal transcription of the law it must match, measured
 // side by side in one run. Results are identical to the last bit (the engine tests check it).
+// The literal law is also timed with the C library's logl and expl, the starting point before
+// the program had its own correctly rounded functions.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <thread>
 
 #include "bench_scenes.h"
@@ -14,7 +17,13 @@ namespace {
 using kelvarin::SimulationState;
 using kelvarin::bench::BenchScene;
 
-// Arguments: taons, distinct group parameters (0 or 1), engine threads (0: literal law).
+struct CLibraryMath {
+    static kelvarin::Extended Ln(kelvarin::Extended x) { return logl(x); }
+    static kelvarin::Extended Exp(kelvarin::Extended x) { return expl(x); }
+};
+
+// Arguments: taons, distinct group parameters (0 or 1), engine threads (0: literal law,
+// −1: literal law with the C library's Ln and Exp).
 void Step(benchmark::State& state) {
     const SimulationState scene = BenchScene(static_cast<int>(state.range(0)), state.range(1) != 0);
     const int threads = static_cast<int>(state.range(2));
@@ -23,8 +32,10 @@ void Step(benchmark::State& state) {
         SimulationState s = scene;  // every iteration steps the same scene
         if (threads > 0) {
             engine.AdvanceStep(s, 1.0L);
-        } else {
+        } else if (threads == 0) {
             kelvarin::oracle::LiteralAdvanceStep(s, 1.0L);
+        } else {
+            kelvarin::oracle::LiteralAdvanceStep<CLibraryMath>(s, 1.0L);
         }
         benchmark::DoNotOptimize(s.X[1]);
     }
@@ -34,6 +45,7 @@ void Args(benchmark::internal::Benchmark* b) {
     b->ArgNames({"taons", "distinct", "threads"});
     const int machine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (const auto& scene : {std::pair{100, 0}, std::pair{100, 1}, std::pair{20, 1}}) {
+        b->Args({scene.first, scene.second, -1});
         b->Args({scene.first, scene.second, 0});
         b->Args({scene.first, scene.second, 1});
         if (machine > 1) {

@@ -1,15 +1,10 @@
 # Checks the example generator against examples/:
-# - it runs, and two runs on this machine write the same files, byte for byte;
-# - it writes exactly the files that examples/ holds;
-# - the files that involve no step (the easy square and every commentary) equal the committed
-#   ones byte for byte. The settled scenes come out of thousands of steps whose last bits
-#   depend on the processor's logarithm and exponential; their running is checked by the
-#   example_runs_ tests, not their bytes.
+# - it runs, and two runs write the same files, byte for byte;
+# - it writes exactly the files that examples/ holds, byte for byte. The settled scenes come out
+#   of thousands of steps; every machine computes them to the same bits.
 #   cmake -DTOOL=... -DEXAMPLES=... -DOUTPUT=... -P check_examples.cmake
 
 cmake_minimum_required(VERSION 3.25)
-
-set(step_free_scenes easy-square.kvrn)
 
 set(problems)
 foreach(run first second)
@@ -32,7 +27,7 @@ if(NOT problems)
     endif()
     if(NOT name IN_LIST committed)
       list(APPEND problems "not in examples/: ${name}")
-    elseif(name MATCHES "\\.txt$" OR name IN_LIST step_free_scenes)
+    else()
       execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUTPUT}/first/${name}"
                               "${EXAMPLES}/${name}" RESULT_VARIABLE different)
       if(different)

@@ -4,16 +4,14 @@
 // FloatingPointError on the first division by zero, invalid operation or overflow. Used to
 // replay a failed evaluation and report the error that the literal order meets first.
 
-#include <cfenv>
 #include <cmath>
 
 #include "engine/errors.h"
 #include "engine/extended.h"
+#include "engine/floating_point_flags.h"
+#include "xmath/correctly_rounded.h"
 
 namespace kelvarin {
-
-/// The flags that count as errors; underflow and inexact pass.
-inline constexpr int FloatingPointErrorFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
 /// The user's message for a set of raised flags (invalid operation before division by zero
 /// before overflow, should one operation raise more than one).
@@ -32,8 +30,7 @@ class CheckedExtended {
 
     /// Wraps the result of an operation that has just run, after testing the flags.
     static CheckedExtended Verified(Extended result) {
-        // The empty asm pins the operation before the flag test.
-        asm volatile("" : "+m"(result) : : "memory");
+        PinBeforeFlagTest(result);
         ThrowIfFloatingPointError();
         return CheckedExtended(result);
     }
@@ -58,10 +55,10 @@ inline CheckedExtended operator-(CheckedExtended a) {
     return CheckedExtended::Verified(-a.value());
 }
 inline CheckedExtended Ln(CheckedExtended a) {
-    return CheckedExtended::Verified(logl(a.value()));
+    return CheckedExtended::Verified(Ln(a.value()));
 }
 inline CheckedExtended Exp(CheckedExtended a) {
-    return CheckedExtended::Verified(expl(a.value()));
+    return CheckedExtended::Verified(Exp(a.value()));
 }
 inline CheckedExtended Sqrt(CheckedExtended a) {
     return CheckedExtended::Verified(sqrtl(a.value()));

@@ -18,9 +18,12 @@ class CallerFlagsKept {
   public:
     CallerFlagsKept() {
         std::fegetexceptflag(&flags_, FE_ALL_EXCEPT);
-        std::feclearexcept(FE_ALL_EXCEPT);
+        ClearFloatingPointFlags();
     }
-    ~CallerFlagsKept() { std::fesetexceptflag(&flags_, FE_ALL_EXCEPT); }
+    ~CallerFlagsKept() {
+        asm volatile("" ::: "memory");
+        std::fesetexceptflag(&flags_, FE_ALL_EXCEPT);
+    }
     CallerFlagsKept(const CallerFlagsKept&) = delete;
     CallerFlagsKept& operator=(const CallerFlagsKept&) = delete;
 
@@ -134,9 +137,10 @@ Diagnostics DiagnosticsOf(const SimulationState& s) {
 template <typename Result, typename Fast, typename Checked>
 Result EvaluateChecked(Fast fast, Checked checked) {
     const CallerFlagsKept kept;
-    const Result result = fast();
-    if (const int raised = std::fetestexcept(FloatingPointErrorFlags); raised != 0) {
-        std::feclearexcept(FE_ALL_EXCEPT);
+    Result result = fast();
+    PinBeforeFlagTest(result);
+    if (const int raised = RaisedFloatingPointErrors(); raised != 0) {
+        ClearFloatingPointFlags();
         checked();
         throw FloatingPointError(FloatingPointErrorMessage(raised));
     }

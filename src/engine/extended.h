@@ -2,6 +2,11 @@
 
 #include <limits>
 
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) || \
+    defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || defined(__NO_TRAPPING_MATH__)
+#error "Kelvarin's arithmetic must follow IEEE rules: build without -ffast-math and its kin"
+#endif
+
 namespace kelvarin {
 
 /// The 80-bit x87 extended-precision float every position, velocity and parameter is held in.

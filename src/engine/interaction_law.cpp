@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/checked_extended.h"
 #include "engine/law_evaluation.h"
@@ -23,8 +24,19 @@ const char* FloatingPointErrorMessage(int raisedFlags) {
     return "Floating point overflow";
 }
 
+void RequireExtendedPrecisionControl() {
+    std::uint16_t control = 0;
+    asm volatile("fnstcw %0" : "=m"(control));
+    // Bits 8–9: precision control (3 = 64-bit significand); bits 10–11: rounding (0 = nearest).
+    if (((control >> 8) & 3) != 3 || ((control >> 10) & 3) != 0) {
+        throw FloatingPointError(
+            "The processor's extended arithmetic is not set to 64-bit precision and rounding to "
+            "nearest; results would differ from every other machine's");
+    }
+}
+
 void ThrowIfFloatingPointError() {
-    const int raised = std::fetestexcept(FloatingPointErrorFlags);
+    const int raised = RaisedFloatingPointErrors();
     if (raised != 0) {
         throw FloatingPointError(FloatingPointErrorMessage(raised));
     }
@@ -79,12 +91,13 @@ namespace {
 // Evaluates the shared form; on a raised error flag, replays the component on its own with
 // checked arithmetic so the message is that of the first error in evaluation order.
 Extended ForceComponent(const SimulationState& s, int i, law::Axis axis) {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const Force f = law::SharedForceOn(s, i, law::ComputeLengthConstants<Extended>(s));
-    if (std::fetestexcept(FloatingPointErrorFlags) == 0) {
+    ClearFloatingPointFlags();
+    Force f = law::SharedForceOn(s, i, law::ComputeLengthConstants<Extended>(s));
+    PinBeforeFlagTest(f);
+    if (RaisedFloatingPointErrors() == 0) {
         return axis == law::Axis::X ? f.x : axis == law::Axis::Y ? f.y : f.z;
     }
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFloatingPointFlags();
     return law::CheckedForceComponent(s, i, axis).value();
 }
 
@@ -101,11 +114,12 @@ Extended ForceZ(const SimulationState& s, int i) {
 }
 
 Force ForceOn(const SimulationState& s, int i) {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const Force f = law::SharedForceOn(s, i, law::ComputeLengthConstants<Extended>(s));
-    if (const int raised = std::fetestexcept(FloatingPointErrorFlags); raised != 0) {
+    ClearFloatingPointFlags();
+    Force f = law::SharedForceOn(s, i, law::ComputeLengthConstants<Extended>(s));
+    PinBeforeFlagTest(f);
+    if (const int raised = RaisedFloatingPointErrors(); raised != 0) {
         for (law::Axis axis : {law::Axis::X, law::Axis::Y, law::Axis::Z}) {
-            std::feclearexcept(FE_ALL_EXCEPT);
+            ClearFloatingPointFlags();
             law::CheckedForceComponent(s, i, axis);
         }
         throw FloatingPointError(FloatingPointErrorMessage(raised));

@@ -4,16 +4,12 @@
 
 #include "engine/extended.h"
 #include "engine/simulation_state.h"
+#include "xmath/correctly_rounded.h"
 
 namespace kelvarin {
 
-/// Natural logarithm and exponential in extended precision.
-inline Extended Ln(Extended x) {
-    return logl(x);
-}
-inline Extended Exp(Extended x) {
-    return expl(x);
-}
+// Ln and Exp are the program's own, correctly rounded (xmath/correctly_rounded.h), so every
+// machine computes the same bits; the square root is an IEEE basic operation and exact already.
 inline Extended Sqrt(Extended x) {
     return sqrtl(x);
 }

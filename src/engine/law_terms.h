@@ -42,19 +42,36 @@ Num PowerOfLn(const Num& lnX, const Num& y) {
     return Exp(y * lnX);
 }
 
+/// The core term from the logarithm of s = (r / (kB × 4)) × 4.725:
+/// s^(−s^19) × ((Ln s × 19 + 1) × (s^18 × −9.45)).
+template <typename Num>
+Num CoreTerm(const Num& lnS) {
+    const Num sPow19 = PowerOfLn(lnS, Num(19.0L));
+    const Num outer = PowerOfLn(lnS, -sPow19);
+    const Num logFactor = lnS * Num(19.0L) + Num(1.0L);
+    const Num sPow18 = PowerOfLn(lnS, Num(18.0L));
+    return outer * (logFactor * (sPow18 * Num(-9.45L)));
+}
+
+/// H = 2.5 − x^20 of a length term, from Ln x.
+template <typename Num>
+Num Height(const Num& lnX) {
+    return Num(2.5L) - PowerOfLn(lnX, Num(20.0L));
+}
+
+/// The right-hand term of Q, Ln x × (x^18 × (k × 200)), from Ln x.
+template <typename Num>
+Num RightTerm(const Num& lnX, const Num& k) {
+    return lnX * (PowerOfLn(lnX, Num(18.0L)) * (k * Num(200.0L)));
+}
+
 /// The bracket of one pair at distance r with the source group's length constants k:
 /// the core term plus the five length terms. The pair's force component c is
 /// ((−dc / r) × A) × bracket.
 template <typename Num>
 Num PairBracket(const Num& r, const LengthConstants<Num>& k) {
-    // Core term: s = (r / (kB × 4)) × 4.725; T0 = s^(−s^19) × ((Ln s × 19 + 1) × (s^18 × −9.45)).
     const Num s = (r / (k[0] * Num(4.0L))) * Num(4.725L);
-    const Num lnS = Ln(s);
-    const Num sPow19 = PowerOfLn(lnS, Num(19.0L));
-    const Num outer = PowerOfLn(lnS, -sPow19);
-    const Num logFactor = lnS * Num(19.0L) + Num(1.0L);
-    const Num sPow18 = PowerOfLn(lnS, Num(18.0L));
-    const Num core = outer * (logFactor * (sPow18 * Num(-9.45L)));
+    const Num core = CoreTerm(Ln(s));
 
     // Length terms, in the order kB, kC, kD, kF, kG. r^−2 is the same value for all five.
     std::array<Num, 5> e;
@@ -63,7 +80,7 @@ Num PairBracket(const Num& r, const LengthConstants<Num>& k) {
     for (std::size_t n = 0; n < 5; ++n) {
         const Num x = k[n] * r;
         const Num lnX = Ln(x);
-        const Num h = Num(2.5L) - PowerOfLn(lnX, Num(20.0L));
+        const Num h = Height(lnX);
         const Num reciprocalTenthKR = PowerOfLn(Ln((Num(0.1L) * k[n]) * r), Num(-1.0L));
         e[n] = PowerOfLn(lnX, reciprocalTenthKR * h);
         const Num oneMinusLnX = Num(1.0L) - lnX;
@@ -72,7 +89,7 @@ Num PairBracket(const Num& r, const LengthConstants<Num>& k) {
         }
         const Num reciprocalTenthK = PowerOfLn(Ln(Num(0.1L) * k[n]), Num(-1.0L));
         const Num left = oneMinusLnX * (h * (rPowMinus2 * reciprocalTenthK));
-        const Num right = lnX * (PowerOfLn(lnX, Num(18.0L)) * (k[n] * Num(200.0L)));
+        const Num right = RightTerm(lnX, k[n]);
         q[n] = left - right;
     }
 

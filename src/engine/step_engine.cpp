@@ -9,85 +9,18 @@
 #include <vector>
 
 #include "engine/checked_extended.h"
+#include "engine/fast_bracket.h"
 #include "engine/law_evaluation.h"
 #include "engine/law_terms.h"
 #include "engine/step_update.h"
 
 namespace kelvarin {
 
+using law::ExpOrZero;
+using law::FastBracket;
+using law::GroupConstants;
+
 namespace {
-
-// Everything about a source group that the pair terms need and that depends on its parameters
-// alone, computed with the same operations as the written law: k = 1.029 / P, kB × 4, 0.1 × k,
-// (0.1 × k)^−1 and k × 200.
-struct GroupConstants {
-    Extended strength = 0;
-    Extended kB4 = 0;
-    std::array<Extended, 5> k{}, tenthK{}, reciprocalTenthK{}, k200{};
-};
-
-// Below this argument the exponential is less than a hundredth of the smallest denormal, so
-// its rounded value is exactly +0 (the library computes the same 0, only slowly: an underflowing
-// exponential takes it several times as long as an ordinary one).
-constexpr Extended ZeroExpBelow = -11500.0L;
-
-Extended ExpOrZero(Extended y) {
-    return y < ZeroExpBelow ? 0.0L : Exp(y);
-}
-
-// The bracket of one pair at distance r, given r^−2, with the source group's constants. The
-// same operations in the same order as law::PairBracket, except where the outcome of an
-// operation is certain without it (each such place says why the value is exact and why the
-// skipped operations raise no error).
-Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
-    const Extended s = (r / c.kB4) * 4.725L;
-    const Extended lnS = Ln(s);
-    const Extended logFactor = lnS * 19.0L + 1.0L;
-    Extended core;
-    if (lnS > 0.6L && lnS < 590.0L) {
-        // s^19 ≥ e^11.4, so s^19 × Ln s > 50000 and s^(−s^19) is exactly +0; s^19 and s^18 are
-        // finite. The product is then a zero whose sign the other factor's sign decides.
-        core = 0.0L * (logFactor * -9.45L);
-    } else {
-        const Extended sPow19 = ExpOrZero(19.0L * lnS);
-        const Extended outer = ExpOrZero(-sPow19 * lnS);
-        if (outer == 0 && lnS > 0 && 18.0L * lnS < 11000.0L) {
-            core = outer * (logFactor * -9.45L);  // s^18 finite and positive, as above
-        } else {
-            const Extended sPow18 = ExpOrZero(18.0L * lnS);
-            core = outer * (logFactor * (sPow18 * -9.45L));
-        }
-    }
-
-    Extended e[5], q[5];
-    for (std::size_t n = 0; n < 5; ++n) {
-        const Extended x = c.k[n] * r;
-        const Extended lnX = Ln(x);
-        // x^20 < e^−46 < 2^−66 is less than half a unit in the last place of 2.5, so
-        // 2.5 − x^20 rounds to 2.5 itself (x^20 itself can only underflow).
-        const Extended twentyLnX = 20.0L * lnX;
-        const Extended h = twentyLnX < -46.0L ? 2.5L : 2.5L - ExpOrZero(twentyLnX);
-        const Extended reciprocalTenthKR = ExpOrZero(-1.0L * Ln(c.tenthK[n] * r));
-        e[n] = ExpOrZero((reciprocalTenthKR * h) * lnX);
-        const Extended left = (1.0L - lnX) * (h * (rPowMinus2 * c.reciprocalTenthK[n]));
-        if (twentyLnX < -50.0L) {
-            // With h = 2.5, r^−2 = (k / x)^2 and (0.1 k)^−1 = 10 / k, the right term over the
-            // left is 8 x^20 Ln x / (Ln x − 1) < 8 e^−50 < 2^−69: less than half a unit in the
-            // last place of the left term, which the difference therefore keeps as it is. x^18
-            // and the product can only underflow.
-            q[n] = left;
-        } else {
-            const Extended right = lnX * (ExpOrZero(18.0L * lnX) * c.k200[n]);
-            q[n] = left - right;
-        }
-    }
-    const Extended head = core + e[0] * (-q[0]);
-    Extended tail = e[1] * (-q[1]);
-    for (std::size_t n = 2; n < 5; ++n) {
-        tail = tail - e[n] * q[n];
-    }
-    return head + tail;
-}
 
 bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
     return std::memcmp(&a.A, &b.A, 10) == 0 && std::memcmp(&a.B, &b.B, 10) == 0 &&
@@ -167,7 +100,8 @@ void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
         return;
     }
 
-    std::feclearexcept(FE_ALL_EXCEPT);
+    RequireExtendedPrecisionControl();
+    ClearFloatingPointFlags();
     // All fifteen length constants, as every evaluation of the law computes them.
     const auto lengthConstants = law::ComputeLengthConstants<Extended>(s);
     std::array<bool, 3> groupHasTaon{};
@@ -178,30 +112,22 @@ void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
         groupHasTaon[static_cast<std::size_t>(g - 1)] = true;
     }
     for (std::size_t g = 0; g < 3; ++g) {
-        GroupConstants& c = w.groups[g];
-        c.strength = parameters[g].A;
-        c.k = lengthConstants[g];
-        c.kB4 = c.k[0] * 4.0L;
-        // Only groups that act as sources need the rest; a group without taons must not raise
-        // an error the written order never meets.
-        if (groupHasTaon[g] && w.count > 1) {
-            for (std::size_t n = 0; n < 5; ++n) {
-                c.tenthK[n] = 0.1L * c.k[n];
-                c.reciprocalTenthK[n] = Exp(-1.0L * Ln(c.tenthK[n]));
-                c.k200[n] = c.k[n] * 200.0L;
-            }
-        }
+        // Only groups that act as sources need more than k and kB × 4; a group without taons
+        // must not raise an error the written order never meets.
+        w.groups[g] = law::MakeGroupConstants(parameters[g].A, lengthConstants[g],
+                                              groupHasTaon[g] && w.count > 1);
         for (std::size_t h = 0; h < 3; ++h) {
             w.sameGroups[g][h] = SameParameters(parameters[g], parameters[h]);
         }
     }
-    const int mainRaised = std::fetestexcept(FloatingPointErrorFlags);
+    const int mainRaised = RaisedFloatingPointErrors();
 
     // Pass 1: the terms of every pair, once per direction, or once for both when the two groups
     // have the same parameters.
     w.nextRow = 0;
     pool_.Run([&](int worker) {
-        std::feclearexcept(FE_ALL_EXCEPT);
+        RequireExtendedPrecisionControl();
+        ClearFloatingPointFlags();
         for (int row = w.nextRow++; row < w.count; row = w.nextRow++) {
             const int i = w.present[static_cast<std::size_t>(row)];
             const int gi = w.groupOf[static_cast<std::size_t>(i)];
@@ -233,14 +159,14 @@ void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
                 }
             }
         }
-        w.raised[static_cast<std::size_t>(worker)] = std::fetestexcept(FloatingPointErrorFlags);
+        w.raised[static_cast<std::size_t>(worker)] = RaisedFloatingPointErrors();
     });
 
     // Pass 2: each taon's sum of its pair terms in ascending slot order of the sources, then its
     // update.
     w.nextRow = 0;
     pool_.Run([&](int worker) {
-        std::feclearexcept(FE_ALL_EXCEPT);
+        ClearFloatingPointFlags();
         for (int row = w.nextRow++; row < w.count; row = w.nextRow++) {
             const int i = w.present[static_cast<std::size_t>(row)];
             Force f;
@@ -257,7 +183,7 @@ void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
             }
             step::AdvanceTaon(s, i, f, coolFactor, w.advanced[static_cast<std::size_t>(i - 1)]);
         }
-        w.raised[static_cast<std::size_t>(worker)] |= std::fetestexcept(FloatingPointErrorFlags);
+        w.raised[static_cast<std::size_t>(worker)] |= RaisedFloatingPointErrors();
     });
 
     int raised = mainRaised;

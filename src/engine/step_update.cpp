@@ -31,7 +31,7 @@ void AdvanceTaon(const SimulationState& s, int i, const Force& force, Extended c
 }
 
 void LiteralStep(const SimulationState& s, Extended coolFactor, AdvancedTaons& out) {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFloatingPointFlags();
     const CheckedExtended dt = s.DT;
     const CheckedExtended factor = coolFactor;
     for (int i = 1; i <= s.TaonCount; ++i) {

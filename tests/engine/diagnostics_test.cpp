@@ -21,17 +21,21 @@ using testing::SetAllGroups;
 using testing::SetGroup;
 using testing::SquareParameters;
 
-// The pair potential written out with the C library's powl, apart from the code under test.
+long double PowerOf(long double x, long double y) {
+    return Exp(y * Ln(x));
+}
+
+// The pair potential written out in the textbook's form, apart from the code under test.
 // `scale` receives the size of its largest parts, the yardstick for rounding.
 long double PlainPairPotential(long double r, const GroupParameters& p, long double* scale) {
     const long double kB = 1.029L / p.B;
     const long double s = 4.725L * r / (4.0L * kB);
-    const long double core = 8.0L * kB * powl(s, -powl(s, 19.0L));
+    const long double core = 8.0L * kB * PowerOf(s, -PowerOf(s, 19.0L));
     long double lengthSum = 0;
     *scale = std::fabs(core);
     for (const long double length : {p.B, p.C, p.D, p.F, p.G}) {
         const long double x = 1.029L / length * r;
-        const long double u = powl(x, 10.0L / x * (2.5L - powl(x, 20.0L)));
+        const long double u = PowerOf(x, 10.0L / x * (2.5L - PowerOf(x, 20.0L)));
         lengthSum += u;
         *scale += std::fabs(u);
     }
@@ -52,9 +56,9 @@ long double PlainPotentialEnergy(const SimulationState& s) {
             if (!s.IsPresent(i) || !s.IsPresent(j)) {
                 continue;
             }
-            const long double r =
-                std::sqrt(std::pow(s.X[i] - s.X[j], 2) + std::pow(s.Y[i] - s.Y[j], 2) +
-                          std::pow(s.Z[i] - s.Z[j], 2));
+            const long double r = std::sqrt((s.X[i] - s.X[j]) * (s.X[i] - s.X[j]) +
+                                            (s.Y[i] - s.Y[j]) * (s.Y[i] - s.Y[j]) +
+                                            (s.Z[i] - s.Z[j]) * (s.Z[i] - s.Z[j]));
             sum += (PlainPairPotential(r, ParametersOfGroup(s, GroupOf(s, i))) +
                     PlainPairPotential(r, ParametersOfGroup(s, GroupOf(s, j)))) /
                    2;

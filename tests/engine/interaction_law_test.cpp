@@ -29,7 +29,7 @@ TEST(GroupOfTest, SlotsFallIntoTheirGroupsByTaonCount) {
 }
 
 TEST(PowerTest, IsExpOfProductWithLogarithm) {
-    EXPECT_TRUE(SameBits(Power(2.0L, 10.0L), expl(10.0L * logl(2.0L))));
+    EXPECT_TRUE(SameBits(Power(2.0L, 10.0L), Exp(10.0L * Ln(2.0L))));
     EXPECT_NEAR(static_cast<double>(Power(2.0L, 10.0L)), 1024.0, 1e-12);
     EXPECT_NEAR(static_cast<double>(Power(4.0L, -1.0L)), 0.25, 1e-15);
 }

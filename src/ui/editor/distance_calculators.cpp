@@ -82,7 +82,7 @@ DistanceCalculator BuildDistanceCalculator(QWidget* parent, int n, QPoint captio
 }
 
 Extended DistanceBetween(Extended a, Extended b, Extended c, Extended d, Extended e, Extended f) {
-    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFloatingPointFlags();
     const CheckedExtended dx = CheckedExtended(d) - a;
     const CheckedExtended dy = CheckedExtended(e) - b;
     const CheckedExtended dz = CheckedExtended(f) - c;

@@ -1,0 +1,53 @@
+#pragma once
+
+// The bracket of one pair as the step engine evaluates it: the same operations in the same order
+// as law::PairBracket, with the constants of the source group computed once per step, and
+// without the operations whose outcome is certain beforehand.
+
+#include <array>
+
+#include "engine/extended.h"
+
+namespace kelvarin::law {
+
+// Everything about a source group that the pair terms need and that depends on its parameters
+// alone, computed with the same operations as the written law: k = 1.029 / P, kB × 4, 0.1 × k,
+// (0.1 × k)^−1 and k × 200.
+/// A source group's constants, computed once per step.
+struct GroupConstants {
+    Extended strength = 0;
+    Extended kB4 = 0;
+    std::array<Extended, 5> k{}, tenthK{}, reciprocalTenthK{}, k200{};
+};
+
+/// The constants of a source group of strength A with length constants k. Without
+/// `asSource`, only k and kB × 4 are computed.
+GroupConstants MakeGroupConstants(Extended strength, const std::array<Extended, 5>& k,
+                                  bool asSource = true);
+
+/// Below this argument the exponential is less than a hundredth of the smallest denormal, so its
+/// correctly rounded value is exactly +0; the test is cheaper than the call.
+inline constexpr Extended ZeroExpBelow = -11500.0L;
+
+/// The thresholds of the bracket's shortcuts; each place that uses one says why the shortcut is
+/// exact on its side. The tests walk across each of them.
+inline constexpr Extended CoreVanishesAboveLnS = 0.6L;        // s^(−s^19) is +0
+inline constexpr Extended CoreFiniteBelowLnS = 590.0L;        // s^19 and s^18 are finite
+inline constexpr Extended SPow18FiniteBelow = 11000.0L;       // 18 Ln s: s^18 is finite
+inline constexpr Extended HeightIsTwoAndAHalfBelow = -46.0L;  // 20 Ln x: 2.5 − x^20 is 2.5
+inline constexpr Extended RightTermVanishesBelow = -50.0L;    // 20 Ln x: Q is its left term
+
+/// Exp(y), or +0 without the call when y < ZeroExpBelow.
+Extended ExpOrZero(Extended y);
+
+/// The pieces of the bracket that have shortcuts: the core term from Ln s (law::CoreTerm), H
+/// from 20 × Ln x (law::Height), and Q from Ln x, 20 × Ln x, its left term and k × 200.
+Extended FastCore(Extended lnS);
+Extended FastHeight(Extended twentyLnX);
+Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200);
+
+/// The bracket of one pair at distance r, given r^−2, with the source group's constants; bit for
+/// bit law::PairBracket's value, and it raises an error flag whenever that one does.
+Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c);
+
+}  // namespace kelvarin::law

@@ -1,0 +1,135 @@
+// The step's bracket skips operations whose outcome is certain beyond some thresholds. A
+// threshold moved too far changes a term that others outweigh by hundreds of orders of
+// magnitude, which no whole-scene test can see; so each piece with a shortcut is compared with
+// the same piece of the law as written, at the neighbours of each of its thresholds.
+
+#include "engine/fast_bracket.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/floating_point_flags.h"
+#include "engine/law_terms.h"
+#include "support/test_support.h"
+
+namespace kelvarin {
+namespace {
+
+using testing::SameBits;
+
+// Evaluates a piece with the flags cleared; returns the value and the error flags it raised.
+struct Evaluated {
+    Extended value;
+    int raised;
+};
+Evaluated Evaluate(const std::function<Extended()>& piece) {
+    ClearFloatingPointFlags();
+    Extended value = piece();
+    PinBeforeFlagTest(value);
+    return {value, RaisedFloatingPointErrors()};
+}
+
+// Without an error flag the values agree to the bit; where the written order raises one, the
+// fast piece raises one too, so the step replays the written order.
+void ExpectTheWrittenPiece(const Evaluated& fast, const Evaluated& written, const char* name,
+                           Extended at) {
+    if (written.raised != 0) {
+        EXPECT_NE(fast.raised, 0) << name << " at " << at;
+    } else {
+        EXPECT_EQ(fast.raised, 0) << name << " at " << at;
+        EXPECT_TRUE(SameBits(fast.value, written.value))
+            << name << " at " << at << ": " << fast.value << " against " << written.value;
+    }
+}
+
+// The 2 × 64 neighbours of a value, and the value.
+std::vector<Extended> Neighbours(Extended value) {
+    std::vector<Extended> values;
+    Extended v = value;
+    for (int n = 0; n < 64; ++n) {
+        v = std::nextafter(v, -HUGE_VALL);
+    }
+    for (int n = 0; n <= 128; ++n, v = std::nextafter(v, HUGE_VALL)) {
+        values.push_back(v);
+    }
+    return values;
+}
+
+// The logarithm of s at which s^(−s^19) first rounds to +0: s^19 × Ln s = 16446 Ln 2 (half the
+// smallest denormal), solved by Newton's method.
+Extended LnSWhereTheCoreVanishes() {
+    const Extended target = 16446.0L * Ln(2.0L);
+    Extended t = 0.5L;
+    for (int n = 0; n < 60; ++n) {
+        const Extended f = Exp(19.0L * t) * t;
+        t -= (f - target) / (Exp(19.0L * t) * (19.0L * t + 1.0L));
+    }
+    return t;
+}
+
+TEST(FastBracketTest, CoreTermEqualsTheWrittenOneAtEveryThreshold) {
+    const struct {
+        const char* name;
+        Extended lnS;
+    } thresholds[] = {
+        {"s^(-s^19) is +0", law::CoreVanishesAboveLnS},
+        {"s^19 and s^18 are finite", law::CoreFiniteBelowLnS},
+        {"s^18 is finite", law::SPow18FiniteBelow / 18.0L},
+        {"s^(-s^19) rounds to +0", LnSWhereTheCoreVanishes()},
+        {"s^19 overflows", 11356.5L / 19.0L},
+    };
+    for (const auto& t : thresholds) {
+        for (const Extended lnS : Neighbours(t.lnS)) {
+            ExpectTheWrittenPiece(Evaluate([&] { return law::FastCore(lnS); }),
+                                  Evaluate([&] { return law::CoreTerm<Extended>(lnS); }), t.name,
+                                  lnS);
+        }
+    }
+}
+
+TEST(FastBracketTest, HeightEqualsTheWrittenOneAroundItsThreshold) {
+    for (const Extended lnX : Neighbours(law::HeightIsTwoAndAHalfBelow / 20.0L)) {
+        ExpectTheWrittenPiece(Evaluate([&] { return law::FastHeight(20.0L * lnX); }),
+                              Evaluate([&] { return law::Height<Extended>(lnX); }), "2.5 - x^20",
+                              lnX);
+    }
+}
+
+TEST(FastBracketTest, QEqualsTheWrittenOneAroundItsThreshold) {
+    // Every length constant of a few groups; the left term from the distance where x = k r has
+    // the walked logarithm, as the step computes it.
+    for (const GroupParameters& p : {testing::ExampleParameters(), testing::SquareParameters(),
+                                     GroupParameters{2, 0.3L, 7, 0.5L, 40, 3}}) {
+        SimulationState s;
+        testing::SetAllGroups(s, p);
+        const law::GroupConstants c =
+            law::MakeGroupConstants(p.A, law::ComputeLengthConstants<Extended>(s)[0]);
+        for (std::size_t n = 0; n < 5; ++n) {
+            for (const Extended lnX : Neighbours(law::RightTermVanishesBelow / 20.0L)) {
+                const Extended r = Exp(lnX) / c.k[n];
+                const Extended h = law::Height<Extended>(lnX);
+                const Extended left =
+                    (1.0L - lnX) * (h * (law::ExpOrZero(-2.0L * Ln(r)) * c.reciprocalTenthK[n]));
+                ExpectTheWrittenPiece(
+                    Evaluate([&] { return law::FastQ(lnX, 20.0L * lnX, left, c.k200[n]); }),
+                    Evaluate([&] { return left - law::RightTerm<Extended>(lnX, c.k[n]); }), "Q",
+                    lnX);
+            }
+        }
+    }
+}
+
+TEST(FastBracketTest, ExpOrZeroIsTheExponentialAroundItsCut) {
+    for (const Extended y : Neighbours(law::ZeroExpBelow)) {
+        ExpectTheWrittenPiece(Evaluate([&] { return law::ExpOrZero(y); }),
+                              Evaluate([&] { return Exp(y); }), "Exp", y);
+    }
+    // The cut lies below the last argument whose exponential is not zero.
+    EXPECT_GT(Exp(-11399.0L), 0.0L);
+    EXPECT_EQ(Exp(-11400.0L), 0.0L);
+}
+
+}  // namespace
+}  // namespace kelvarin
