@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/errors.h"
@@ -215,11 +216,44 @@ TEST(AdvanceStepTest, ScenesWithNaNOrAGroupThatWouldFailAloneStillStepExactly) {
 }
 
 TEST(AdvanceStepTest, ExponentialsFarBelowTheDenormalsAreExactlyZero) {
-    // The engine skips these exponentials, relying on the library's value being +0.
+    // The engine skips these exponentials, relying on their value being +0.
     for (Extended y : {-11500.0L, -11500.5L, -12000.0L, -1e6L, -1e4000L}) {
         const Extended value = Exp(y);
         EXPECT_TRUE(testing::SameBits(value, 0.0L)) << static_cast<double>(y);
     }
+}
+
+// Sets the x87 control word for the life of the object, then restores it.
+class X87ControlWord {
+  public:
+    explicit X87ControlWord(std::uint16_t word) {
+        asm volatile("fnstcw %0" : "=m"(saved_));
+        asm volatile("fldcw %0" : : "m"(word));
+    }
+    ~X87ControlWord() { asm volatile("fldcw %0" : : "m"(saved_)); }
+    X87ControlWord(const X87ControlWord&) = delete;
+    X87ControlWord& operator=(const X87ControlWord&) = delete;
+
+  private:
+    std::uint16_t saved_ = 0;
+};
+
+TEST(AdvanceStepTest, RefusesAProcessorNotSetToExtendedPrecisionAndNearestRounding) {
+    const SimulationState scene = RandomScene({.seed = 5, .count = 4});
+    // 0x037F is the default: all exceptions masked, 64-bit precision, round to nearest.
+    for (const std::uint16_t word : {std::uint16_t{0x027F}, std::uint16_t{0x007F},
+                                     std::uint16_t{0x0F7F}, std::uint16_t{0x077F}}) {
+        SimulationState s = scene;
+        {
+            const X87ControlWord changed(word);
+            EXPECT_THROW(StepEngine(1).AdvanceStep(s, CoolFactor(false)), FloatingPointError)
+                << std::hex << word;
+        }
+        EXPECT_TRUE(SameTaonState(s, scene));
+    }
+    SimulationState s = scene;
+    const X87ControlWord standard(0x037F);
+    EXPECT_NO_THROW(StepEngine(1).AdvanceStep(s, CoolFactor(false)));
 }
 
 TEST(AdvanceStepTest, StepKeepsNoStateOfItsOwn) {
