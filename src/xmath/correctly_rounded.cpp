@@ -32,9 +32,9 @@ constexpr I128 GetSigned(const Word128& w) {
 
 std::atomic<std::uint64_t> slow_path_calls{0};
 
-// Relative error bound of both fast paths, in units of the last bit of a 128-bit significand in
-// [2^127, 2^128): 2^28 units = 2^-100 relative, at least 2^5 times the bound worked out below for
-// each evaluation, so the exact path runs for about one argument in 2^35.
+// Error bound of e^x and of ln x next to 1, in units of the last bit of a 128-bit significand in
+// [2^127, 2^128): 2^28 units = 2^-100 relative, 4 times the bounds worked out at each evaluation,
+// so the exact path runs for about one argument in 2^35. The rest of ln x has its own bound.
 constexpr std::uint64_t kErrorUnits = std::uint64_t{1} << 28;
 
 constexpr unsigned kExponentMask = 0x7FFF;
@@ -441,7 +441,9 @@ long double Ln(long double x) {
     }
 
     // x = 2^e y, y = m/2^63 in [1, 2). Two exact multiplications bring y to 1 + z with
-    // |z| < 2^-14.9: ln x = e ln2 + ln(1/c1) + ln(1/c2) + ln(1 + z).
+    // |z| < 2^-14.9: ln x = ex ln2 + ln(1/c1) + ln(1/c2) + ln(1 + z), where from y >= sqrt 2 on
+    // c1 is near 1/y and ex = e + 1, so that ex = 0 exactly when |ln x| < 0.35. When c1 c2 is 1
+    // (or 1/2 with ex = 0), z = x - 1 exactly and the result keeps its relative precision.
     const unsigned i1 = static_cast<unsigned>(m >> 56) & 127u;
     const int ex = e + (i1 >= 53 ? 1 : 0);
     const U128 p1 = U128{m} * kLnCoarseMul[i1];  // y c1 2^73

@@ -18,7 +18,7 @@ long double Ln(long double x);
 /// e to the power x, correctly rounded to nearest-even in extended precision.
 long double Exp(long double x);
 
-/// Number of Ln and Exp calls in this thread that needed the exact slow path.
+/// Number of Ln and Exp calls, in all threads since the start, that needed the exact slow path.
 std::uint64_t SlowPathCalls();
 
 }  // namespace kelvarin
