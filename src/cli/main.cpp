@@ -1,19 +1,19 @@
 // kelvarin-cli: runs scenes in batch and prints them, for scripted experiments.
 
-#include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <string>
-
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "arguments.h"
 #include "engine/diagnostics.h"
 #include "engine/errors.h"
 #include "engine/simulation_state.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "output_files.h"
 #include "storage/diagnostics_csv.h"
 #include "storage/scene_record.h"
 #include "storage/xyz_trajectory.h"
@@ -21,33 +21,46 @@
 
 namespace {
 
+using kelvarin::FileError;
 using kelvarin::SimulationState;
+using kelvarin::cli::CannotRead;
+using kelvarin::cli::CannotWrite;
+using kelvarin::cli::OutputFile;
+using kelvarin::cli::RunOptions;
 using kelvarin::text::FormatGeneral;
 namespace storage = kelvarin::storage;
 
 constexpr int ExitStepFailed = 1;
 constexpr int ExitUsage = 2;
 
-struct RunOptions {
-    std::string input;
-    long long steps = 0;
-    bool cool = false;
-    std::string output;
-    int threads = 0;
-    std::string energyFile;
-    std::string xyzFile;
-    long long every = 1;
-};
+// Runs `write`, naming the file in the message of a file error it throws.
+template <typename Write>
+auto Writing(const std::string& path, Write write) {
+    try {
+        return write();
+    } catch (const FileError& error) {
+        throw FileError(CannotWrite(path, error.what()));
+    }
+}
+
+storage::SceneRecord ReadScene(const std::string& path) {
+    try {
+        return storage::ReadSceneFile(path);
+    } catch (const FileError& error) {
+        throw FileError(CannotRead(path, error.what()));
+    }
+}
 
 // The series a run records every K steps, from the state before the first step on.
 class RunRecorders {
   public:
-    explicit RunRecorders(const RunOptions& options) : every_(options.every) {
+    explicit RunRecorders(const RunOptions& options)
+        : every_(options.every), energyFile_(options.energyFile) {
         if (!options.energyFile.empty()) {
-            energy_.emplace(options.energyFile);
+            Writing(options.energyFile, [&] { energy_.emplace(options.energyFile); });
         }
         if (!options.xyzFile.empty()) {
-            xyz_.emplace(options.xyzFile);
+            Writing(options.xyzFile, [&] { xyz_.emplace(options.xyzFile); });
         }
     }
 
@@ -56,23 +69,44 @@ class RunRecorders {
             return;
         }
         if (energy_) {
-            energy_->Write(step, kelvarin::ComputeDiagnostics(state));
+            Writing(energyFile_,
+                    [&] { energy_->Write(step, kelvarin::ComputeDiagnostics(state)); });
         }
         if (xyz_) {
-            xyz_->WriteFrame(state, step, static_cast<kelvarin::Extended>(step) * state.DT);
+            // A run keeps its taons, so the trajectory never moves on to a second file here.
+            Writing(xyz_->Files().back(), [&] {
+                xyz_->WriteFrame(state, step, static_cast<kelvarin::Extended>(step) * state.DT);
+            });
         }
     }
 
   private:
     long long every_;
+    std::string energyFile_;
     std::optional<storage::DiagnosticsCsvWriter> energy_;
     std::optional<storage::XyzTrajectoryWriter> xyz_;
 };
 
 int Run(const RunOptions& options) {
-    storage::SceneRecord record = storage::ReadSceneFile(options.input);
+    std::vector<OutputFile> outputs;
+    if (!options.output.empty()) {
+        outputs.push_back({"--out", options.output, true});
+    }
+    if (!options.energyFile.empty()) {
+        outputs.push_back({"--energy", options.energyFile, false});
+    }
+    if (!options.xyzFile.empty()) {
+        outputs.push_back({"--xyz", options.xyzFile, false});
+    }
+    kelvarin::cli::RefuseSharedFiles(options.input, outputs);
+
+    storage::SceneRecord record = ReadScene(options.input);
     SimulationState state;
     storage::UnpackSceneRecord(record, state);
+    // Every output is tried before any is made, so a refused one leaves the others untouched.
+    for (const OutputFile& output : outputs) {
+        kelvarin::cli::CheckWritable(output);
+    }
 
     const kelvarin::Extended factor = kelvarin::CoolFactor(options.cool);
     kelvarin::StepEngine engine(options.threads);
@@ -92,7 +126,7 @@ int Run(const RunOptions& options) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     if (!options.output.empty()) {
-        storage::WriteSceneFile(options.output, state, record);
+        Writing(options.output, [&] { storage::WriteSceneFile(options.output, state, record); });
     }
     int present = 0;
     for (int i = 1; i <= state.TaonCount; ++i) {
@@ -107,7 +141,7 @@ int Run(const RunOptions& options) {
 
 int Show(const std::string& input) {
     SimulationState state;
-    storage::UnpackSceneRecord(storage::ReadSceneFile(input), state);
+    storage::UnpackSceneRecord(ReadScene(input), state);
 
     static constexpr const char* ScalarNames[] = {"DT", "A1", "B1", "C1", "D1", "F1", "G1",
                                                   "A2", "B2", "C2", "D2", "F2", "G2", "A3",
@@ -131,45 +165,23 @@ int Show(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Kelvarin batch runner: runs and prints Kelvarin scene files (.kvrn)"};
-    app.require_subcommand(1);
-
-    RunOptions runOptions;
-    CLI::App* run = app.add_subcommand("run", "Run a scene for a number of steps");
-    run->add_option("input", runOptions.input, "Scene file to run")->required();
-    run->add_option("--steps", runOptions.steps, "Number of time steps")
-        ->required()
-        ->check(CLI::NonNegativeNumber);
-    run->add_flag("--cool", runOptions.cool, "Damp the velocities by 0.99 in every step");
-    run->add_option("--out", runOptions.output, "Scene file to write the final state to");
-    run->add_option("--energy", runOptions.energyFile,
-                    "CSV file of energies, momentum and centre of mass every K steps");
-    run->add_option("--xyz", runOptions.xyzFile,
-                    "Trajectory in extended XYZ (OVITO, VMD) every K steps");
-    run->add_option("--every", runOptions.every, "K: record every K-th step (default 1)")
-        ->check(CLI::PositiveNumber);
-    run->add_option("--threads", runOptions.threads,
-                    "Worker threads per step (default: one per processor)")
-        ->check(CLI::Range(1, 64));
-
-    std::string showInput;
-    CLI::App* show = app.add_subcommand("show", "Print a scene's time step, parameters and taons");
-    show->add_option("input", showInput, "Scene file to print")->required();
-
+    kelvarin::cli::Command command;
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
-    } catch (const CLI::ParseError& error) {
-        app.exit(error);
+        command = kelvarin::cli::ParseCommandLine(argc, argv);
+    } catch (const kelvarin::cli::UsageError& error) {
+        std::cerr << "kelvarin-cli: " << error.what()
+                  << "\nRun 'kelvarin-cli --help' for the commands and options.\n";
         return ExitUsage;
     }
 
     try {
-        if (run->parsed()) {
-            return Run(runOptions);
+        if (const auto* finished = std::get_if<kelvarin::cli::Finished>(&command)) {
+            return finished->exitCode;
         }
-        return Show(showInput);
+        if (const auto* run = std::get_if<RunOptions>(&command)) {
+            return Run(*run);
+        }
+        return Show(std::get<kelvarin::cli::ShowOptions>(command).input);
     } catch (const kelvarin::KelvarinError& error) {
         std::cerr << "kelvarin-cli: " << error.what() << '\n';
         return ExitUsage;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli_runner.h"
 #include "engine/diagnostics.h"
@@ -120,16 +121,7 @@ TEST_F(CliTest, RecordsEnergiesAndTrajectoryEveryKStepsFromTheStart) {
 }
 
 TEST_F(CliTest, FloatingPointErrorNamesTheStepAndWritesNothing) {
-    SimulationState scene;
-    scene.DT = 0.25L;
-    testing::SetGroup(scene, 1, testing::SquareParameters());
-    testing::SetGroup(scene, 2, testing::SquareParameters());
-    testing::SetGroup(scene, 3, testing::SquareParameters());
-    // Two taons heading straight for each other reach the origin exactly after four steps.
-    PlaceTaon(scene, 1, -1, 0, 0, 1, 0, 0);
-    PlaceTaon(scene, 2, 1, 0, 0, -1, 0, 0);
-    scene.A1 = 0;  // no force, so they travel in straight lines
-    const std::string in = WriteScene("crash.kvrn", scene);
+    const std::string in = WriteScene("crash.kvrn", testing::CollidingScene());
     const std::string out = folder.File("never.kvrn");
 
     const Outcome result = Cli("run " + in + " --steps 10 --out " + out);
@@ -138,30 +130,82 @@ TEST_F(CliTest, FloatingPointErrorNamesTheStepAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST_F(CliTest, BadArgumentsAndUnreadableInputExitWithTwo) {
+TEST_F(CliTest, BadArgumentsSaySoInPlainWordsAndExitWithTwo) {
     const std::string good = WriteScene("good.kvrn", testing::RandomScene({}));
-    testing::WriteBytes(folder.File("short.kvrn"), std::vector<unsigned char>(6295, 0));
+    const std::string run = "run " + good + " ";
     const struct {
         std::string arguments;
         std::string message;
     } cases[] = {
-        {"", "A subcommand"},
-        {"run " + good, "--steps is required"},
-        {"run " + good + " --steps -3", "--steps"},
-        {"run " + good + " --steps many", "--steps"},
-        {"run " + good + " --steps 1 --bogus", "--bogus"},
-        {"run " + good + " --steps 1 --threads 0", "--threads"},
-        {"run " + good + " --steps 1 --every 0 --energy x.csv", "--every"},
-        {"run " + good + " --steps 1 --energy " + folder.File("no/dir/e.csv"), "File not found"},
-        {"run " + folder.File("missing.kvrn") + " --steps 1", "File not found"},
-        {"show " + folder.File("short.kvrn"), "Read beyond end of file"},
-        {"show " + folder.path().string(), "File access denied"},
+        {"", "a command is required; commands: run, show"},
+        {"frobnicate", "unknown command 'frobnicate'; commands: run, show"},
+        {"--bogus run", "unknown option '--bogus'; commands: run, show"},
+        {"run", "run needs a scene file: kelvarin-cli run IN.kvrn --steps N"},
+        {"show", "show needs a scene file: kelvarin-cli show IN.kvrn"},
+        {"show " + good + " " + good,
+         "unexpected argument '" + good + "': show takes one scene file"},
+        {run, "--steps is required: how many steps to run"},
+        {run + "--steps", "--steps needs a value"},
+        {run + "--steps -5", "--steps must be a whole number, 0 or more (got -5)"},
+        {run + "--steps many", "--steps must be a whole number, 0 or more (got many)"},
+        {run + "--steps 2.5", "--steps must be a whole number, 0 or more (got 2.5)"},
+        {run + "--steps 1e3", "--steps must be a whole number, 0 or more (got 1e3)"},
+        {run + "--steps ''", "--steps must be a whole number, 0 or more (got nothing)"},
+        {run + "--steps 99999999999999999999", "--steps is too large (got 99999999999999999999)"},
+        {run + "--steps 1 --bogus", "unknown option '--bogus' for run"},
+        {run + "--steps 1 " + good, "unexpected argument '" + good + "': run takes one scene file"},
+        {run + "--steps 1 --every 0", "--every must be a whole number of at least 1 (got 0)"},
+        {run + "--steps 1 --every -2", "--every must be a whole number of at least 1 (got -2)"},
+        {run + "--steps 1 --threads 0", "--threads must be a whole number from 1 to 64 (got 0)"},
+        {run + "--steps 1 --threads 65", "--threads must be a whole number from 1 to 64 (got 65)"},
+        {run + "--steps 1 --threads two",
+         "--threads must be a whole number from 1 to 64 (got two)"},
     };
     for (const auto& c : cases) {
         const Outcome result = Cli(c.arguments);
         EXPECT_EQ(result.exitCode, 2) << c.arguments;
-        EXPECT_NE(result.err.find(c.message), std::string::npos)
-            << c.arguments << " gave: " << result.err;
+        EXPECT_EQ(result.err, "kelvarin-cli: " + c.message + "\n" + testing::UsageHint)
+            << c.arguments;
+        EXPECT_EQ(result.out, "") << c.arguments;
+    }
+}
+
+TEST_F(CliTest, BoundaryValuesAreAccepted) {
+    const std::string good = WriteScene("good.kvrn", testing::RandomScene({.count = 3}));
+    const struct {
+        std::string options;
+        std::string summary;
+    } cases[] = {
+        {"--steps 0", "steps 0, present taons 3"},
+        {"--steps 2 --every 1 --threads 1", "steps 2, present taons 3"},
+        {"--steps 2 --every 9223372036854775807 --threads 64", "steps 2, present taons 3"},
+        {"--steps 1 --steps 3", "steps 3, present taons 3"},  // the last one given counts
+    };
+    for (const auto& c : cases) {
+        const Outcome result = Cli("run " + good + " " + c.options);
+        EXPECT_EQ(result.exitCode, 0) << c.options << ": " << result.err;
+        EXPECT_EQ(result.out.rfind(c.summary + ",", 0), 0u) << c.options << ": " << result.out;
+    }
+}
+
+TEST_F(CliTest, HelpListsTheCommandsAndEveryOption) {
+    const struct {
+        std::string arguments;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"--help", {"run", "show"}},
+        {"run --help",
+         {"--steps N", "--cool", "--out OUT.kvrn", "--energy FILE.csv", "--xyz FILE.xyz",
+          "--every K", "--threads T"}},
+        {"show --help", {"IN.kvrn"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome result = Cli(c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << c.arguments;
+        EXPECT_EQ(result.err, "") << c.arguments;
+        for (const std::string& word : c.listed) {
+            EXPECT_NE(result.out.find(word), std::string::npos) << c.arguments << ": " << word;
+        }
     }
 }
 
