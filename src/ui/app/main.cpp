@@ -6,6 +6,9 @@
 #include <QIcon>
 #include <QLocale>
 
+#include <cstdio>
+#include <optional>
+
 #include "common/user_dialogs.h"
 #include "main/main_form.h"
 #include "main/session.h"
@@ -20,9 +23,46 @@ char UserDecimalSeparator() {
     return point == QStringLiteral(",") ? ',' : '.';
 }
 
+void DescribeArguments(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral("Kelvarin, a particle simulator."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("scene"),
+                                 QStringLiteral("A scene file (.kvrn) to open."),
+                                 QStringLiteral("[scene]"));
+}
+
+// --help and --version need no window system, so they are answered before the application
+// connects to a display: they work over ssh, in scripts and in packaging checks. Anything else,
+// Qt's own options included, is left to the parser that runs with the application.
+std::optional<int> AnswerWithoutDisplay(int argc, char** argv) {
+    QStringList arguments;
+    for (int n = 0; n < argc; ++n) {
+        arguments << QString::fromLocal8Bit(argv[n]);
+    }
+    QCommandLineParser parser;
+    DescribeArguments(parser);
+    parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        // Without an application the parser cannot know the program's name.
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("<executable_name>"), QStringLiteral("kelvarin"));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::fputs("Kelvarin " KELVARIN_VERSION "\n", stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> exitCode = AnswerWithoutDisplay(argc, argv)) {
+        return *exitCode;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvarin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvarin"));
@@ -34,12 +74,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Kelvarin, a particle simulator."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("scene"),
-                                 QStringLiteral("A scene file (.kvrn) to open."),
-                                 QStringLiteral("[scene]"));
+    DescribeArguments(parser);
     parser.process(application);
     const QStringList scenes = parser.positionalArguments();
     if (scenes.size() > 1) {
