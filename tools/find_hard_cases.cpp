@@ -24,12 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "xmath/extended_bits.h"
+
 namespace {
 
-struct Extended {
-    unsigned sign_exponent;
-    std::uint64_t significand;
-};
+using Extended = kelvarin::xmath::ExtendedBits;
 
 struct Case {
     const char* function;
@@ -118,15 +117,6 @@ int Hardness(MpfrFunction f, Extended x, mpfr_prec_t precision, Extended* result
     }
     mpfr_clears(a, y, frac, nullptr);
     return run;
-}
-
-Extended FromLongDouble(long double x) {
-    Extended e;
-    std::uint16_t se;
-    std::memcpy(&e.significand, &x, 8);
-    std::memcpy(&se, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
-    e.sign_exponent = se;
-    return e;
 }
 
 void Print(const Case& c) {
@@ -238,7 +228,7 @@ int main(int argc, char** argv) {
     const auto uniform = [&](long double low, long double high) {
         return [&random, low, high] {
             const long double unit = static_cast<long double>(random()) * 0x1p-64L;
-            return FromLongDouble(low + (high - low) * unit);
+            return kelvarin::xmath::ToBits(low + (high - low) * unit);
         };
     };
     Random("exp", mpfr_exp, "[-60, 5]", count, keep, uniform(-60.0L, 5.0L));

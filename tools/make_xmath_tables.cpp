@@ -66,6 +66,21 @@ int main() {
     std::printf("constexpr std::uint64_t kExpInvStepQ50 = 0x%016llxULL;\n\n",
                 static_cast<unsigned long long>(Fixed64(v, 50)));
 
+    // The first stage of e^x: k = round(x 128/ln 2), r = x - k ln 2/128, one table of 2^(j/128).
+    mpfr_ui_div(v, 128, ln2, MPFR_RNDN);
+    std::printf("// 128 / ln 2 * 2^55 and ln 2 / 128 * 2^128.\n");
+    std::printf("constexpr std::uint64_t kExpInv128Q55 = 0x%016llxULL;\n",
+                static_cast<unsigned long long>(Fixed64(v, 55)));
+    std::printf("constexpr Word128 kLn2Over128Q128 = %s;\n", Fixed128(ln2, 121).c_str());
+    std::printf("// 2^(j/128) * 2^127.\nconstexpr Word128 kExp128[128] = {\n");
+    for (int j = 0; j < 128; ++j) {
+        mpfr_set_si(v, j, MPFR_RNDN);
+        mpfr_div_ui(v, v, 128, MPFR_RNDN);
+        mpfr_exp2(v, v, MPFR_RNDN);
+        std::printf("    %s,\n", Fixed128(v, 127).c_str());
+    }
+    std::printf("};\n\n");
+
     std::printf("// 2^(j/64) * 2^127.\nconstexpr Word128 kExpCoarse[64] = {\n");
     for (int j = 0; j < 64; ++j) {
         mpfr_set_si(v, j, MPFR_RNDN);

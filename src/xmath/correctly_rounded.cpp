@@ -1,5 +1,8 @@
 #include "xmath/correctly_rounded.h"
 
+#include "xmath/extended_bits.h"
+#include "xmath/stages.h"
+
 #include <gmp.h>
 #include <mpfr.h>
 
@@ -31,6 +34,7 @@ constexpr I128 GetSigned(const Word128& w) {
 }
 
 std::atomic<std::uint64_t> slow_path_calls{0};
+std::atomic<std::uint64_t> second_stage_calls{0};
 
 // Error bound of e^x and of ln x next to 1, in units of the last bit of a 128-bit significand in
 // [2^127, 2^128): 2^28 units = 2^-100 relative, 4 times the bounds worked out at each evaluation,
@@ -42,19 +46,8 @@ constexpr int kBias = 16383;
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 
-struct Extended {
-    std::uint64_t significand;
-    unsigned sign_exponent;  // sign in bit 15, biased exponent in bits 0-14
-};
-
-inline Extended Decode(long double x) {
-    Extended e;
-    std::uint16_t se;
-    std::memcpy(&e.significand, &x, 8);
-    std::memcpy(&se, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
-    e.sign_exponent = se;
-    return e;
-}
+using Extended = xmath::ExtendedBits;
+using xmath::ToBits;
 
 // One 16-byte store that the 10-byte load can forward from; two narrower stores would stall it.
 inline long double Encode(unsigned sign_exponent, std::uint64_t significand) {
@@ -323,16 +316,163 @@ bool LnNearOne(I128 z91, long double& result) {
     return RoundFixed(a, 37 - zeros - more, negative, kErrorUnits, result);
 }
 
+// ---- First stage ------------------------------------------------------------------------------
+// About 2^-80 relative instead of 2^-103, with a third of the multiplications: it decides the
+// rounding of all but about one result in 2^13 and hands the rest to the 128-bit stage above.
+
+// a * b / 2^shift rounded down, for a product that fits 64 bits after the shift.
+[[gnu::always_inline]] inline std::int64_t MulShift(std::int64_t a, std::int64_t b, int shift) {
+    return static_cast<std::int64_t>(Imul(a, b) >> shift);
+}
+
+// Rounds a 2^(binade - 127), a in [2^127, 2^128) and within error units of the exact magnitude, to
+// the nearest extended number of exponent field `field` in [1, 0x7FFD] (or the next one up when
+// the rounding carries). False when a midpoint lies within the error.
+[[gnu::always_inline]] inline bool RoundNormal(U128 a, unsigned sign_field, std::uint64_t error,
+                                               long double& out) {
+    std::uint64_t significand = static_cast<std::uint64_t>(a >> 64);
+    // The dropped bits less the midpoint, as a signed number: one comparison tests both sides.
+    const std::int64_t beyond = static_cast<std::int64_t>(static_cast<std::uint64_t>(a) ^ kIntegerBit);
+    if (static_cast<std::uint64_t>(beyond) + error <= 2 * error) {
+        return false;
+    }
+    significand += beyond > 0 ? 1 : 0;
+    if (significand == 0) [[unlikely]] {
+        significand = kIntegerBit;
+        ++sign_field;
+    }
+    out = Encode(sign_field, significand);
+    return true;
+}
+
+// 2^-49 <= |x| < 2^14, a normal number. Nearer 0 or further out the second stage takes over.
+[[gnu::always_inline]] inline bool InExpFirstStageRange(const Extended& in, int e) {
+    return static_cast<unsigned>(e + 49) <= 62u && (in.significand & kIntegerBit) != 0;
+}
+
+// Error of the first stage's e^x in units of 2^-127 of the normalised significand (derived below).
+constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 50;
+
+// e^x = 2^q 2^(j/128) e^r, k = 128 q + j = round(x 128/ln 2), |r| <= (1/2 + 2^-41) ln 2/128,
+// below 2^-8.52. False for results outside the normal range, and when the rounding is open.
+[[gnu::always_inline]] inline bool ExpFirstStage(std::uint64_t m, int e, bool negative,
+                                                 long double& out) {
+    // k from |x| 2^49 (below 2^63; the dropped bits move k's rounding, not r's exactness).
+    const std::uint64_t scaled = m >> (14 - e);
+    const std::uint64_t k_abs = static_cast<std::uint64_t>(
+        (U128{scaled} * kExpInv128Q55 + (U128{1} << 103)) >> 104);  // below 2^21.6
+    // r 2^128 modulo 2^128, exact but for ln 2/128, 2^-129 off per unit of k: 2^-107.4.
+    const U128 r_abs = (U128{m} << (e + 65)) - U128{k_abs} * Get(kLn2Over128Q128);
+    const U128 sign128 = -static_cast<U128>(negative);
+    const I128 r = static_cast<I128>((r_abs ^ sign128) - sign128);
+    const std::int64_t sign64 = -static_cast<std::int64_t>(negative);
+    const std::int64_t k = (static_cast<std::int64_t>(k_abs) ^ sign64) - sign64;
+
+    // e^r - 1 = r + r^2/2 + r^3 Q(r), Q = 1/6 + r/24 + r^2/120 + r^3/720 + r^4/5040, in 64-bit
+    // steps from R = r 2^71 rounded (2^-72 off) but for the exact linear term:
+    //  - r^2/2 from R^2: |r| 2^-72 = 2^-80.52 off;
+    //  - r^3 2^85 from R, r^2 2^78 (floored) and its own floor, 2^-84.4 off, times Q < 0.168;
+    //  - Q: coefficients 2^-66 and floors 2^-65 off, 2^-62.6 in all, times |r^3| < 2^-25.56;
+    //  - the terms left out, r^8/8! (1 + r) < 2^-83.46.
+    // In all below 2^-80.3, the floors at 2^-128 included.
+    const std::int64_t big_r = static_cast<std::int64_t>((r + (I128{1} << 56)) >> 57);
+    const I128 square = Imul(big_r, big_r);                          // r^2 2^142
+    const std::int64_t r2 = static_cast<std::int64_t>(square >> 64);  // r^2 2^78
+    const std::int64_t low = Coefficient65(6) + MulShift(Coefficient65(24), big_r, 71);
+    const std::int64_t high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 71) +
+                              MulShift(Coefficient65(5040), r2, 78);
+    const std::int64_t q = low + MulShift(high, r2, 78);  // Q 2^65
+    const std::int64_t r3 = MulShift(r2, big_r, 64);      // r^3 2^85
+    const I128 p = r + (square >> 15) + (Imul(r3, q) >> 22);  // (e^r - 1) 2^128
+
+    // 2^(j/128) (1 + p) 2^126: the table 2^-128 off, 1 + p floored to 2^-127, the product at most
+    // 3 below: the error is below 2 2^-80.3 2^126 + 5 < 2^47 units, 2^49 after normalising.
+    const U128 one_plus_p = (U128{1} << 127) + static_cast<U128>(p >> 1);
+    U128 a = MulHigh(Get(kExp128[static_cast<unsigned>(k) & 127u]), one_plus_p);
+    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // 1 or 2
+    a <<= zeros;
+    const int field = static_cast<int>(k >> 7) + 1 - zeros + kBias;
+    if (static_cast<unsigned>(field - 1) >= 0x7FFDu) {
+        return false;  // overflow, subnormal results and the top binade go to the second stage
+    }
+    return RoundNormal(a, static_cast<unsigned>(field), kExpFirstErrorUnits, out);
+}
+
+// Positive normal numbers; the second stage takes the rest.
+[[gnu::always_inline]] inline bool InLnFirstStageRange(const Extended& in) {
+    return in.sign_exponent - 1u < kExponentMask - 1u && (in.significand & kIntegerBit) != 0;
+}
+
+// Error of the first stage's sum of logarithms in units of 2^-127 (derived below).
+constexpr std::uint64_t kLnFirstSumErrorUnits = std::uint64_t{1} << 35;
+
+// ln x = ex ln 2 + ln(1/c1) + ln(1/c2) + ln(1 + z) with the second stage's exact reduction. Not for
+// x next to 1, where ex = 0 and c1 c2 = 1: the second stage keeps ln x's relative precision there.
+[[gnu::always_inline]] inline bool LnFirstStage(std::uint64_t m, int e, long double& out) {
+    const unsigned i1 = static_cast<unsigned>(m >> 56) & 127u;
+    const int ex = e + (i1 >= 53 ? 1 : 0);
+    const U128 p1 = U128{m} * kLnCoarseMul[i1];  // y c1 2^73
+    const int i2 = static_cast<int>((p1 + (U128{1} << 58)) >> 59) - 16384;
+    if (ex == 0 && (i1 == 0 || i1 == 127) && i2 == 0) [[unlikely]] {
+        return false;
+    }
+    const U128 p2 = p1 * kLnFineMul[i2 + 128];  // y c1 c2 2^91
+    const I128 z91 = static_cast<I128>(p2 - (U128{1} << 91));
+
+    // ln(1 + z) = z - z^2/2 + z^3 H(z), H = 1/3 - z/4 + z^2/5 - z^3/6, |z| < 2^-14.9, z exact but
+    // in 64-bit steps from Z = z 2^77 rounded (2^-78 off):
+    //  - z^2/2 from Z^2: |z| 2^-78 = 2^-92.9 off;
+    //  - z^3 2^103 from Z, z^2 2^90 (floored) and its own floor, 2^-102.6 off, times H < 0.334;
+    //  - H: coefficients 2^-65 and floors 2^-64 off, 2^-62.5 in all, times |z^3| < 2^-44.7;
+    //  - the terms left out, |z|^7/7 (1 + 2|z|) < 2^-107.
+    // With the tables' 2^-128 and the floors at 2^-127: below 2^-92.8, 2^34.2 units of 2^-127.
+    const std::int64_t big_z = static_cast<std::int64_t>((z91 + (1 << 13)) >> 14);
+    const I128 square = Imul(big_z, big_z);                            // z^2 2^154
+    const std::int64_t z2 = static_cast<std::int64_t>(square >> 64);  // z^2 2^90
+    const std::int64_t low = Coefficient64(3) - (big_z >> 15);
+    const std::int64_t high = Coefficient64(5) - MulShift(Coefficient64(6), big_z, 77);
+    const std::int64_t h = low + MulShift(high, z2, 90);  // H 2^64
+    const std::int64_t z3 = MulShift(z2, big_z, 64);      // z^3 2^103
+    const I128 sum = GetSigned(kLnCoarseLog[i1]) + GetSigned(kLnFineLog[i2 + 128]) + (z91 << 36) -
+                     (square >> 28) + (Imul(z3, h) >> 40);
+
+    I128 total;
+    std::uint64_t error;
+    int scale;  // result = |total| 2^(scale - 127)
+    if (ex == 0) {
+        total = sum;  // |ln x| in [2^-15.1, 0.35]: the shift is at most 16
+        error = kLnFirstSumErrorUnits;
+        scale = 0;
+    } else {
+        // |ln x| >= 0.34 at 2^-113: the sum floored, ln 2 2^-114 off per unit of |ex| < 2^15.
+        total = static_cast<I128>(static_cast<U128>(I128{ex}) * Get(kLn2Q113)) + (sum >> 14);
+        error = (kLnFirstSumErrorUnits >> 14) + 1 + (std::uint64_t{1} << 14);
+        scale = 14;
+    }
+    const bool negative = total < 0;
+    U128 a = static_cast<U128>(negative ? -total : total);
+    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |total| >= 2^111.9
+    a <<= zeros;
+    return RoundNormal(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(scale - zeros + kBias),
+                       error << zeros, out);
+}
+
 }  // namespace
 
 std::uint64_t SlowPathCalls() {
     return slow_path_calls.load(std::memory_order_relaxed);
 }
 
+namespace xmath {
+
+std::uint64_t SecondStageCalls() {
+    return second_stage_calls.load(std::memory_order_relaxed);
+}
+
 // e^x = 2^q 2^(j1/64) 2^(j2/4096) e^r with k = 4096 q + 64 j1 + j2 = round(x 4096/ln 2) and
 // |r| <= (1/2 + 2^-36) ln 2/4096 < 2^-13.5.
-long double Exp(long double x) {
-    const Extended in = Decode(x);
+long double SecondStageExp(long double x) {
+    const Extended in = ToBits(x);
     const unsigned field = in.sign_exponent & kExponentMask;
     const bool negative = (in.sign_exponent & 0x8000u) != 0;
     if (field == kExponentMask) {
@@ -359,6 +499,7 @@ long double Exp(long double x) {
         }
     }
 
+    second_stage_calls.fetch_add(1, std::memory_order_relaxed);
     std::int64_t k = 0;
     if (e >= -14) {
         const std::uint64_t scaled = in.significand >> (14 - e);  // |x| 2^49, below 2^63
@@ -411,8 +552,8 @@ long double Exp(long double x) {
     return ExactExp(in.significand, e, negative);
 }
 
-long double Ln(long double x) {
-    const Extended in = Decode(x);
+long double SecondStageLn(long double x) {
+    const Extended in = ToBits(x);
     const unsigned field = in.sign_exponent & kExponentMask;
     const bool negative = (in.sign_exponent & 0x8000u) != 0;
     std::uint64_t m = in.significand;
@@ -440,6 +581,7 @@ long double Ln(long double x) {
         e = static_cast<int>(field) - kBias;
     }
 
+    second_stage_calls.fetch_add(1, std::memory_order_relaxed);
     // x = 2^e y, y = m/2^63 in [1, 2). Two exact multiplications bring y to 1 + z with
     // |z| < 2^-14.9: ln x = ex ln2 + ln(1/c1) + ln(1/c2) + ln(1 + z), where from y >= sqrt 2 on
     // c1 is near 1/y and ex = e + 1, so that ex = 0 exactly when |ln x| < 0.35. When c1 c2 is 1
@@ -498,6 +640,43 @@ long double Ln(long double x) {
         return result;
     }
     return ExactLn(m, e);
+}
+
+bool FirstStageExp(long double x, long double& result) {
+    const Extended in = ToBits(x);
+    const int e = static_cast<int>(in.sign_exponent & kExponentMask) - kBias;
+    return InExpFirstStageRange(in, e) &&
+           ExpFirstStage(in.significand, e, (in.sign_exponent & 0x8000u) != 0, result);
+}
+
+bool FirstStageLn(long double x, long double& result) {
+    const Extended in = ToBits(x);
+    return InLnFirstStageRange(in) &&
+           LnFirstStage(in.significand, static_cast<int>(in.sign_exponent) - kBias, result);
+}
+
+}  // namespace xmath
+
+long double Exp(long double x) {
+    const Extended in = ToBits(x);
+    const int e = static_cast<int>(in.sign_exponent & kExponentMask) - kBias;
+    long double result;
+    if (InExpFirstStageRange(in, e) &&
+        ExpFirstStage(in.significand, e, (in.sign_exponent & 0x8000u) != 0, result)) [[likely]] {
+        return result;
+    }
+    return xmath::SecondStageExp(x);
+}
+
+long double Ln(long double x) {
+    const Extended in = ToBits(x);
+    long double result;
+    if (InLnFirstStageRange(in) &&
+        LnFirstStage(in.significand, static_cast<int>(in.sign_exponent) - kBias, result))
+        [[likely]] {
+        return result;
+    }
+    return xmath::SecondStageLn(x);
 }
 
 }  // namespace kelvarin

@@ -10,23 +10,6 @@
 
 namespace kelvarin::xmath_test {
 
-long double FromBits(Bits b) {
-    long double x = 0.0L;
-    const std::uint16_t se = static_cast<std::uint16_t>(b.sign_exponent);
-    std::memcpy(&x, &b.significand, 8);
-    std::memcpy(reinterpret_cast<unsigned char*>(&x) + 8, &se, 2);
-    return x;
-}
-
-Bits ToBits(long double x) {
-    Bits b;
-    std::uint16_t se;
-    std::memcpy(&b.significand, &x, 8);
-    std::memcpy(&se, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
-    b.sign_exponent = se;
-    return b;
-}
-
 std::string Show(long double x) {
     const Bits b = ToBits(x);
     char text[96];

@@ -6,18 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "xmath/extended_bits.h"
+
 namespace kelvarin::xmath_test {
 
-/// An extended number by its fields: sign and biased exponent, and the 64-bit significand.
-struct Bits {
-    unsigned sign_exponent;
-    std::uint64_t significand;
-};
+using Bits = xmath::ExtendedBits;
+using xmath::FromBits;
+using xmath::ToBits;
 
-/// The extended number with these fields.
-long double FromBits(Bits b);
-/// The fields of an extended number.
-Bits ToBits(long double x);
 /// "0xSEEE:0xSSSSSSSSSSSSSSSS (value)" for failure messages.
 std::string Show(long double x);
 /// True when both are the same 80-bit pattern.
