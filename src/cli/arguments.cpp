@@ -3,8 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
-#include <iostream>
-#include <limits>
 #include <system_error>
 #include <vector>
 
