@@ -68,10 +68,10 @@ int main() {
 
     // The first stage of e^x: k = round(x 128/ln 2), r = x - k ln 2/128, one table of 2^(j/128).
     mpfr_ui_div(v, 128, ln2, MPFR_RNDN);
-    std::printf("// 128 / ln 2 * 2^55 and ln 2 / 128 * 2^128.\n");
+    std::printf("// 128 / ln 2 * 2^55 and ln 2 / 128 * 2^113.\n");
     std::printf("constexpr std::uint64_t kExpInv128Q55 = 0x%016llxULL;\n",
                 static_cast<unsigned long long>(Fixed64(v, 55)));
-    std::printf("constexpr Word128 kLn2Over128Q128 = %s;\n", Fixed128(ln2, 121).c_str());
+    std::printf("constexpr Word128 kLn2Over128Q113 = %s;\n", Fixed128(ln2, 106).c_str());
     std::printf("// 2^(j/128) * 2^127.\nconstexpr Word128 kExp128[128] = {\n");
     for (int j = 0; j < 128; ++j) {
         mpfr_set_si(v, j, MPFR_RNDN);

@@ -320,6 +320,13 @@ bool LnNearOne(I128 z91, long double& result) {
 // About 2^-80 relative instead of 2^-103, with a third of the multiplications: it decides the
 // rounding of all but about one result in 2^13 and hands the rest to the 128-bit stage above.
 
+// v as an arbitrary 64-bit number: taken from the top of a 128-bit value, it would otherwise be
+// multiplied as a 128-bit one, with three multiplications instead of one.
+[[gnu::always_inline]] inline std::int64_t Opaque(std::int64_t v) {
+    asm("" : "+r"(v));
+    return v;
+}
+
 // a * b / 2^shift rounded down, for a product that fits 64 bits after the shift.
 [[gnu::always_inline]] inline std::int64_t MulShift(std::int64_t a, std::int64_t b, int shift) {
     return static_cast<std::int64_t>(Imul(a, b) >> shift);
@@ -353,16 +360,19 @@ bool LnNearOne(I128 z91, long double& result) {
 // Error of the first stage's e^x in units of 2^-127 of the normalised significand (derived below).
 constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 50;
 
-// e^x = 2^q 2^(j/128) e^r, k = 128 q + j = round(x 128/ln 2), |r| <= (1/2 + 2^-41) ln 2/128,
+// e^x = 2^q 2^(j/128) e^r, k = 128 q + j = round(x 128/ln 2), |r| <= (1/2 + 2^-39) ln 2/128,
 // below 2^-8.52. False for results outside the normal range, and when the rounding is open.
 [[gnu::always_inline]] inline bool ExpFirstStage(std::uint64_t m, int e, bool negative,
                                                  long double& out) {
     // k from |x| 2^49 (below 2^63; the dropped bits move k's rounding, not r's exactness).
     const std::uint64_t scaled = m >> (14 - e);
-    const std::uint64_t k_abs = static_cast<std::uint64_t>(
-        (U128{scaled} * kExpInv128Q55 + (U128{1} << 103)) >> 104);  // below 2^21.6
-    // r 2^128 modulo 2^128, exact but for ln 2/128, 2^-129 off per unit of k: 2^-107.4.
-    const U128 r_abs = (U128{m} << (e + 65)) - U128{k_abs} * Get(kLn2Over128Q128);
+    const std::uint64_t k_abs =
+        ((static_cast<std::uint64_t>((U128{scaled} * kExpInv128Q55) >> 64) + (std::uint64_t{1} << 39)) >> 40);  // below 2^21.6
+    // r 2^113 modulo 2^128, exact but for ln 2/128, 2^-114 off per unit of k: 2^-92.4. The shift
+    // is 1 to 63, written out so that it needs no test for 64 and more.
+    const int shift = e + 50;
+    const U128 x113 = (U128{m >> (64 - shift)} << 64) | (m << shift);
+    const U128 r_abs = x113 - U128{k_abs} * Get(kLn2Over128Q113);
     const U128 sign128 = -static_cast<U128>(negative);
     const I128 r = static_cast<I128>((r_abs ^ sign128) - sign128);
     const std::int64_t sign64 = -static_cast<std::int64_t>(negative);
@@ -374,22 +384,22 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 50;
     //  - r^3 2^85 from R, r^2 2^78 (floored) and its own floor, 2^-84.4 off, times Q < 0.168;
     //  - Q: coefficients 2^-66 and floors 2^-65 off, 2^-62.6 in all, times |r^3| < 2^-25.56;
     //  - the terms left out, r^8/8! (1 + r) < 2^-83.46.
-    // In all below 2^-80.3, the floors at 2^-128 included.
-    const std::int64_t big_r = static_cast<std::int64_t>((r + (I128{1} << 56)) >> 57);
+    // In all below 2^-80.3, with r's 2^-92.4 and the floors at 2^-113.
+    const std::int64_t big_r = Opaque(static_cast<std::int64_t>((r + (I128{1} << 41)) >> 42));
     const I128 square = Imul(big_r, big_r);                          // r^2 2^142
-    const std::int64_t r2 = static_cast<std::int64_t>(square >> 64);  // r^2 2^78
+    const std::int64_t r2 = Opaque(static_cast<std::int64_t>(square >> 64));  // r^2 2^78
     const std::int64_t low = Coefficient65(6) + MulShift(Coefficient65(24), big_r, 71);
     const std::int64_t high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 71) +
                               MulShift(Coefficient65(5040), r2, 78);
-    const std::int64_t q = low + MulShift(high, r2, 78);  // Q 2^65
-    const std::int64_t r3 = MulShift(r2, big_r, 64);      // r^3 2^85
-    const I128 p = r + (square >> 15) + (Imul(r3, q) >> 22);  // (e^r - 1) 2^128
+    const std::int64_t q = Opaque(low + MulShift(Opaque(high), r2, 78));  // Q 2^65
+    const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));  // r^3 2^85
+    const I128 p = r + (square >> 30) + (Imul(r3, q) >> 37);  // (e^r - 1) 2^113
 
-    // 2^(j/128) (1 + p) 2^126: the table 2^-128 off, 1 + p floored to 2^-127, the product at most
-    // 3 below: the error is below 2 2^-80.3 2^126 + 5 < 2^47 units, 2^49 after normalising.
-    const U128 one_plus_p = (U128{1} << 127) + static_cast<U128>(p >> 1);
+    // 2^(j/128) (1 + p) 2^126: the table 2^-128 off, the product at most 3 below: the error is
+    // below 2 2^-80.3 2^126 + 4 < 2^47 units, 2^49 after normalising.
+    const U128 one_plus_p = (U128{1} << 127) + (static_cast<U128>(p) << 14);
     U128 a = MulHigh(Get(kExp128[static_cast<unsigned>(k) & 127u]), one_plus_p);
-    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // 1 or 2
+    const int zeros = 2 - static_cast<int>(a >> 126);  // a in [2^125.99, 2^127)
     a <<= zeros;
     const int field = static_cast<int>(k >> 7) + 1 - zeros + kBias;
     if (static_cast<unsigned>(field - 1) >= 0x7FFDu) {
@@ -426,13 +436,13 @@ constexpr std::uint64_t kLnFirstSumErrorUnits = std::uint64_t{1} << 35;
     //  - H: coefficients 2^-65 and floors 2^-64 off, 2^-62.5 in all, times |z^3| < 2^-44.7;
     //  - the terms left out, |z|^7/7 (1 + 2|z|) < 2^-107.
     // With the tables' 2^-128 and the floors at 2^-127: below 2^-92.8, 2^34.2 units of 2^-127.
-    const std::int64_t big_z = static_cast<std::int64_t>((z91 + (1 << 13)) >> 14);
+    const std::int64_t big_z = Opaque(static_cast<std::int64_t>((z91 + (1 << 13)) >> 14));
     const I128 square = Imul(big_z, big_z);                            // z^2 2^154
-    const std::int64_t z2 = static_cast<std::int64_t>(square >> 64);  // z^2 2^90
+    const std::int64_t z2 = Opaque(static_cast<std::int64_t>(square >> 64));  // z^2 2^90
     const std::int64_t low = Coefficient64(3) - (big_z >> 15);
     const std::int64_t high = Coefficient64(5) - MulShift(Coefficient64(6), big_z, 77);
-    const std::int64_t h = low + MulShift(high, z2, 90);  // H 2^64
-    const std::int64_t z3 = MulShift(z2, big_z, 64);      // z^3 2^103
+    const std::int64_t h = Opaque(low + MulShift(Opaque(high), z2, 90));  // H 2^64
+    const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));  // z^3 2^103
     const I128 sum = GetSigned(kLnCoarseLog[i1]) + GetSigned(kLnFineLog[i2 + 128]) + (z91 << 36) -
                      (square >> 28) + (Imul(z3, h) >> 40);
 
@@ -444,9 +454,13 @@ constexpr std::uint64_t kLnFirstSumErrorUnits = std::uint64_t{1} << 35;
         error = kLnFirstSumErrorUnits;
         scale = 0;
     } else {
-        // |ln x| >= 0.34 at 2^-113: the sum floored, ln 2 2^-114 off per unit of |ex| < 2^15.
-        total = static_cast<I128>(static_cast<U128>(I128{ex}) * Get(kLn2Q113)) + (sum >> 14);
-        error = (kLnFirstSumErrorUnits >> 14) + 1 + (std::uint64_t{1} << 14);
+        // |ln x| >= 0.34 at 2^-113, the sum floored.
+        // ln 2 2^113 = high 2^64 + low with high < 2^48.5: ex high fits 64 bits, and low is taken
+        // to 2^-112, 2^-113 off per unit of |ex| < 2^15.
+        const std::int64_t high = static_cast<std::int64_t>(kLn2Q113.hi) * ex;
+        const std::int64_t low = static_cast<std::int64_t>(kLn2Q113.lo >> 1);
+        total = (I128{high} << 64) + (Imul(ex, low) << 1) + (sum >> 14);
+        error = (kLnFirstSumErrorUnits >> 14) + 1 + (std::uint64_t{1} << 15);
         scale = 14;
     }
     const bool negative = total < 0;

@@ -15,6 +15,7 @@
 
 #include "mpfr_reference.h"
 #include "xmath/correctly_rounded.h"
+#include "xmath/stages.h"
 
 namespace kelvarin::xmath_test {
 namespace {
@@ -444,6 +445,192 @@ TEST(XmathThreads, ExactPathsInParallelAgreeWithTheReference) {
     }
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    }
+}
+
+// ---- Stages -----------------------------------------------------------------------------------
+
+using StageFunction = bool (*)(long double, long double&);
+
+// Checks every result the stage gives against MPFR; returns how many arguments it decided.
+std::uint64_t ExpectStageMatches(StageFunction stage, Function reference,
+                                 const std::vector<long double>& arguments) {
+    std::uint64_t decided = 0;
+    int failures = 0;
+    for (const long double x : arguments) {
+        long double got;
+        if (!stage(x, got)) {
+            continue;
+        }
+        ++decided;
+        const long double expected = reference(x);
+        if (!SameBits(got, expected) && ++failures <= 10) {
+            ADD_FAILURE() << "argument " << Show(x) << "\n  got      " << Show(got)
+                          << "\n  expected " << Show(expected);
+        }
+    }
+    return decided;
+}
+
+TEST(XmathStages, FirstStageAgreesWithMpfrWhereverItDecides) {
+    // The whole range of each function, then the engine's ordinary arguments, where the first
+    // stage must decide all but a few in ten thousand.
+    const std::uint64_t n = Samples();
+    ExpectStageMatches(xmath::FirstStageLn, ReferenceLn,
+                       RandomPatterns(11, 0x0000, 0x7FFE, false, n / 2));
+    ExpectStageMatches(xmath::FirstStageExp, ReferenceExp,
+                       RandomPatterns(12, 0x3FFF - 70, 0x3FFF + 14, true, n / 2));
+    struct Ordinary {
+        const char* name;
+        StageFunction stage;
+        Function reference;
+        std::vector<long double> arguments;
+    };
+    const Ordinary ordinary[] = {
+        {"ln on [1e-3, 1e3]", xmath::FirstStageLn, ReferenceLn, Uniform(13, 1e-3L, 1e3L, n / 2)},
+        {"exp on [-60, 5]", xmath::FirstStageExp, ReferenceExp, Uniform(14, -60.0L, 5.0L, n / 4)},
+        {"exp on [-0.5, 0.5]", xmath::FirstStageExp, ReferenceExp,
+         Uniform(15, -0.5L, 0.5L, n / 4)},
+    };
+    for (const Ordinary& o : ordinary) {
+        const std::uint64_t decided = ExpectStageMatches(o.stage, o.reference, o.arguments);
+        EXPECT_GE(decided, o.arguments.size() - o.arguments.size() / 1000) << o.name;
+    }
+}
+
+TEST(XmathStages, SecondStageAloneAgreesWithMpfr) {
+    // Ln and Exp reach it rarely now, so it is swept on its own.
+    const std::uint64_t n = Samples() / 4;
+    ExpectMatches(xmath::SecondStageLn, ReferenceLn, RandomPatterns(16, 0x0000, 0x7FFE, false, n));
+    ExpectMatches(xmath::SecondStageLn, ReferenceLn, Uniform(17, 1e-3L, 1e3L, n));
+    ExpectMatches(xmath::SecondStageExp, ReferenceExp,
+                  RandomPatterns(18, 0x3FFF - 70, 0x3FFF + 14, true, n));
+    ExpectMatches(xmath::SecondStageExp, ReferenceExp, Uniform(19, -60.0L, 5.0L, n));
+}
+
+TEST(XmathStages, FirstStageRange) {
+    // Arguments next to the edges of the first stage's range: inside it decides, outside it leaves
+    // x to the second stage.
+    struct Edge {
+        const char* name;
+        StageFunction stage;
+        long double x;
+        bool decides;
+    };
+    const Edge edges[] = {
+        {"e^(2^-49)", xmath::FirstStageExp, 0x1p-49L, true},
+        {"e^(-2^-49)", xmath::FirstStageExp, -0x1p-49L, true},
+        {"e^(2^-50)", xmath::FirstStageExp, 0x1p-50L, false},
+        {"e^11000", xmath::FirstStageExp, 11000.0L, true},
+        {"e^11356, top binade", xmath::FirstStageExp, 11356.0L, false},
+        {"e^11357, overflow", xmath::FirstStageExp, 11357.0L, false},
+        {"e^-11350, normal", xmath::FirstStageExp, -11350.0L, true},
+        {"e^-11356, subnormal", xmath::FirstStageExp, -11356.0L, false},
+        {"e^20000", xmath::FirstStageExp, 20000.0L, false},
+        {"e^inf", xmath::FirstStageExp, HUGE_VALL, false},
+        {"ln 0.75, exponent 0", xmath::FirstStageLn, 0.75L, true},
+        {"ln 1.25", xmath::FirstStageLn, 1.25L, true},
+        {"ln(1 + 2^-20), next to 1", xmath::FirstStageLn, 1.0L + 0x1p-20L, false},
+        {"ln(1 - 2^-20), next to 1", xmath::FirstStageLn, 1.0L - 0x1p-20L, false},
+        {"ln of the largest number", xmath::FirstStageLn, LDBL_MAX, true},
+        {"ln of the smallest normal number", xmath::FirstStageLn, LDBL_MIN, true},
+        {"ln of a subnormal", xmath::FirstStageLn, LDBL_MIN / 4, false},
+        {"ln -2", xmath::FirstStageLn, -2.0L, false},
+        {"ln 0", xmath::FirstStageLn, 0.0L, false},
+    };
+    for (const Edge& edge : edges) {
+        long double got = 0;
+        EXPECT_EQ(edge.stage(edge.x, got), edge.decides) << edge.name;
+        if (edge.decides) {
+            const Function reference = edge.stage == xmath::FirstStageLn ? ReferenceLn : ReferenceExp;
+            EXPECT_TRUE(SameBits(got, reference(edge.x))) << edge.name << ": " << Show(got);
+        }
+    }
+}
+
+// How far the exact f(x) lies from the nearest rounding midpoint, in units in the last place.
+double MidpointDistanceInUlps(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), long double x) {
+    mpfr_t a, y;
+    mpfr_inits2(256, a, y, nullptr);
+    mpfr_set_ld(a, x, MPFR_RNDN);
+    f(y, a, MPFR_RNDN);
+    mpfr_abs(y, y, MPFR_RNDN);
+    mpfr_mul_2si(y, y, 64 - mpfr_get_exp(y), MPFR_RNDN);  // the ulp is 1: y in [2^63, 2^64)
+    mpfr_frac(y, y, MPFR_RNDN);
+    const double distance = std::fabs(mpfr_get_d(y, MPFR_RNDN) - 0.5);
+    mpfr_clears(a, y, nullptr);
+    return distance;
+}
+
+TEST(XmathStages, FirstStageHandsOverOnlyResultsNearAMidpoint) {
+    // Where the first stage's bound is widest (e^x anywhere, ln x just outside the neighbourhood
+    // of 1) it leaves about one argument in 2^13 to the second stage: those must be results within
+    // its bound, 2^-13 ulp, of a midpoint, and Ln and Exp must give them right by the second stage.
+    struct Sweep {
+        const char* name;
+        StageFunction stage;
+        Function f;
+        Function reference;
+        int (*mpfr_f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+        std::vector<long double> arguments;
+    };
+    const std::uint64_t n = Samples();
+    const Sweep sweeps[] = {
+        {"exp", xmath::FirstStageExp, Exp, ReferenceExp, mpfr_exp, Uniform(20, -60.0L, 5.0L, n)},
+        {"ln above 1", xmath::FirstStageLn, Ln, ReferenceLn, mpfr_log,
+         Uniform(21, 1.0L + 0x1p-14L, 1.0L + 0x1p-12L, n / 2)},
+        {"ln below 1", xmath::FirstStageLn, Ln, ReferenceLn, mpfr_log,
+         Uniform(22, 1.0L - 0x1p-12L, 1.0L - 0x1p-14L, n / 2)},
+    };
+    for (const Sweep& sweep : sweeps) {
+        std::vector<long double> handed_over;
+        for (const long double x : sweep.arguments) {
+            long double ignored;
+            if (!sweep.stage(x, ignored)) {
+                handed_over.push_back(x);
+            }
+        }
+        EXPECT_GT(handed_over.size(), 0u) << sweep.name;
+        EXPECT_LT(handed_over.size(), sweep.arguments.size() / 1000) << sweep.name;
+        const std::uint64_t before = xmath::SecondStageCalls();
+        for (const long double x : handed_over) {
+            EXPECT_LT(MidpointDistanceInUlps(sweep.mpfr_f, x), 0x1p-12) << sweep.name << Show(x);
+        }
+        ExpectMatches(sweep.f, sweep.reference, handed_over);
+        EXPECT_EQ(xmath::SecondStageCalls() - before, handed_over.size()) << sweep.name;
+    }
+}
+
+TEST(XmathStages, HardCasesGetPastTheFirstStage) {
+    // A case h bits hard lies within 2^-(h+1) ulp of a midpoint. The first stage's bound is at
+    // least 2^-14 ulp for e^x and 2^-43 ulp for ln x, so from 13 and 43 bits on it can never decide
+    // one; each such case costs one second-stage evaluation, and from 40 bits on one exact one.
+    const std::vector<HardCase> cases = ReadHardCases();
+    struct Function {
+        const char* name;
+        StageFunction first;
+        long double (*f)(long double);
+        int always_handed_over;
+    };
+    for (const Function& function : {Function{"exp", xmath::FirstStageExp, Exp, 13},
+                                     Function{"ln", xmath::FirstStageLn, Ln, 43}}) {
+        int checked = 0;
+        for (const HardCase& c : cases) {
+            if (c.function != function.name || c.hardness < function.always_handed_over) {
+                continue;
+            }
+            ++checked;
+            long double ignored;
+            EXPECT_FALSE(function.first(c.argument, ignored)) << c.function << Show(c.argument);
+            const std::uint64_t second = xmath::SecondStageCalls();
+            const std::uint64_t exact = SlowPathCalls();
+            EXPECT_TRUE(SameBits(function.f(c.argument), c.result)) << Show(c.argument);
+            EXPECT_EQ(xmath::SecondStageCalls() - second, 1u) << c.function << Show(c.argument);
+            if (c.hardness >= 40) {
+                EXPECT_EQ(SlowPathCalls() - exact, 1u) << c.function << Show(c.argument);
+            }
+        }
+        EXPECT_GT(checked, 20) << function.name;
     }
 }
 
