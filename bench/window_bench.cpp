@@ -11,10 +11,10 @@
 #include <filesystem>
 
 #include "bench_scenes.h"
-#include "silent_dialogs.h"
 #include "engine/step_engine.h"
 #include "main/main_form.h"
 #include "main/session.h"
+#include "silent_dialogs.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 
@@ -32,8 +32,8 @@ void EngineSteps(benchmark::State& state) {
     for (auto _ : state) {
         engine.AdvanceStep(s, 1.0L);
     }
-    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["steps/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void WindowRunLoop(benchmark::State& state) {
@@ -46,8 +46,8 @@ void WindowRunLoop(benchmark::State& state) {
     form.controls().Go->click();
     for (auto _ : state) {
         // One turn of the event loop per step, as a run does it.
-        const int target = session.State.StepCount + 1;
-        while (session.State.StepCount < target && !session.State.Stopped) {
+        const int target = session.StepCount + 1;
+        while (session.StepCount < target && !session.Stopped) {
             QCoreApplication::processEvents();
         }
     }
@@ -55,12 +55,17 @@ void WindowRunLoop(benchmark::State& state) {
     if (!dialogs.lastError.isEmpty()) {
         state.SkipWithError(dialogs.lastError.toStdString().c_str());
     }
-    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["steps/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(EngineSteps)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(WindowRunLoop)->ArgName("ShowListing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(WindowRunLoop)
+    ->ArgName("ShowListing")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
 }  // namespace
 

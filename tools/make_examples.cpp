@@ -121,8 +121,7 @@ SimulationState SettledCluster() {
 SimulationState EasySquare() {
     SimulationState s;
     s.DT = ExampleTimeStep;
-    s.ImageMode = false;
-    kelvarin::figures::BuildFigure(s);
+    kelvarin::figures::BuildEasySquare(s);
     return s;
 }
 

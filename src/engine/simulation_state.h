@@ -29,8 +29,7 @@ struct GroupParameters {
     Extended A, B, C, D, F, G;
 };
 
-/// The whole simulation state the program shares: taon slots, time step, group parameters,
-/// run flags and scene file names. One instance is owned by the program; tests make fresh ones.
+/// The physics of a scene: taon slots, time step and group parameters.
 struct SimulationState {
     int TaonCount = MaxTaons;
 
@@ -46,14 +45,6 @@ struct SimulationState {
     Extended A1 = 0, B1 = 0, C1 = 0, D1 = 0, F1 = 0, G1 = 0;
     Extended A2 = 0, B2 = 0, C2 = 0, D2 = 0, F2 = 0, G2 = 0;
     Extended A3 = 0, B3 = 0, C3 = 0, D3 = 0, F3 = 0, G3 = 0;
-
-    bool Stopped = true;
-    bool ImageMode = false;
-    int StepCount = 0;
-    int FigureKind = 1;
-
-    std::string SceneFileName;
-    std::string LastFileName;
 
     bool IsPresent(int slot) const { return Present[slot] != 0; }
 };

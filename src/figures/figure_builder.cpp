@@ -60,8 +60,34 @@ void BuildTetrahedronChain(SimulationState& s) {
     }
 }
 
+}  // namespace
+
+Point3 WeightedPoint(const Point3& a, const Point3& b, double weight) {
+    const Extended w = weight;
+    return {(w * b.x + a.x) / (w + 1), (w * b.y + a.y) / (w + 1), (w * b.z + a.z) / (w + 1)};
+}
+
+namespace {
+
+// A figure never leaves stale points behind.
+void ClearShownPositions(SimulationState& state) {
+    for (int i = 1; i <= MaxTaons; ++i) {
+        state.ShownX[i] = state.ShownY[i] = state.ShownZ[i] = 0;
+    }
+}
+
+}  // namespace
+
+void BuildImageFigure(SimulationState& state, int figureKind) {
+    ClearShownPositions(state);
+    if (figureKind == 1) {
+        BuildTetrahedronChain(state);
+    }
+}
+
 // The easy square: four taons at rest around a square of side 0.424 in the plane y = 0.212.
 void BuildEasySquare(SimulationState& s) {
+    ClearShownPositions(s);
     constexpr Extended Corners[4][3] = {{0.212L, 0.212L, -0.212L},
                                         {0.212L, 0.212L, 0.212L},
                                         {-0.212L, 0.212L, 0.212L},
@@ -85,27 +111,6 @@ void BuildEasySquare(SimulationState& s) {
         s.X[i] = s.NextX[i] = s.ShownX[i];
         s.Y[i] = s.NextY[i] = s.ShownY[i];
         s.Z[i] = s.NextZ[i] = s.ShownZ[i];
-    }
-}
-
-}  // namespace
-
-Point3 WeightedPoint(const Point3& a, const Point3& b, double weight) {
-    const Extended w = weight;
-    return {(w * b.x + a.x) / (w + 1), (w * b.y + a.y) / (w + 1), (w * b.z + a.z) / (w + 1)};
-}
-
-void BuildFigure(SimulationState& state) {
-    // Always all slots, whatever TaonCount says: a figure never leaves stale points behind.
-    for (int i = 1; i <= MaxTaons; ++i) {
-        state.ShownX[i] = state.ShownY[i] = state.ShownZ[i] = 0;
-    }
-    if (!state.ImageMode) {
-        BuildEasySquare(state);
-        return;
-    }
-    if (state.FigureKind == 1) {
-        BuildTetrahedronChain(state);
     }
 }
 

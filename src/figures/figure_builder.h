@@ -14,11 +14,12 @@ struct Point3 {
 /// midpoint of a and b, weight 1/2 the point one third of the way from a to b.
 Point3 WeightedPoint(const Point3& a, const Point3& b, double weight);
 
-/// Rebuilds the shown positions from scratch. With ImageMode set, writes the figure chosen by
-/// FigureKind (1 is the tetrahedron chain, any other kind is empty) into ShownX/Y/Z and touches
-/// nothing else. With ImageMode clear, builds the easy square: four taons at rest in slots 1 to 4,
-/// one parameter set for all groups; taons 5 to 100 keep their values but lose their shown
-/// positions.
-void BuildFigure(SimulationState& state);
+/// Writes the built-in figure of the given kind (1 is the tetrahedron chain, any other kind is
+/// empty) into ShownX/Y/Z from scratch and touches nothing else.
+void BuildImageFigure(SimulationState& state, int figureKind);
+
+/// Builds the easy square: four taons at rest in slots 1 to 4, one parameter set for all groups;
+/// taons 5 to 100 keep their values but lose their shown positions.
+void BuildEasySquare(SimulationState& state);
 
 }  // namespace kelvarin::figures

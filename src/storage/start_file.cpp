@@ -109,17 +109,4 @@ void StartFile::Write(const std::string& name) const {
     WriteFileAtomically(path_, name.data(), name.size());
 }
 
-StartFileOutcome ReadStartFile(const StartFile& startFile, SimulationState& state) {
-    StartFileReading reading = startFile.Read();
-    if (reading.outcome != StartFileOutcome::Missing) {
-        state.LastFileName = std::move(reading.name);
-    }
-    return reading.outcome;
-}
-
-void WriteStartFile(const StartFile& startFile, const std::string& name, SimulationState& state) {
-    startFile.Write(name);
-    state.LastFileName = name;
-}
-
 }  // namespace kelvarin::storage

@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/simulation_state.h"
-
 namespace kelvarin::storage {
 
 /// The start file of this user: $XDG_CONFIG_HOME/kelvarin/Start.-kvn-, or
@@ -50,12 +48,5 @@ class StartFile {
   private:
     std::string path_;
 };
-
-/// Reads the start file as StartFile::Read does; on Empty and Named, LastFileName takes the first
-/// line, on Missing it is left as it was.
-StartFileOutcome ReadStartFile(const StartFile& startFile, SimulationState& state);
-
-/// Writes the name to the start file; LastFileName takes it once the write has succeeded.
-void WriteStartFile(const StartFile& startFile, const std::string& name, SimulationState& state);
 
 }  // namespace kelvarin::storage

@@ -45,7 +45,7 @@ Extended Distance(const SimulationState& s, int a, int b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// A state with something in every array, parameter and flag, so that any stray write shows.
+// A state with something in every array and parameter, so that any stray write shows.
 SimulationState BusyState() {
     SimulationState s = RandomScene({.seed = 7, .count = 60, .equalGroups = false});
     for (int i = 1; i <= MaxTaons; ++i) {
@@ -54,10 +54,6 @@ SimulationState BusyState() {
         s.ShownZ[i] = 0.5L * i;
     }
     s.DT = 0.0025L;
-    s.StepCount = 1234;
-    s.Stopped = false;
-    s.SceneFileName = "orbit.kvrn";
-    s.LastFileName = "last.kvrn";
     return s;
 }
 
@@ -65,16 +61,6 @@ void ClearShown(SimulationState& s) {
     for (int i = 1; i <= MaxTaons; ++i) {
         s.ShownX[i] = s.ShownY[i] = s.ShownZ[i] = 0;
     }
-}
-
-void ExpectSameFlagsAndNames(const SimulationState& expected, const SimulationState& actual) {
-    EXPECT_EQ(actual.TaonCount, expected.TaonCount);
-    EXPECT_EQ(actual.Stopped, expected.Stopped);
-    EXPECT_EQ(actual.ImageMode, expected.ImageMode);
-    EXPECT_EQ(actual.StepCount, expected.StepCount);
-    EXPECT_EQ(actual.FigureKind, expected.FigureKind);
-    EXPECT_EQ(actual.SceneFileName, expected.SceneFileName);
-    EXPECT_EQ(actual.LastFileName, expected.LastFileName);
 }
 
 TEST(WeightedPointTest, WeightMultipliesTheSecondPoint) {
@@ -98,11 +84,7 @@ TEST(WeightedPointTest, WeightMultipliesTheSecondPoint) {
 
 class TetrahedronChainTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        state.ImageMode = true;
-        state.FigureKind = 1;
-        BuildFigure(state);
-    }
+    void SetUp() override { BuildImageFigure(state, 1); }
     SimulationState state = BusyState();
 };
 
@@ -143,8 +125,6 @@ TEST_F(TetrahedronChainTest, FirstTetrahedraHaveTheLongerLateralEdges) {
 
 TEST_F(TetrahedronChainTest, TouchesOnlyTheShownPointsAndClearsTheRest) {
     SimulationState before = BusyState();
-    before.ImageMode = true;
-    before.FigureKind = 1;
 
     for (int i = 20; i <= MaxTaons; ++i) {
         EXPECT_EQ(state.ShownX[i], 0) << i;
@@ -159,7 +139,6 @@ TEST_F(TetrahedronChainTest, TouchesOnlyTheShownPointsAndClearsTheRest) {
         expected.ShownZ[i] = state.ShownZ[i];
     }
     EXPECT_TRUE(SameTaonState(expected, state));
-    ExpectSameFlagsAndNames(before, state);
 }
 
 TEST_F(TetrahedronChainTest, RebuildingRestoresTheStartingOrientation) {
@@ -168,7 +147,7 @@ TEST_F(TetrahedronChainTest, RebuildingRestoresTheStartingOrientation) {
         state.ShownX[i] += 0.3L;
         state.ShownZ[i] = -state.ShownZ[i];
     }
-    BuildFigure(state);
+    BuildImageFigure(state, 1);
     EXPECT_TRUE(SameTaonState(first, state));
 }
 
@@ -176,27 +155,23 @@ TEST(EmptyFigureTest, OtherKindsOnlyClearTheShownPoints) {
     for (int kind : {0, 2, -1, 19}) {
         SCOPED_TRACE("figure kind " + std::to_string(kind));
         SimulationState state = BusyState();
-        state.ImageMode = true;
-        state.FigureKind = kind;
         SimulationState expected = state;
         ClearShown(expected);
 
-        BuildFigure(state);
+        BuildImageFigure(state, kind);
 
         EXPECT_TRUE(SameTaonState(expected, state));
-        ExpectSameFlagsAndNames(expected, state);
     }
 }
 
 class EasySquareTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        before.ImageMode = false;
         for (int i = 1; i <= 4; ++i) {
             PlaceTaon(before, i, 3 * i, -i, 7, 0.25L, -0.5L, 1);  // moving, elsewhere
         }
         state = before;
-        BuildFigure(state);
+        BuildEasySquare(state);
     }
     SimulationState before = BusyState();
     SimulationState state;
@@ -261,7 +236,6 @@ TEST_F(EasySquareTest, OtherTaonsKeepTheirValuesButLoseTheirShownPositions) {
         expected.ShownX[i] = expected.ShownY[i] = expected.ShownZ[i] = 0;
     }
     EXPECT_TRUE(SameTaonState(expected, state));
-    ExpectSameFlagsAndNames(before, state);
 
     int present = 0;
     for (int i = 5; i <= MaxTaons; ++i) {
@@ -272,19 +246,8 @@ TEST_F(EasySquareTest, OtherTaonsKeepTheirValuesButLoseTheirShownPositions) {
 
 TEST_F(EasySquareTest, BuildingTwiceGivesTheSameState) {
     const SimulationState once = state;
-    BuildFigure(state);
+    BuildEasySquare(state);
     EXPECT_TRUE(SameTaonState(once, state));
-    ExpectSameFlagsAndNames(once, state);
-}
-
-TEST(EasySquareKindTest, SceneModeBuildsTheSquareWhateverTheFigureKind) {
-    SimulationState state;
-    state.ImageMode = false;
-    state.FigureKind = 0;
-    BuildFigure(state);
-    EXPECT_EQ(state.Present[1], 1);
-    EXPECT_TRUE(SameBits(state.X[3], -0.212L));
-    EXPECT_TRUE(SameBits(state.A2, 1));
 }
 
 }  // namespace

@@ -179,8 +179,7 @@ TEST(BadFileTest, AWriteThroughASymbolicLinkReplacesTheFileItNames) {
 
     // The start file kept behind a link, as a dotfile manager keeps it.
     fs::create_symlink("real/Start.-kvn-", folder.File("Start.-kvn-"));
-    SimulationState state;
-    WriteStartFile(StartFile(folder.File("Start.-kvn-")), "/s/a.kvrn", state);
+    StartFile(folder.File("Start.-kvn-")).Write("/s/a.kvrn");
     EXPECT_TRUE(fs::is_symlink(folder.File("Start.-kvn-")));
     EXPECT_EQ(ReadBytes(folder.File("real/Start.-kvn-")), Bytes("/s/a.kvrn"));
 }

@@ -65,14 +65,12 @@ TEST(StartFileTest, AMissingStartFileIsCreatedEmptyWithItsFolder) {
     const std::string expected = folder.File("kelvarin/Start.-kvn-");
     ASSERT_EQ(startFile.path(), expected);
 
-    SimulationState state;
-    state.LastFileName = "kept";
-    EXPECT_EQ(ReadStartFile(startFile, state), StartFileOutcome::Missing);
-    EXPECT_EQ(state.LastFileName, "kept");
+    EXPECT_EQ(startFile.Read().outcome, StartFileOutcome::Missing);
     EXPECT_EQ(ReadBytes(expected), Bytes(""));
 
-    EXPECT_EQ(ReadStartFile(startFile, state), StartFileOutcome::Empty);
-    EXPECT_EQ(state.LastFileName, "");
+    const StartFileReading reading = startFile.Read();
+    EXPECT_EQ(reading.outcome, StartFileOutcome::Empty);
+    EXPECT_EQ(reading.name, "");
 }
 
 struct ReadCase {
@@ -98,10 +96,9 @@ TEST(StartFileTest, TheFirstLineNamesTheLastScene) {
     const StartFile startFile(folder.File("Start.-kvn-"));
     for (const ReadCase& c : cases) {
         WriteBytes(startFile.path(), Bytes(c.file));
-        SimulationState state;
-        state.LastFileName = "before";
-        EXPECT_EQ(ReadStartFile(startFile, state), c.outcome) << "file '" << c.file << "'";
-        EXPECT_EQ(state.LastFileName, c.name) << "file '" << c.file << "'";
+        const StartFileReading reading = startFile.Read();
+        EXPECT_EQ(reading.outcome, c.outcome) << "file '" << c.file << "'";
+        EXPECT_EQ(reading.name, c.name) << "file '" << c.file << "'";
         EXPECT_EQ(startFile.ReadFirstLine(), c.name);
         EXPECT_EQ(ReadBytes(startFile.path()), Bytes(c.file));
     }
@@ -117,28 +114,23 @@ TEST(StartFileTest, ReadingTheFirstLineCreatesNothing) {
 TEST(StartFileTest, WritesTheNameAloneAndThenHoldsIt) {
     TemporaryFolder folder;
     const StartFile startFile(folder.File("kelvarin/Start.-kvn-"));
-    SimulationState state;
-    WriteStartFile(startFile, "/scenes/orbit.kvrn", state);
-    EXPECT_EQ(state.LastFileName, "/scenes/orbit.kvrn");
+    startFile.Write("/scenes/orbit.kvrn");
     EXPECT_EQ(ReadBytes(startFile.path()), Bytes("/scenes/orbit.kvrn"));
 
-    WriteStartFile(startFile, "/s/a.kvrn", state);
+    startFile.Write("/s/a.kvrn");
     EXPECT_EQ(ReadBytes(startFile.path()), Bytes("/s/a.kvrn"));
-    state.LastFileName.clear();
-    EXPECT_EQ(ReadStartFile(startFile, state), StartFileOutcome::Named);
-    EXPECT_EQ(state.LastFileName, "/s/a.kvrn");
+    const StartFileReading reading = startFile.Read();
+    EXPECT_EQ(reading.outcome, StartFileOutcome::Named);
+    EXPECT_EQ(reading.name, "/s/a.kvrn");
 }
 
-TEST(StartFileTest, AFailedWriteKeepsTheNameAndTheFile) {
+TEST(StartFileTest, AFailedWriteKeepsTheFile) {
     TemporaryFolder folder;
     // A folder holds the start file's name: it can be neither replaced nor emptied.
     const StartFile startFile(folder.File("Start.-kvn-"));
     std::filesystem::create_directory(startFile.path());
     WriteBytes(folder.File("Start.-kvn-/inside"), Bytes("kept"));
-    SimulationState state;
-    state.LastFileName = "/old.kvrn";
-    EXPECT_THROW(WriteStartFile(startFile, "/new.kvrn", state), FileError);
-    EXPECT_EQ(state.LastFileName, "/old.kvrn");
+    EXPECT_THROW(startFile.Write("/new.kvrn"), FileError);
     EXPECT_EQ(ReadBytes(folder.File("Start.-kvn-/inside")), Bytes("kept"));
 }
 
@@ -146,15 +138,12 @@ TEST(StartFileTest, AStartFileThatCannotBeCreatedIsReported) {
     TemporaryFolder folder;
     WriteBytes(folder.File("plain file"), Bytes("x"));
     const StartFile underAFile(folder.File("plain file/kelvarin/Start.-kvn-"));
-    SimulationState state;
-    state.LastFileName = "kept";
     try {
-        ReadStartFile(underAFile, state);
+        underAFile.Read();
         ADD_FAILURE() << "no FileError";
     } catch (const FileError& error) {
         EXPECT_STREQ(error.what(), "File not found");
     }
-    EXPECT_EQ(state.LastFileName, "kept");
     EXPECT_EQ(ReadBytes(folder.File("plain file")), Bytes("x"));
 }
 
@@ -163,9 +152,8 @@ TEST(StartFileTest, AnExistingStartFileThatDoesNotOpenIsReportedNotEmptied) {
     const StartFile startFile(folder.File("Start.-kvn-"));
     std::filesystem::create_directory(startFile.path());
     WriteBytes(folder.File("Start.-kvn-/inside"), Bytes("kept"));
-    SimulationState state;
     try {
-        ReadStartFile(startFile, state);
+        startFile.Read();
         ADD_FAILURE() << "no FileError";
     } catch (const FileError& error) {
         EXPECT_STREQ(error.what(), "File access denied");

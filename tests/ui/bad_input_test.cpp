@@ -106,6 +106,9 @@ std::map<std::string, std::string> FolderContents(const fs::path& folder) {
 // Everything a failed command must leave as it was.
 struct Snapshot {
     SimulationState state;
+    bool imageMode = false;
+    std::string sceneFileName, lastFileName;
+    int stepCount = 0;
     QStringList texts;  // FName, the commentary and the 19 parameter boxes
     bool goEnabled = false;
     bool null00Enabled = false;
@@ -115,6 +118,10 @@ struct Snapshot {
 Snapshot Take(WindowFixture& w) {
     Snapshot s;
     s.state = w.State();
+    s.imageMode = w.session->ImageMode;
+    s.sceneFileName = w.session->SceneFileName;
+    s.lastFileName = w.session->LastFileName;
+    s.stepCount = w.session->StepCount;
     ui::MainFormControls& c = w.form->controls();
     s.texts << c.FName->text() << c.Comment->toPlainText();
     for (QLineEdit* box : c.ParameterBoxes) {
@@ -138,16 +145,16 @@ QString Differences(const Snapshot& a, const Snapshot& b) {
     if (!testing::SameTaonState(a.state, b.state)) {
         found << "the taons or parameters";
     }
-    if (a.state.ImageMode != b.state.ImageMode) {
+    if (a.imageMode != b.imageMode) {
         found << "the mode";
     }
-    if (a.state.SceneFileName != b.state.SceneFileName) {
-        found << "SceneFileName " + QString::fromStdString(b.state.SceneFileName);
+    if (a.sceneFileName != b.sceneFileName) {
+        found << "SceneFileName " + QString::fromStdString(b.sceneFileName);
     }
-    if (a.state.LastFileName != b.state.LastFileName) {
-        found << "LastFileName " + QString::fromStdString(b.state.LastFileName);
+    if (a.lastFileName != b.lastFileName) {
+        found << "LastFileName " + QString::fromStdString(b.lastFileName);
     }
-    if (a.state.StepCount != b.state.StepCount) {
+    if (a.stepCount != b.stepCount) {
         found << "the step count";
     }
     if (a.texts != b.texts) {
@@ -290,22 +297,22 @@ std::string MakeRefusingTarget(WindowFixture& w, const QString& kind) {
     return path;
 }
 
-bool IsEasySquare(const SimulationState& s) {
-    return !s.ImageMode && s.X[1] == 0.212L && s.B3 == 2.718L && s.IsPresent(4);
+bool IsEasySquare(const ui::Session& session) {
+    const SimulationState& s = session.State;
+    return !session.ImageMode && s.X[1] == 0.212L && s.B3 == 2.718L && s.IsPresent(4);
 }
 
 // The built-in figure, as start-up shows it.
-bool ShowsTheFigure(const SimulationState& s) {
+bool ShowsTheFigure(const ui::Session& session) {
+    const SimulationState& s = session.State;
     SimulationState figure;
-    figure.ImageMode = true;
-    figure.FigureKind = 1;
-    figures::BuildFigure(figure);
+    figures::BuildImageFigure(figure, 1);
     for (int k = 1; k <= MaxTaons; ++k) {
         if (!SameBits(s.ShownX[k], figure.ShownX[k]) || !SameBits(s.ShownZ[k], figure.ShownZ[k])) {
             return false;
         }
     }
-    return s.ImageMode;
+    return session.ImageMode;
 }
 
 }  // namespace
@@ -520,15 +527,15 @@ void BadInputTest::sceneFilesThatDoNotRead() {
         ui::MainFormControls& c = w.form->controls();
         if (opens) {
             QCOMPARE(w.dialogs.errors, QStringList{message});
-            QVERIFY(ShowsTheFigure(w.State()));
+            QVERIFY(ShowsTheFigure(*w.session));
             QVERIFY(!c.Go->isEnabled());
             QCOMPARE(c.FName->text(), QString("File Name"));
         } else {
             QVERIFY(w.dialogs.errors.isEmpty());
-            QVERIFY(IsEasySquare(w.State()));
+            QVERIFY(IsEasySquare(*w.session));
             QVERIFY(c.Go->isEnabled());
             QCOMPARE(c.FName->text(), QString("The easy square"));
-            QCOMPARE(w.State().SceneFileName, bad);
+            QCOMPARE(w.session->SceneFileName, bad);
         }
         QCOMPARE(c.ParameterBoxes[0]->text(), QString("0.001"));
         QCOMPARE(FolderContents(w.folder.path()), files);
@@ -546,9 +553,9 @@ void BadInputTest::sceneFilesThatDoNotRead() {
         } else {
             QVERIFY(w.dialogs.errors.isEmpty());
             QVERIFY(w.dialogs.informations.isEmpty());
-            QVERIFY(IsEasySquare(w.State()));
+            QVERIFY(IsEasySquare(*w.session));
             QCOMPARE(w.form->controls().FName->text(), QString::fromStdString(bad));
-            QCOMPARE(w.State().SceneFileName, bad);
+            QCOMPARE(w.session->SceneFileName, bad);
             QCOMPARE(Take(w).files, before.files);
         }
     }
@@ -649,8 +656,8 @@ void BadInputTest::placesThatRefuseAWrite() {
         w.WriteStartFile(target);
         w.Open();
         QVERIFY(w.dialogs.errors.isEmpty());
-        QVERIFY(IsEasySquare(w.State()));
-        QCOMPARE(w.State().SceneFileName, target);
+        QVERIFY(IsEasySquare(*w.session));
+        QCOMPARE(w.session->SceneFileName, target);
         const Snapshot before = Take(w);
         Trigger(w, "Save1");
         QCOMPARE(w.dialogs.saveDialogsShown, 0);
@@ -714,8 +721,8 @@ void BadInputTest::startFileHoldingJunk() {
         QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(where + ": " + w.dialogs.errors.join("|")));
         QVERIFY(w.dialogs.informations.isEmpty());
         const SimulationState& s = w.State();
-        QCOMPARE(s.SceneFileName, name);
-        QVERIFY(!s.ImageMode);
+        QCOMPARE(w.session->SceneFileName, name);
+        QVERIFY(!w.session->ImageMode);
         QVERIFY(w.form->controls().Go->isEnabled());
         const QString fname = w.form->controls().FName->text();
         if (loadsTheScene) {
@@ -724,7 +731,7 @@ void BadInputTest::startFileHoldingJunk() {
             QVERIFY2(testing::SameTaonState(s, expected), qPrintable(where));
             QCOMPARE(fname, QString::fromStdString(name));
         } else {
-            QVERIFY2(IsEasySquare(s), qPrintable(where));
+            QVERIFY2(IsEasySquare(*w.session), qPrintable(where));
             // A box holds at most 32767 characters; the name behind it stays whole.
             const int shown = w.form->controls().FName->maxLength();
             QCOMPARE(fname, atStartUp ? QString("The easy square")
@@ -755,13 +762,13 @@ void BadInputTest::startFileThatIsAFolder() {
     w.Open();
     QCOMPARE(w.dialogs.errors, QStringList{"File access denied"});
     // A usable window: the figure, the default time step, stopped.
-    QVERIFY(ShowsTheFigure(w.State()));
+    QVERIFY(ShowsTheFigure(*w.session));
     ui::MainFormControls& c = w.form->controls();
     QVERIFY(!c.Go->isEnabled());
     QCOMPARE(c.FName->text(), QString("File Name"));
-    QCOMPARE(w.State().SceneFileName, std::string("ThetraSpiral"));
+    QCOMPARE(w.session->SceneFileName, std::string("ThetraSpiral"));
     QCOMPARE(c.ParameterBoxes[0]->text(), QString("0.001"));
-    QVERIFY(w.State().Stopped);
+    QVERIFY(w.session->Stopped);
 
     // Taons cannot read it either: it says so and changes nothing.
     w.dialogs.errors.clear();
@@ -783,7 +790,7 @@ void BadInputTest::startFileThatIsAFolder() {
         Click(d, "CancelBtn");
     });
     QCOMPARE(w.dialogs.errors, QStringList{"File access denied"});
-    QCOMPARE(w.State().SceneFileName, std::string("ThetraSpiral"));
+    QCOMPARE(w.session->SceneFileName, std::string("ThetraSpiral"));
     QCOMPARE(c.FName->text(), QString("File Name"));
     QVERIFY(testing::SameTaonState(w.State(), before.state));
     SimulationState written;

@@ -60,11 +60,12 @@ QString Formatted(Extended value, char separator = '.') {
 }
 
 bool WaitForSteps(WindowFixture& w, int steps) {
-    return QTest::qWaitFor([&] { return w.State().StepCount >= steps; }, 20000);
+    return QTest::qWaitFor([&] { return w.session->StepCount >= steps; }, 20000);
 }
 
 // The figures of the window's labels against the diagnostics of `state`.
-void CompareFigures(WindowFixture& w, const SimulationState& state, char separator) {
+void CompareFigures(WindowFixture& w, char separator) {
+    const SimulationState& state = w.State();
     const Diagnostics d = ComputeDiagnostics(state);
     const struct {
         const char* label;
@@ -78,7 +79,7 @@ void CompareFigures(WindowFixture& w, const SimulationState& state, char separat
         QTRY_COMPARE(Label(w, figure.label), Formatted(figure.value, separator));
     }
     QCOMPARE(Label(w, "PresentCount"), QString::number(d.presentCount));
-    QCOMPARE(Label(w, "SampleStep"), QString::number(state.StepCount));
+    QCOMPARE(Label(w, "SampleStep"), QString::number(w.session->StepCount));
 }
 
 }  // namespace
@@ -129,8 +130,8 @@ void DiagnosticsTest::singleStepIsOneStepOfARun() {
         AdvanceStep(expected, CoolFactor(cool));
     }
     QVERIFY(testing::SameTaonState(w.State(), expected));
-    QVERIFY(w.State().Stopped);
-    QCOMPARE(w.State().StepCount, 2);
+    QVERIFY(w.session->Stopped);
+    QCOMPARE(w.session->StepCount, 2);
     QCOMPARE(steps.count(), 2);
     QCOMPARE(form.runControl().RedrawCount(), redraws + 2);
     QCOMPARE(Label(w, "LTime"), showTime ? QString("2") : QString("0"));
@@ -144,20 +145,21 @@ void DiagnosticsTest::singleStepIsRefusedWhileRunningOrShowingTheFigure() {
     QSignalSpy steps(&form.runControl(), &ui::RunControl::StepCompleted);
     w.Find<QPushButton>("Go")->click();
     QVERIFY(WaitForSteps(w, 2));
-    const int during = w.State().StepCount;
+    const int during = w.session->StepCount;
     const int stepsDuring = steps.count();
     Trigger(w, "SingleStep");  // handled between two steps of the run: adds none of its own
-    QCOMPARE(w.State().StepCount, during);
+    QCOMPARE(w.session->StepCount, during);
     QCOMPARE(steps.count(), stepsDuring);
     w.Find<QPushButton>("Go")->click();
 
     Trigger(w, "Spiral1");
-    QVERIFY(w.State().ImageMode);
+    QVERIFY(w.session->ImageMode);
     const SimulationState before = w.State();
+    const int countBefore = w.session->StepCount;
     const int stepsBefore = steps.count();
     Trigger(w, "SingleStep");
     QVERIFY(testing::SameTaonState(w.State(), before));
-    QCOMPARE(w.State().StepCount, before.StepCount);
+    QCOMPARE(w.session->StepCount, countBefore);
     QCOMPARE(steps.count(), stepsBefore);
     QVERIFY(w.dialogs.errors.isEmpty());
 }
@@ -180,9 +182,9 @@ void DiagnosticsTest::failedSingleStepShowsTheMessageAndKeepsTheState() {
     Trigger(w, "SingleStep");
     QCOMPARE(w.dialogs.errors, QStringList{"Floating point division by zero"});
     QVERIFY(testing::SameTaonState(w.State(), before));
-    QCOMPARE(w.State().StepCount, 4);
+    QCOMPARE(w.session->StepCount, 4);
     QCOMPARE(Label(w, "LTime"), QString("4"));
-    QVERIFY(w.State().Stopped);
+    QVERIFY(w.session->Stopped);
 }
 
 void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBatch() {
@@ -208,7 +210,7 @@ void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBat
     QVERIFY(WaitForSteps(w, 3 * K + 1));
     w.Find<QPushButton>("Go")->click();
 
-    const int steps = w.State().StepCount;
+    const int steps = w.session->StepCount;
     QCOMPARE(shownAtStep.size(), steps);
     for (int n = 1; n <= steps; ++n) {
         QCOMPARE(shownAtStep[n - 1], QString::number((n - 1) / K * K));
@@ -224,7 +226,7 @@ void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBat
         Trigger(single, "SingleStep");
     }
     QVERIFY(testing::SameTaonState(w.State(), single.State()));
-    QCOMPARE(single.State().StepCount, steps);
+    QCOMPARE(single.session->StepCount, steps);
 }
 
 void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
@@ -238,26 +240,26 @@ void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
     QVERIFY(!window->isModal());
-    CompareFigures(w, w.State(), ',');
+    CompareFigures(w, ',');
     QVERIFY(Label(w, "ConservationNote").contains("Cool is off"));
     QVERIFY(Label(w, "Conditions").contains("should be kept"));
 
     w.Find<QCheckBox>("Cool")->setChecked(true);
     Trigger(w, "SingleStep");
-    CompareFigures(w, w.State(), ',');
+    CompareFigures(w, ',');
     QVERIFY(Label(w, "Conditions").contains("Cool is on"));
     w.Find<QCheckBox>("Cool")->setChecked(false);
 
     // A run is measured from its start: the reference is the state Go started from.
-    const int start = w.State().StepCount;
+    const int start = w.session->StepCount;
     const Extended startTotal = ComputeDiagnostics(w.State()).total;
     w.Find<QPushButton>("Go")->click();
     QVERIFY(WaitForSteps(w, start + 5));
     w.Find<QPushButton>("Go")->click();
     const ui::DiagnosticsSeries& series = form.diagnostics().Series();
     QCOMPARE(*series.ReferenceStep(), start);
-    QCOMPARE(series.Last().step, w.State().StepCount);  // the end of the run is sampled
-    CompareFigures(w, w.State(), ',');
+    QCOMPARE(series.Last().step, w.session->StepCount);  // the end of the run is sampled
+    CompareFigures(w, ',');
     const Extended relative =
         (ComputeDiagnostics(w.State()).total - startTotal) / std::abs(startTotal);
     QTRY_VERIFY(
@@ -284,7 +286,7 @@ void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
     Trigger(w, "SingleStep");
     QCOMPARE(series.Samples().size(), std::size_t{1});
     QCOMPARE(*series.ReferenceStep(), 1);
-    CompareFigures(w, w.State(), ',');
+    CompareFigures(w, ',');
     QVERIFY(Label(w, "Conditions").contains("different parameters"));
 }
 

@@ -89,7 +89,7 @@ void FileCommandsTest::openSaveAndSaveAsKeepFilesBitIdentical() {
     w.dialogs.openAnswers.push_back(QString::fromStdString(original));
     Trigger(w, "Open1");
     QVERIFY(w.dialogs.errors.isEmpty());
-    QVERIFY(!w.State().ImageMode);
+    QVERIFY(!w.session->ImageMode);
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(original));
     QCOMPARE(w.State().DT, 0.005L);
@@ -101,7 +101,7 @@ void FileCommandsTest::openSaveAndSaveAsKeepFilesBitIdentical() {
     w.dialogs.saveAnswers.push_back(QString::fromStdString(copy));
     Trigger(w, "Saveas1");
     QCOMPARE(ReadBytes(copy), bytes);
-    QCOMPARE(w.State().SceneFileName, copy);
+    QCOMPARE(w.session->SceneFileName, copy);
     QCOMPARE(StartFileText(w), copy);
 
     // Save writes the current scene file again and touches nothing else.
@@ -136,6 +136,8 @@ void FileCommandsTest::openThatFailsChangesNothing() {
         std::filesystem::create_directory(w.folder.File("folder.kvrn"));
         w.Open();
         const SimulationState before = w.State();
+        const bool imageMode = w.session->ImageMode;
+        const std::string sceneFileName = w.session->SceneFileName;
         const QString fname = w.Find<QLineEdit>("FName")->text();
         const bool goEnabled = w.Find<QPushButton>("Go")->isEnabled();
         const std::string startFile = StartFileText(w);
@@ -144,8 +146,8 @@ void FileCommandsTest::openThatFailsChangesNothing() {
         Trigger(w, "Open1");
         QCOMPARE(w.dialogs.errors, QStringList{message});
         QVERIFY(testing::SameTaonState(w.State(), before));
-        QCOMPARE(w.State().ImageMode, before.ImageMode);
-        QCOMPARE(w.State().SceneFileName, before.SceneFileName);
+        QCOMPARE(w.session->ImageMode, imageMode);
+        QCOMPARE(w.session->SceneFileName, sceneFileName);
         QCOMPARE(w.Find<QLineEdit>("FName")->text(), fname);
         QCOMPARE(w.Find<QPushButton>("Go")->isEnabled(), goEnabled);
         QCOMPARE(StartFileText(w), startFile);
@@ -155,7 +157,7 @@ void FileCommandsTest::openThatFailsChangesNothing() {
 void FileCommandsTest::saveIsRefusedWhileTheFigureIsShown() {
     WindowFixture w;
     w.Open();
-    QVERIFY(w.State().ImageMode);
+    QVERIFY(w.session->ImageMode);
     w.dialogs.saveAnswers.push_back(QString::fromStdString(w.folder.File("never.kvrn")));
     Trigger(w, "Save1");
     Trigger(w, "Saveas1");
@@ -181,14 +183,14 @@ void FileCommandsTest::failedWriteKeepsTheOldFileAndTheNames() {
     }
     QCOMPARE(w.dialogs.errors.size(), 1);
     QCOMPARE(ReadBytes(other), old);
-    QCOMPARE(w.State().SceneFileName, current);
+    QCOMPARE(w.session->SceneFileName, current);
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
     QCOMPARE(StartFileText(w), current);
 
     w.dialogs.saveAnswers.push_back(QString::fromStdString(w.folder.File("no/such/folder.kvrn")));
     Trigger(w, "Saveas1");
     QCOMPARE(w.dialogs.errors.last(), QString("File not found"));
-    QCOMPARE(w.State().SceneFileName, current);
+    QCOMPARE(w.session->SceneFileName, current);
 
     // The scene file is written but the start file cannot be: the names stay with the old file.
     const std::string copy = w.folder.File("copy.kvrn");
@@ -198,8 +200,8 @@ void FileCommandsTest::failedWriteKeepsTheOldFileAndTheNames() {
     Trigger(w, "Saveas1");
     QCOMPARE(w.dialogs.errors.last(), QString("File access denied"));
     QVERIFY(std::filesystem::exists(copy));
-    QCOMPARE(w.State().SceneFileName, current);
-    QCOMPARE(w.State().LastFileName, current);
+    QCOMPARE(w.session->SceneFileName, current);
+    QCOMPARE(w.session->LastFileName, current);
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
 }
 
@@ -215,7 +217,7 @@ void FileCommandsTest::saveWithNoFileBehindTheSceneAsksForAName() {
     QCOMPARE(w.dialogs.saveDialogsShown, 1);
     QVERIFY(std::filesystem::exists(chosen));
     QVERIFY(!std::filesystem::exists(w.folder.File("This is a stabil structur of taons")));
-    QCOMPARE(w.State().SceneFileName, chosen);
+    QCOMPARE(w.session->SceneFileName, chosen);
     QCOMPARE(StartFileText(w), chosen);
 }
 
@@ -295,7 +297,7 @@ void FileCommandsTest::zeroingClearsEveryVelocityAndSaves() {
             QCOMPARE(written.V[1], 0.0L);
             QCOMPARE(written.X[1], 0.3L);
             QCOMPARE(StartFileText(w), target);
-            QCOMPARE(w.State().SceneFileName, target);
+            QCOMPARE(w.session->SceneFileName, target);
         } else {
             QVERIFY(!std::filesystem::exists(target));
             QCOMPARE(StartFileText(w), scene);
@@ -332,9 +334,9 @@ void FileCommandsTest::taonsReloadsTheSceneNamedInTheStartFile() {
     w.WriteStartFile(scene);
     w.Open();
     w.Find<QPushButton>("Go")->click();
-    QVERIFY(QTest::qWaitFor([&] { return w.State().StepCount >= 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount >= 2; }, 20000));
     w.Find<QPushButton>("Go")->click();
-    const int steps = w.State().StepCount;
+    const int steps = w.session->StepCount;
     w.State().A1 = 5;
     Trigger(w, "Spiral1");
 
@@ -342,11 +344,11 @@ void FileCommandsTest::taonsReloadsTheSceneNamedInTheStartFile() {
     SimulationState expected;
     storage::UnpackSceneRecord(storage::ReadSceneFile(scene), expected);
     QVERIFY(testing::SameTaonState(w.State(), expected));
-    QVERIFY(!w.State().ImageMode);
+    QVERIFY(!w.session->ImageMode);
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(w.Find<QToolButton>("Null00")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("EditA1")->text(), QString("1"));  // boxes show the state in force
-    QCOMPARE(w.State().StepCount, steps);
+    QCOMPARE(w.session->StepCount, steps);
     QCOMPARE(StartFileText(w), scene);
 }
 
@@ -364,7 +366,7 @@ void FileCommandsTest::taonsWithAnEmptyOrMissingSceneGivesTheEasySquare() {
         const std::string named = c.fname ? std::string(c.startFile) : w.folder.File(c.startFile);
         w.WriteStartFile(named);
         Trigger(w, "Daons1");
-        QVERIFY(!w.State().ImageMode);
+        QVERIFY(!w.session->ImageMode);
         QCOMPARE(w.State().X[1], 0.212L);
         QCOMPARE(w.State().B2, 2.718L);
         QVERIFY(w.State().IsPresent(9));
@@ -385,7 +387,7 @@ void FileCommandsTest::taonsWithoutAStartFileChangesNothing() {
     std::filesystem::remove(w.StartFilePath());
     Trigger(w, "Daons1");
     QCOMPARE(w.dialogs.informations, QStringList{"The start File not found."});
-    QVERIFY(w.State().ImageMode);
+    QVERIFY(w.session->ImageMode);
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(!std::filesystem::exists(w.StartFilePath()));
 }
@@ -402,16 +404,16 @@ void FileCommandsTest::spiralShowsTheFigureInItsStartingOrientation() {
     Trigger(w, "Spiral1");
 
     SimulationState fresh = w.State();
-    figures::BuildFigure(fresh);
+    figures::BuildImageFigure(fresh, 1);
     for (int k = 1; k <= 19; ++k) {
         QCOMPARE(w.State().ShownX[k], fresh.ShownX[k]);
         QCOMPARE(w.State().ShownZ[k], fresh.ShownZ[k]);
     }
-    QVERIFY(w.State().ImageMode);
+    QVERIFY(w.session->ImageMode);
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(!w.Find<QToolButton>("Null00")->isEnabled());
     QCOMPARE(w.State().X[1], 0.3L);  // the scene behind stays
-    QCOMPARE(w.State().SceneFileName, scene);
+    QCOMPARE(w.session->SceneFileName, scene);
 }
 
 QTEST_MAIN(FileCommandsTest)

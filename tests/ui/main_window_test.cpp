@@ -57,7 +57,7 @@ void TypeInto(WindowFixture& w, const char* name, const QString& keys) {
 
 // Waits until the run has done at least `steps` steps.
 bool WaitForSteps(WindowFixture& w, int steps) {
-    return QTest::qWaitFor([&] { return w.State().StepCount >= steps; }, 20000);
+    return QTest::qWaitFor([&] { return w.session->StepCount >= steps; }, 20000);
 }
 
 QColor PixelAt(WindowFixture& w, int x, int y) {
@@ -102,16 +102,16 @@ void MainWindowTest::firstStartShowsTheFigureAndCreatesTheStartFile() {
     w.Open();
     QVERIFY(std::filesystem::exists(w.StartFilePath()));
     QCOMPARE(std::filesystem::file_size(w.StartFilePath()), 0u);
-    QVERIFY(w.State().ImageMode);
+    QVERIFY(w.session->ImageMode);
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(w.Find<QToolButton>("Null00")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString("File Name"));
-    QCOMPARE(w.State().SceneFileName, std::string("ThetraSpiral"));
+    QCOMPARE(w.session->SceneFileName, std::string("ThetraSpiral"));
     QCOMPARE(w.Find<QPlainTextEdit>("Comment")->toPlainText(), QString("No Comment"));
     QCOMPARE(w.State().DT, 0.001L);
     QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.001"));
     QCOMPARE(w.Find<QLineEdit>("EditA1")->text(), QString("0"));
-    QVERIFY(w.State().Stopped);
+    QVERIFY(w.session->Stopped);
     QVERIFY(w.dialogs.errors.isEmpty());
     QCOMPARE(w.form->windowTitle(), QString("Kelvarin"));
 }
@@ -120,9 +120,9 @@ void MainWindowTest::emptyStartFileShowsTheFigure() {
     WindowFixture w;
     w.WriteStartFile("\nsecond line");
     w.Open();
-    QVERIFY(w.State().ImageMode);
+    QVERIFY(w.session->ImageMode);
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
-    QCOMPARE(w.State().SceneFileName, std::string("ThetraSpiral"));
+    QCOMPARE(w.session->SceneFileName, std::string("ThetraSpiral"));
     QCOMPARE(testing::ReadBytes(w.StartFilePath()).size(), 12u);  // left as it was
 }
 
@@ -137,10 +137,10 @@ void MainWindowTest::namedSceneLoadsWithItsTimeStepAndComment() {
     w.WriteStartFile(path + "\r\nignored");
     w.Open();
 
-    QVERIFY(!w.State().ImageMode);
+    QVERIFY(!w.session->ImageMode);
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(path));
-    QCOMPARE(w.State().SceneFileName, path);
+    QCOMPARE(w.session->SceneFileName, path);
     QCOMPARE(w.State().DT, 0.01L);  // the scene's own step is the one in force
     QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.01"));
     QCOMPARE(w.Find<QLineEdit>("EditB2")->text(), QString("2.718"));
@@ -154,10 +154,10 @@ void MainWindowTest::missingSceneGivesTheEasySquare() {
     const std::string missing = w.folder.File("deleted.kvrn");
     w.WriteStartFile(missing);
     w.Open();
-    QVERIFY(!w.State().ImageMode);
+    QVERIFY(!w.session->ImageMode);
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString("The easy square"));
-    QCOMPARE(w.State().SceneFileName, missing);
+    QCOMPARE(w.session->SceneFileName, missing);
     QCOMPARE(w.State().ShownX[1], 0.212L);
     QCOMPARE(w.State().B3, 2.718L);
     QCOMPARE(w.State().DT, 0.001L);
@@ -172,10 +172,10 @@ void MainWindowTest::unreadableSceneOrStartFileStillGivesAUsableWindow() {
         w.WriteStartFile(w.folder.File("short.kvrn"));
         w.Open();
         QCOMPARE(w.dialogs.errors, QStringList{"Read beyond end of file"});
-        QVERIFY(w.State().ImageMode);  // the figure, so nothing can overwrite the broken file
+        QVERIFY(w.session->ImageMode);  // the figure, so nothing can overwrite the broken file
         QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
         QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.001"));
-        QVERIFY(w.State().Stopped);
+        QVERIFY(w.session->Stopped);
     }
     {
         WindowFixture w;
@@ -183,7 +183,7 @@ void MainWindowTest::unreadableSceneOrStartFileStillGivesAUsableWindow() {
         testing::WriteBytes(w.folder.File("config"), {'x'});
         w.Open();
         QCOMPARE(w.dialogs.errors.size(), 1);
-        QVERIFY(w.State().ImageMode);
+        QVERIFY(w.session->ImageMode);
         QCOMPARE(w.State().DT, 0.001L);
         QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.001"));
         QVERIFY(w.form->isVisible());
@@ -349,7 +349,7 @@ void MainWindowTest::listingFollowsARunOnlyWhenShown() {
 
     w.Find<QCheckBox>("ShowList")->setChecked(true);
     go->click();
-    QVERIFY(WaitForSteps(w, w.State().StepCount + 2));
+    QVERIFY(WaitForSteps(w, w.session->StepCount + 2));
     go->click();
     QCOMPARE(CellText(table, 0, 0), QString::fromStdString(text::FormatGeneral(w.State().X[1])));
 }
@@ -439,14 +439,14 @@ void MainWindowTest::goStartsAndStopsARunThatCountsOn() {
     QCOMPARE(w.Find<ui::CircleShape>("ShapeLime")->Colour(), QColor(0, 255, 0));
     QVERIFY(null00->isEnabled());
     QVERIFY(form.menu().Images->isEnabled());
-    const int firstRun = w.State().StepCount;
+    const int firstRun = w.session->StepCount;
 
     go->click();
     QVERIFY(WaitForSteps(w, firstRun + 2));
     go->click();
     // The two runs together equal the same number of steps done straight through.
     SimulationState expected = scene;
-    for (int n = 0; n < w.State().StepCount; ++n) {
+    for (int n = 0; n < w.session->StepCount; ++n) {
         AdvanceStep(expected, CoolFactor(false));
     }
     QVERIFY(testing::SameTaonState(w.State(), expected));
@@ -461,15 +461,15 @@ void MainWindowTest::enterStartsAndEscapeStops() {
     auto* box = w.Find<QLineEdit>("EditA1");
     box->setFocus();  // the keys work wherever the focus is
     QTest::keyClick(box, Qt::Key_Return);
-    QVERIFY(!w.State().Stopped);
+    QVERIFY(!w.session->Stopped);
     QVERIFY(WaitForSteps(w, 1));
     QTest::keyClick(box, Qt::Key_Return);  // no second start while running
-    QVERIFY(!w.State().Stopped);
+    QVERIFY(!w.session->Stopped);
     QTest::keyClick(box, Qt::Key_Escape);
-    QVERIFY(w.State().Stopped);
+    QVERIFY(w.session->Stopped);
     QCOMPARE(w.Find<QPushButton>("Go")->text(), QString("Go"));
     QTest::keyClick(box, Qt::Key_Escape);  // Esc does nothing while stopped
-    QVERIFY(w.State().Stopped);
+    QVERIFY(w.session->Stopped);
 }
 
 void MainWindowTest::failedStepEndsTheRunAndKeepsTheStateBeforeIt() {
@@ -482,10 +482,10 @@ void MainWindowTest::failedStepEndsTheRunAndKeepsTheStateBeforeIt() {
     w.WriteStartFile(w.WriteScene("crash.kvrn", scene));
     w.Open();
     w.Find<QPushButton>("Go")->click();
-    QVERIFY(QTest::qWaitFor([&] { return w.State().Stopped; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.session->Stopped; }, 20000));
 
     QCOMPARE(w.dialogs.errors, QStringList{"Floating point division by zero"});
-    QCOMPARE(w.State().StepCount, 4);
+    QCOMPARE(w.session->StepCount, 4);
     QCOMPARE(w.State().X[1], 0.0L);
     QCOMPARE(w.State().NextX[1], 0.0L);  // not advanced by the failed step
     QCOMPARE(w.Find<QPushButton>("Go")->text(), QString("Go"));
@@ -507,14 +507,14 @@ void MainWindowTest::timeLabelFollowsTheCountOnlyAfterADoubleClick() {
 
     QTest::mouseDClick(label, Qt::LeftButton);
     go->click();
-    QVERIFY(WaitForSteps(w, w.State().StepCount + 2));
+    QVERIFY(WaitForSteps(w, w.session->StepCount + 2));
     go->click();
-    QCOMPARE(label->text(), QString::number(w.State().StepCount));
+    QCOMPARE(label->text(), QString::number(w.session->StepCount));
 
     QTest::mouseDClick(label, Qt::LeftButton);
     const QString frozen = label->text();
     go->click();
-    QVERIFY(WaitForSteps(w, w.State().StepCount + 2));
+    QVERIFY(WaitForSteps(w, w.session->StepCount + 2));
     go->click();
     QCOMPARE(label->text(), frozen);
 }

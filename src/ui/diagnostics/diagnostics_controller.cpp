@@ -137,19 +137,19 @@ bool DiagnosticsController::Sample() {
     const SimulationState& state = form_.session().State;
     sinceSample_.start();
     ScheduleRefresh();
-    if (state.ImageMode) {
+    if (form_.session().ImageMode) {
         problem_.clear();  // the conditions line says there is no scene
         return false;
     }
     QElapsedTimer cost;
     cost.start();
     try {
-        series_.Record(state.StepCount, ComputeDiagnostics(state));
+        series_.Record(form_.session().StepCount, ComputeDiagnostics(state));
         problem_.clear();
     } catch (const std::exception& error) {
         // Never thrown on into the run: the step itself will report a real fault.
         problem_ = QStringLiteral("No sample at step %1: %2")
-                       .arg(state.StepCount)
+                       .arg(form_.session().StepCount)
                        .arg(QString::fromUtf8(error.what()));
         return false;
     }
@@ -181,7 +181,7 @@ void DiagnosticsController::Refresh() {
 
 QString DiagnosticsController::Conditions() const {
     const SimulationState& state = form_.session().State;
-    if (state.ImageMode) {
+    if (form_.session().ImageMode) {
         return QStringLiteral("The figure is shown: there is no scene to measure.");
     }
     QStringList reasons;

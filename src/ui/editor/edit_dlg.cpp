@@ -113,7 +113,7 @@ void EditDlg::ShowParameterBoxes() {
 }
 
 void EditDlg::LoadEditorFields() {
-    controls_.EditFileName->setText(QString::fromStdString(form_.session().State.SceneFileName));
+    controls_.EditFileName->setText(QString::fromStdString(form_.session().SceneFileName));
     ShowGridTaon();
     ShowParameterBoxes();
     FillEditorGrid();

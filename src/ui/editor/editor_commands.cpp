@@ -75,7 +75,7 @@ void EditDlg::SubmitClick() {
     s.NextV[n] = s.V[n];
     s.NextU[n] = s.U[n];
     s.NextW[n] = s.W[n];
-    if (!s.ImageMode) {  // in image mode the shown points are the figure's
+    if (!form_.session().ImageMode) {  // in image mode the shown points are the figure's
         s.ShownX[n] = s.X[n];
         s.ShownY[n] = s.Y[n];
         s.ShownZ[n] = s.Z[n];
@@ -97,9 +97,9 @@ void EditDlg::OKBtnClick() {
     // The start file takes the name before the scene becomes current: were it left behind, the
     // next paint would put its old name back under the new one shown, and Save would write there.
     // If it cannot be written, the dialog stays open and the written file is only a copy.
-    storage::WriteStartFile(session.StartFile, *name, s);
+    session.RememberLastScene(*name);
     StoreParameters(s, parameters);
-    s.SceneFileName = *name;
+    session.SceneFileName = *name;
     session.SceneHasFile = true;
     for (int i = 1; i <= s.TaonCount; ++i) {
         if (s.IsPresent(i)) {

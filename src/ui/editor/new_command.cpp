@@ -19,18 +19,18 @@ namespace {
 // dialog's event loop, under the user's edits. The run resumes with the count it had.
 class RunHold {
   public:
-    RunHold(RunControl& run, SimulationState& state)
-        : run_(run), state_(state), held_(run.Running()), count_(state.StepCount) {
+    RunHold(RunControl& run, Session& session)
+        : run_(run), session_(session), held_(run.Running()), count_(session.StepCount) {
         if (held_) {
             run_.Stop();
         }
     }
     ~RunHold() {
         if (held_) {
-            const int shown = state_.StepCount;
-            state_.StepCount = count_;  // a run starts counting from StepCount
+            const int shown = session_.StepCount;
+            session_.StepCount = count_;  // a run starts counting from StepCount
             run_.GoClick();
-            state_.StepCount = shown;
+            session_.StepCount = shown;
         }
     }
     RunHold(const RunHold&) = delete;
@@ -38,7 +38,7 @@ class RunHold {
 
   private:
     RunControl& run_;
-    SimulationState& state_;
+    Session& session_;
     bool held_;
     int count_;
 };
@@ -46,14 +46,13 @@ class RunHold {
 }  // namespace
 
 void MainForm::New1Click() {
-    SimulationState& s = session_.State;
-    RunHold hold(*runControl_, s);
+    RunHold hold(*runControl_, session_);
     EditDlg& dialog = *editDlg_;
     dialog.PrepareToOpen();
     if (dialogs_.ExecDialog(dialog) != QDialog::Accepted) {
         if (dialog.StateChanged()) {
             // Submitted taons and parameters taken over by Save As stay; show them.
-            if (!s.ImageMode) {
+            if (!session_.ImageMode) {
                 DrawScene();
             }
             FillListing();
@@ -61,11 +60,11 @@ void MainForm::New1Click() {
         }
         return;
     }
-    s.ImageMode = false;
+    session_.ImageMode = false;
     controls_.Go->setEnabled(true);
     controls_.Null00->setEnabled(true);
-    controls_.FName->setText(QString::fromStdString(s.SceneFileName));
-    s.StepCount = 0;
+    controls_.FName->setText(QString::fromStdString(session_.SceneFileName));
+    session_.StepCount = 0;
     controls_.LTime->setText(QStringLiteral("0"));
     DrawScene();
     FillListing();

@@ -33,20 +33,20 @@ RunControl::RunControl(MainForm& form) : form_(form) {
 }
 
 bool RunControl::Running() const {
-    return !form_.session().State.Stopped;
+    return !form_.session().Stopped;
 }
 
 void RunControl::GoClick() {
-    SimulationState& state = form_.session().State;
-    if (state.Stopped) {
+    Session& session = form_.session();
+    if (session.Stopped) {
         ShowRunningLook(true);
-        state.Stopped = false;
+        session.Stopped = false;
         MainFormControls& c = form_.controls();
         c.Null00->setText(QStringLiteral("0"));
         QPalette palette = c.Null00->palette();
         palette.setColor(QPalette::ButtonText, QColor(128, 0, 0));
         c.Null00->setPalette(palette);
-        count_ = state.StepCount;
+        count_ = session.StepCount;
         unshownSteps_ = 0;
         runSteps_ = 0;
         runSeconds_ = 0;
@@ -60,13 +60,13 @@ void RunControl::GoClick() {
 
 void RunControl::Stop() {
     passTimer_.stop();
-    SimulationState& state = form_.session().State;
-    const bool wasRunning = !state.Stopped;
+    Session& session = form_.session();
+    const bool wasRunning = !session.Stopped;
     if (wasRunning && runClock_.isValid()) {
         runSeconds_ = static_cast<double>(runClock_.nsecsElapsed()) / 1e9;
     }
     ShowRunningLook(false);
-    state.Stopped = true;
+    session.Stopped = true;
     // What the user sees after a stop is the state in force.
     if (unshownSteps_ > 0) {
         ShowSteps();
@@ -96,11 +96,11 @@ void RunControl::RunPass() {
 }
 
 void RunControl::SingleStepClick() {
-    const SimulationState& state = form_.session().State;
-    if (Running() || state.ImageMode) {
+    const Session& session = form_.session();
+    if (Running() || session.ImageMode) {
         return;
     }
-    count_ = state.StepCount;
+    count_ = session.StepCount;
     AdvanceSteps(1, false);
 }
 
@@ -132,7 +132,7 @@ void RunControl::AdvanceSteps(int redrawEvery, bool timeLimited) {
     do {
         engine_.AdvanceStep(session.State, CoolFactor(cool->isChecked()));
         ++count_;
-        session.State.StepCount = count_;
+        session.StepCount = count_;
         ++unshownSteps_;
         if (Running()) {
             ++runSteps_;

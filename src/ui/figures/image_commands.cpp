@@ -15,8 +15,8 @@ namespace kelvarin::ui {
 
 void ImageCommands::Spiral1Click() {
     SimulationState& s = form_.session().State;
-    s.ImageMode = true;
-    figures::BuildFigure(s);
+    form_.session().ImageMode = true;
+    figures::BuildImageFigure(s, form_.session().FigureKind);
     form_.controls().Go->setEnabled(false);
     form_.controls().Null00->setEnabled(false);
     form_.DrawFigure();
@@ -33,12 +33,12 @@ void ImageCommands::Daons1Click() {
     MainFormControls& c = form_.controls();
 
     if (firstLine->empty()) {
-        s.LastFileName.clear();
-        s.ImageMode = false;
-        figures::BuildFigure(s);
-        s.SceneFileName = "This is a stabil structur of taons";
+        session.LastFileName.clear();
+        session.ImageMode = false;
+        figures::BuildEasySquare(s);
+        session.SceneFileName = "This is a stabil structur of taons";
         session.SceneHasFile = false;
-        c.FName->setText(QString::fromStdString(s.SceneFileName));
+        c.FName->setText(QString::fromStdString(session.SceneFileName));
         ShowScene();
         return;
     }
@@ -51,16 +51,16 @@ void ImageCommands::Daons1Click() {
     } catch (const FileOpenError&) {
         record.reset();  // a missing scene file gives the easy square under its name
     }
-    s.LastFileName = *firstLine;
-    s.ImageMode = false;
-    s.SceneFileName = s.LastFileName;
+    session.LastFileName = *firstLine;
+    session.ImageMode = false;
+    session.SceneFileName = session.LastFileName;
     session.SceneHasFile = true;
-    c.FName->setText(QString::fromStdString(s.SceneFileName));
+    c.FName->setText(QString::fromStdString(session.SceneFileName));
     if (record) {
         session.Record = *record;
         storage::UnpackSceneRecord(session.Record, s);
     } else {
-        figures::BuildFigure(s);
+        figures::BuildEasySquare(s);
     }
     ShowScene();
 }

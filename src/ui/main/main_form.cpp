@@ -84,14 +84,14 @@ void MainForm::WireControls() {
     auto* keypadEnter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     auto start = [this] {
-        if (session_.State.Stopped && controls_.Go->isEnabled()) {
+        if (session_.Stopped && controls_.Go->isEnabled()) {
             controls_.Go->click();
         }
     };
     connect(enter, &QShortcut::activated, this, start);
     connect(keypadEnter, &QShortcut::activated, this, start);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (!session_.State.Stopped) {
+        if (!session_.Stopped) {
             controls_.Go->click();
         }
     });
@@ -214,7 +214,7 @@ void MainForm::WireViewNavigation() {
 }
 
 void MainForm::RedrawView() {
-    if (session_.State.ImageMode) {
+    if (session_.ImageMode) {
         DrawFigure();
     } else {
         DrawScene();
@@ -227,7 +227,8 @@ void MainForm::DrawScene() {
 }
 
 void MainForm::DrawFigure() {
-    ui::DrawFigure(controls_.View->Image(), session_.State, session_.View, session_.ShowNumbers);
+    ui::DrawFigure(controls_.View->Image(), session_.State, session_.FigureKind, session_.View,
+                   session_.ShowNumbers);
     controls_.View->Present();
 }
 
@@ -241,10 +242,10 @@ void MainForm::ShowParameters() {
 
 void MainForm::FormPaint() {
     view::UpdateViewCenter(session_.View, frameGeometry().width(), controls_.Pan->y());
-    if (session_.State.ImageMode) {
+    if (session_.ImageMode) {
         DrawFigure();
     } else {
-        session_.State.SceneFileName = session_.State.LastFileName;
+        session_.SceneFileName = session_.LastFileName;
         DrawScene();
         FillListing();
     }
@@ -284,7 +285,7 @@ void MainForm::resizeEvent(QResizeEvent* event) {
 
 void MainForm::closeEvent(QCloseEvent* event) {
     // Closing ends a run in progress and then the program; nothing is saved or asked.
-    if (!session_.State.Stopped) {
+    if (!session_.Stopped) {
         runControl_->Stop();
     }
     timer_.stop();

@@ -23,6 +23,19 @@ struct Session {
     /// The user's decimal separator, for every number shown or typed.
     char DecimalSeparator;
 
+    /// The figure is shown instead of the scene; the run, zeroing and Save are blocked.
+    bool ImageMode = false;
+    /// The built-in figure shown in image mode: 1 is the tetrahedron chain, others are empty.
+    int FigureKind = 1;
+    /// No run is going on.
+    bool Stopped = true;
+    /// Steps since the scene was opened or built.
+    int StepCount = 0;
+    /// The scene's file, or its caption when no file stands behind it.
+    std::string SceneFileName;
+    /// The name the start file holds.
+    std::string LastFileName;
+
     /// Draw each point's number beside it.
     bool ShowNumbers = false;
     /// The 300 ms timer redraws the view.
@@ -36,6 +49,12 @@ struct Session {
     /// Whether a scene file stands behind the scene: false for the easy square built because no
     /// scene was named, whose name is only a caption.
     bool SceneHasFile = false;
+
+    /// Writes the name to the start file; LastFileName takes it once the write has succeeded.
+    void RememberLastScene(const std::string& name) {
+        StartFile.Write(name);
+        LastFileName = name;
+    }
 
     /// Where the left (or middle) and the right mouse button last went down over the view.
     int LeftDownX = 0, LeftDownY = 0;

@@ -29,9 +29,8 @@ void MainForm::FormCreate() {
     view::UpdateViewCenter(v, frameGeometry().width(), controls_.Pan->y());
     v.ViewScale = 120;
     v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
-    s.ImageMode = true;
-    s.TaonCount = MaxTaons;
-    s.FigureKind = 1;
+    session_.ImageMode = true;
+    session_.FigureKind = 1;
     view::BuildRotationMatrix(v, v.SpinTeta, v.SpinPsi, v.SpinPhi);
 
     // The figure comes first: it stays when there is no last scene, and when the start file or
@@ -39,7 +38,11 @@ void MainForm::FormCreate() {
     ShowFigure();
     bool sceneLoaded = false;
     Run([&] {
-        if (storage::ReadStartFile(session_.StartFile, s) == storage::StartFileOutcome::Named) {
+        storage::StartFileReading reading = session_.StartFile.Read();
+        if (reading.outcome != storage::StartFileOutcome::Missing) {
+            session_.LastFileName = std::move(reading.name);
+        }
+        if (reading.outcome == storage::StartFileOutcome::Named) {
             sceneLoaded = ReadLastScene();
         }
     });
@@ -53,16 +56,16 @@ void MainForm::FormCreate() {
         s.DT = StartTimeStep;
     }
     ShowParameters();
-    s.Stopped = true;
+    session_.Stopped = true;
 }
 
 // The built-in figure, with nothing to run: the first start, an empty start file, or a last
 // scene that could not be read.
 void MainForm::ShowFigure() {
     SimulationState& s = session_.State;
-    s.ImageMode = true;
-    figures::BuildFigure(s);
-    s.SceneFileName = "ThetraSpiral";
+    session_.ImageMode = true;
+    figures::BuildImageFigure(s, session_.FigureKind);
+    session_.SceneFileName = "ThetraSpiral";
     session_.SceneHasFile = false;
     controls_.Go->setEnabled(false);
     controls_.FName->setText(QStringLiteral("File Name"));
@@ -73,23 +76,23 @@ void MainForm::ShowFigure() {
 // figure.
 bool MainForm::ReadLastScene() {
     SimulationState& s = session_.State;
-    const std::string name = s.LastFileName;
+    const std::string name = session_.LastFileName;
     storage::SceneRecord record;
     try {
         record = storage::ReadSceneFile(name);
     } catch (const FileOpenError&) {
-        s.ImageMode = false;
-        figures::BuildFigure(s);
-        s.SceneFileName = name;
+        session_.ImageMode = false;
+        figures::BuildEasySquare(s);
+        session_.SceneFileName = name;
         session_.SceneHasFile = true;
         controls_.Go->setEnabled(true);
         controls_.FName->setText(QStringLiteral("The easy square"));
         return false;
     }
-    s.ImageMode = false;
+    session_.ImageMode = false;
     session_.Record = record;
     storage::UnpackSceneRecord(session_.Record, s);
-    s.SceneFileName = name;
+    session_.SceneFileName = name;
     session_.SceneHasFile = true;
     controls_.Go->setEnabled(true);
     controls_.FName->setText(QString::fromStdString(name));

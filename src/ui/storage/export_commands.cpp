@@ -42,10 +42,11 @@ void ExportCommands::RecordTrajectoryClick() {
         return;
     }
     recordInterval_ = *interval;
-    const SimulationState& state = form_.session().State;
+    const Session& session = form_.session();
     // The figure is no scene: its taons only come with the first scene opened.
-    recording_ = std::make_unique<TrajectoryRecording>(chosen->toStdString(), recordInterval_,
-                                                       state, !state.ImageMode);
+    recording_ =
+        std::make_unique<TrajectoryRecording>(chosen->toStdString(), recordInterval_, session.State,
+                                              session.StepCount, !session.ImageMode);
     action->setChecked(true);
 }
 
@@ -59,7 +60,7 @@ void ExportCommands::StepCompleted() {
         return;
     }
     try {
-        recording_->StepCompleted(form_.session().State);
+        recording_->StepCompleted(form_.session().State, form_.session().StepCount);
     } catch (const std::exception& error) {
         // The step code goes on after this report, so the message waits for the event loop
         // instead of opening a dialog in the middle of a run's pass.

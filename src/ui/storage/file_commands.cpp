@@ -36,16 +36,16 @@ void FileCommands::OpenSceneFile(const std::string& name) {
     // Everything that can fail comes first: a file that cannot be read, or a start file that
     // cannot be written, leaves the window as it was.
     const storage::SceneRecord record = storage::ReadSceneFile(name);
-    storage::WriteStartFile(session.StartFile, name, s);
+    session.RememberLastScene(name);
 
     MainFormControls& c = form_.controls();
-    s.ImageMode = false;
+    session.ImageMode = false;
     c.Go->setEnabled(true);
     c.Null00->setEnabled(true);
     TakeSceneFileName(name);
     session.Record = record;
     storage::UnpackSceneRecord(session.Record, s);
-    s.StepCount = 0;
+    session.StepCount = 0;
     c.LTime->setText(QStringLiteral("0"));
     form_.DrawScene();
     form_.FillListing();
@@ -55,7 +55,7 @@ void FileCommands::OpenSceneFile(const std::string& name) {
 
 void FileCommands::Save1Click() {
     Session& session = form_.session();
-    if (session.State.ImageMode) {
+    if (session.ImageMode) {
         return;
     }
     // The easy square shown for an empty start file has a caption, not a file, behind it.
@@ -63,11 +63,11 @@ void FileCommands::Save1Click() {
         SaveAsSequence();
         return;
     }
-    storage::WriteSceneFile(session.State.SceneFileName, session.State, session.Record);
+    storage::WriteSceneFile(session.SceneFileName, session.State, session.Record);
 }
 
 void FileCommands::Saveas1Click() {
-    if (!form_.session().State.ImageMode) {
+    if (!form_.session().ImageMode) {
         SaveAsSequence();
     }
 }
@@ -82,7 +82,7 @@ bool FileCommands::SaveAsSequence() {
     storage::WriteSceneFile(name, session.State, session.Record);
     // The new name takes over only when the start file holds it too; otherwise the next paint
     // would bring the old name back under the new one shown, and Save would write the old file.
-    storage::WriteStartFile(session.StartFile, name, session.State);
+    session.RememberLastScene(name);
     TakeSceneFileName(name);
     return true;
 }
@@ -90,7 +90,7 @@ bool FileCommands::SaveAsSequence() {
 void FileCommands::Null00Click() {
     Session& session = form_.session();
     SimulationState& s = session.State;
-    if (s.ImageMode || !s.Stopped) {
+    if (session.ImageMode || !session.Stopped) {
         return;
     }
     for (int i = 1; i <= MaxTaons; ++i) {
@@ -120,8 +120,7 @@ void FileCommands::CommentExit() {
         return;
     }
     const QString text = form_.controls().Comment->toPlainText();
-    storage::SaveCommentText(session.State.SceneFileName,
-                             storage::SplitCommentLines(text.toStdString()));
+    storage::SaveCommentText(session.SceneFileName, storage::SplitCommentLines(text.toStdString()));
 }
 
 void FileCommands::LoadComment(const std::string& sceneFileName) {
@@ -150,7 +149,7 @@ bool FileCommands::eventFilter(QObject*, QEvent* event) {
 
 void FileCommands::TakeSceneFileName(const std::string& name) {
     Session& session = form_.session();
-    session.State.SceneFileName = name;
+    session.SceneFileName = name;
     session.SceneHasFile = true;
     form_.controls().FName->setText(QString::fromStdString(name));
 }

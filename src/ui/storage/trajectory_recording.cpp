@@ -5,26 +5,27 @@
 namespace kelvarin::ui {
 
 TrajectoryRecording::TrajectoryRecording(const std::string& basePath, int interval,
-                                         const SimulationState& state, bool firstFrame)
+                                         const SimulationState& state, int stepCount,
+                                         bool firstFrame)
     : writer_(basePath),
       interval_(std::max(interval, 1)),
-      time_(static_cast<Extended>(state.StepCount) * state.DT) {
+      time_(static_cast<Extended>(stepCount) * state.DT) {
     if (firstFrame) {
-        WriteFrame(state);
+        WriteFrame(state, stepCount);
     }
 }
 
-void TrajectoryRecording::StepCompleted(const SimulationState& state) {
+void TrajectoryRecording::StepCompleted(const SimulationState& state, int stepCount) {
     // No handler runs between a step and its report, so DT is the one the step used.
     time_ += state.DT;
     ++stepsCounted_;
     if (stepsCounted_ % interval_ == 0) {
-        WriteFrame(state);
+        WriteFrame(state, stepCount);
     }
 }
 
-void TrajectoryRecording::WriteFrame(const SimulationState& state) {
-    writer_.WriteFrame(state, state.StepCount, time_);
+void TrajectoryRecording::WriteFrame(const SimulationState& state, int stepCount) {
+    writer_.WriteFrame(state, stepCount, time_);
     ++framesWritten_;
 }
 

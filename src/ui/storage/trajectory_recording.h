@@ -22,18 +22,18 @@ class TrajectoryRecording {
     /// Creates the first file and, when `firstFrame` is set, writes the state as it is as the
     /// first frame. Throws FileError; then no recording exists.
     TrajectoryRecording(const std::string& basePath, int interval, const SimulationState& state,
-                        bool firstFrame);
+                        int stepCount, bool firstFrame);
 
     /// Counts one completed step, whose result the state holds, and writes it when it is due.
     /// Throws FileError; the frames written before stay in their files.
-    void StepCompleted(const SimulationState& state);
+    void StepCompleted(const SimulationState& state, int stepCount);
 
     /// The files written so far; a change of the present taons starts the next one.
     const std::vector<std::string>& Files() const { return writer_.Files(); }
     long long FramesWritten() const { return framesWritten_; }
 
   private:
-    void WriteFrame(const SimulationState& state);
+    void WriteFrame(const SimulationState& state, int stepCount);
 
     storage::XyzTrajectoryWriter writer_;
     int interval_;

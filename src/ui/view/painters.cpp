@@ -107,10 +107,11 @@ void DrawScene(QImage& image, const SimulationState& state, view::ViewState& vie
     }
 }
 
-void DrawFigure(QImage& image, SimulationState& state, view::ViewState& view, bool showNumbers) {
+void DrawFigure(QImage& image, SimulationState& state, int figureKind, view::ViewState& view,
+                bool showNumbers) {
     view::BuildRotationMatrix(view, view.SpinTeta, view.SpinPsi, view.SpinPhi);
     ClearView(image);
-    if (state.FigureKind != 1) {
+    if (figureKind != 1) {
         return;
     }
     view::ProjectFigure(state, view, FigurePointCount);

@@ -21,6 +21,7 @@ void DrawScene(QImage& image, const SimulationState& state, view::ViewState& vie
 
 /// Turns the stored figure points by the spin angles, projects them and draws the edges of the
 /// tetrahedron chain: three white edges, the rest red; numbers in lime on the points when asked.
-void DrawFigure(QImage& image, SimulationState& state, view::ViewState& view, bool showNumbers);
+void DrawFigure(QImage& image, SimulationState& state, int figureKind, view::ViewState& view,
+                bool showNumbers);
 
 }  // namespace kelvarin::ui

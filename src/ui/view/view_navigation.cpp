@@ -52,7 +52,7 @@ void ViewNavigation::Turn(Axis axis, Extended by) {
     Extended& spin = axis == Axis::Teta ? v.SpinTeta : axis == Axis::Psi ? v.SpinPsi : v.SpinPhi;
     Extended& angle = axis == Axis::Teta ? v.ViewTeta : axis == Axis::Psi ? v.ViewPsi : v.ViewPhi;
     spin = spin + by;
-    if (form_.session().State.ImageMode) {
+    if (form_.session().ImageMode) {
         form_.DrawFigure();
     } else {
         angle = angle + spin;
@@ -137,7 +137,7 @@ void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
         v.SpinPhi = v.SpinPhi - dx * v.AngleStep;
         v.SpinTeta = v.SpinTeta + dy * v.AngleStep;
     }
-    if (session.State.ImageMode) {
+    if (session.ImageMode) {
         form_.DrawFigure();
     } else {
         if (right) {
