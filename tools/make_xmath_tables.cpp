@@ -66,18 +66,46 @@ int main() {
     std::printf("constexpr std::uint64_t kExpInvStepQ50 = 0x%016llxULL;\n\n",
                 static_cast<unsigned long long>(Fixed64(v, 50)));
 
-    // The first stage of e^x: k = round(x 128/ln 2), r = x - k ln 2/128, one table of 2^(j/128).
-    mpfr_ui_div(v, 128, ln2, MPFR_RNDN);
-    std::printf("// 128 / ln 2 * 2^55 and ln 2 / 128 * 2^113.\n");
-    std::printf("constexpr std::uint64_t kExpInv128Q55 = 0x%016llxULL;\n",
-                static_cast<unsigned long long>(Fixed64(v, 55)));
-    std::printf("constexpr Word128 kLn2Over128Q113 = %s;\n", Fixed128(ln2, 106).c_str());
-    std::printf("// 2^(j/128) * 2^127.\nconstexpr Word128 kExp128[128] = {\n");
-    for (int j = 0; j < 128; ++j) {
-        mpfr_set_si(v, j, MPFR_RNDN);
-        mpfr_div_ui(v, v, 128, MPFR_RNDN);
-        mpfr_exp2(v, v, MPFR_RNDN);
-        std::printf("    %s,\n", Fixed128(v, 127).c_str());
+    // The first stage of e^x: k = round(x 256/ln 2), r = x - k ln 2/256, e^x = 2^q 2^(j/256) e^r.
+    // 2^(j/256) is taken as a 64-bit T_j, and the small ln(2^(j/256)/T_j) goes into r.
+    mpfr_ui_div(v, 256, ln2, MPFR_RNDN);
+    std::printf("// 256 / ln 2 * 2^54 and ln 2 / 256 * 2^112.\n");
+    std::printf("constexpr std::uint64_t kExpInv256Q54 = 0x%016llxULL;\n",
+                static_cast<unsigned long long>(Fixed64(v, 54)));
+    std::printf("constexpr Word128 kLn2Over256Q112 = %s;\n", Fixed128(ln2, 104).c_str());
+    std::printf("// T_j = round(2^(j/256) * 2^63) and (j ln 2/256 - ln(T_j/2^63)) * 2^112.\n");
+    std::uint64_t exp_mul[256];
+    long exp_log[256];
+    {
+        mpfr_t t;
+        mpfr_init2(t, kPrecision);
+        for (int j = 0; j < 256; ++j) {
+            mpfr_set_si(v, j, MPFR_RNDN);
+            mpfr_div_ui(v, v, 256, MPFR_RNDN);
+            mpfr_exp2(v, v, MPFR_RNDN);
+            exp_mul[j] = Fixed64(v, 63);
+            mpfr_set_ui(t, exp_mul[j], MPFR_RNDN);
+            mpfr_div_2ui(t, t, 63, MPFR_RNDN);
+            mpfr_log(t, t, MPFR_RNDN);
+            mpfr_mul_si(v, ln2, j, MPFR_RNDN);
+            mpfr_div_ui(v, v, 256, MPFR_RNDN);
+            mpfr_sub(v, v, t, MPFR_RNDN);
+            mpfr_mul_2si(v, v, 112, MPFR_RNDN);
+            mpfr_rint(v, v, MPFR_RNDN);
+            exp_log[j] = mpfr_get_si(v, MPFR_RNDN);
+        }
+        mpfr_clear(t);
+    }
+    std::printf("constexpr std::uint64_t kExp256Mul[256] = {\n");
+    for (int j = 0; j < 256; ++j) {
+        std::printf("%s0x%016llxULL,%s", j % 3 == 0 ? "    " : " ",
+                    static_cast<unsigned long long>(exp_mul[j]),
+                    j % 3 == 2 || j == 255 ? "\n" : "");
+    }
+    std::printf("};\nconstexpr std::int64_t kExp256Log[256] = {\n");
+    for (int j = 0; j < 256; ++j) {
+        std::printf("%s%ld,%s", j % 5 == 0 ? "    " : " ", exp_log[j],
+                    j % 5 == 4 || j == 255 ? "\n" : "");
     }
     std::printf("};\n\n");
 

@@ -358,50 +358,56 @@ bool LnNearOne(I128 z91, long double& result) {
 }
 
 // Error of the first stage's e^x in units of 2^-127 of the normalised significand (derived below).
-constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 50;
+constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
 
-// e^x = 2^q 2^(j/128) e^r, k = 128 q + j = round(x 128/ln 2), |r| <= (1/2 + 2^-39) ln 2/128,
-// below 2^-8.52. False for results outside the normal range, and when the rounding is open.
+// e^x = 2^q 2^(j/256) e^r, k = 256 q + j = round(x 256/ln 2), |r| <= (1/2 + 2^-38) ln 2/256,
+// and 2^(j/256) = T_j e^D_j with T_j of 64 bits and |D_j| < 2^-64. False for results outside the
+// normal range, and when the rounding is open.
 [[gnu::always_inline]] inline bool ExpFirstStage(std::uint64_t m, int e, bool negative,
                                                  long double& out) {
-    // k from |x| 2^49 (below 2^63; the dropped bits move k's rounding, not r's exactness).
-    const std::uint64_t scaled = m >> (14 - e);
-    const std::uint64_t k_abs =
-        ((static_cast<std::uint64_t>((U128{scaled} * kExpInv128Q55) >> 64) + (std::uint64_t{1} << 39)) >> 40);  // below 2^21.6
-    // r 2^113 modulo 2^128, exact but for ln 2/128, 2^-114 off per unit of k: 2^-92.4. The shift
-    // is 1 to 63, written out so that it needs no test for 64 and more.
-    const int shift = e + 50;
-    const U128 x113 = (U128{m >> (64 - shift)} << 64) | (m << shift);
-    const U128 r_abs = x113 - U128{k_abs} * Get(kLn2Over128Q113);
-    const U128 sign128 = -static_cast<U128>(negative);
-    const I128 r = static_cast<I128>((r_abs ^ sign128) - sign128);
     const std::int64_t sign64 = -static_cast<std::int64_t>(negative);
-    const std::int64_t k = (static_cast<std::int64_t>(k_abs) ^ sign64) - sign64;
+    // k from x 2^49 (below 2^63 in magnitude; the dropped bits move k's rounding, not r's
+    // exactness) times 256/ln 2 2^54, of which the low half is left out.
+    const std::int64_t scaled = (static_cast<std::int64_t>(m >> (14 - e)) ^ sign64) - sign64;
+    const std::int64_t k = ((static_cast<std::int64_t>(Imul(scaled, kExpInv256Q54) >> 64) +
+                             (std::int64_t{1} << 38)) >> 39);  // |k| < 2^22.53
+    // x 2^112 = m 2^(e + 49), the shift 0 to 62 written out so that it needs no test for 64.
+    const int shift = e + 49;
+    const U128 magnitude = (U128{(m >> 1) >> (63 - shift)} << 64) | (m << shift);
+    const U128 sign128 = -static_cast<U128>(negative);
+    const I128 x112 = static_cast<I128>((magnitude ^ sign128) - sign128);
+    // r + D_j at 2^112: ln 2/256 2^112 = high 2^64 + low, k high below 2^62, low taken to 2^-111;
+    // 2^-111 per unit of |k| and D_j's 2^-113: 2^-88.4.
+    const unsigned j = static_cast<unsigned>(k) & 255u;
+    const I128 r = x112 - (I128{k * static_cast<std::int64_t>(kLn2Over256Q112.hi)} << 64) -
+                   (Imul(k, static_cast<std::int64_t>(kLn2Over256Q112.lo >> 1)) << 1) +
+                   kExp256Log[j];
 
-    // e^r - 1 = r + r^2/2 + r^3 Q(r), Q = 1/6 + r/24 + r^2/120 + r^3/720 + r^4/5040, in 64-bit
-    // steps from R = r 2^71 rounded (2^-72 off) but for the exact linear term:
-    //  - r^2/2 from R^2: |r| 2^-72 = 2^-80.52 off;
-    //  - r^3 2^85 from R, r^2 2^78 (floored) and its own floor, 2^-84.4 off, times Q < 0.168;
-    //  - Q: coefficients 2^-66 and floors 2^-65 off, 2^-62.6 in all, times |r^3| < 2^-25.56;
-    //  - the terms left out, r^8/8! (1 + r) < 2^-83.46.
-    // In all below 2^-80.3, with r's 2^-92.4 and the floors at 2^-113.
-    const std::int64_t big_r = Opaque(static_cast<std::int64_t>((r + (I128{1} << 41)) >> 42));
-    const I128 square = Imul(big_r, big_r);                          // r^2 2^142
-    const std::int64_t r2 = Opaque(static_cast<std::int64_t>(square >> 64));  // r^2 2^78
-    const std::int64_t low = Coefficient65(6) + MulShift(Coefficient65(24), big_r, 71);
-    const std::int64_t high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 71) +
-                              MulShift(Coefficient65(5040), r2, 78);
-    const std::int64_t q = Opaque(low + MulShift(Opaque(high), r2, 78));  // Q 2^65
-    const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));  // r^3 2^85
-    const I128 p = r + (square >> 30) + (Imul(r3, q) >> 37);  // (e^r - 1) 2^113
+    // e^r - 1 = r + r^2/2 + r^3 Q(r), Q = 1/6 + r/24 + r^2/120 + r^3/720, |r| < 2^-9.52, in
+    // 64-bit steps from R = r 2^72 rounded (2^-73 off) but for the exact linear term:
+    //  - r^2/2 from R^2: |r| 2^-73 = 2^-82.52 off;
+    //  - r^3 2^88 from R, r^2 2^80 (floored) and its own floor, 2^-87.7 off, times Q < 0.168;
+    //  - Q: coefficients 2^-66 and floors 2^-65 off, 2^-62.6 in all, times |r^3| < 2^-28.56;
+    //  - the terms left out, r^7/7! (1 + r) < 2^-78.94.
+    // With r's 2^-88.4 and the floors at 2^-112, below 2^-78.8.
+    const std::int64_t big_r = Opaque(static_cast<std::int64_t>((r + (I128{1} << 39)) >> 40));
+    const I128 square = Imul(big_r, big_r);                                   // r^2 2^144
+    const std::int64_t r2 = Opaque(static_cast<std::int64_t>(square >> 64));  // r^2 2^80
+    const std::int64_t low = Coefficient65(6) + MulShift(Coefficient65(24), big_r, 72);
+    const std::int64_t high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 72);
+    const std::int64_t q = Opaque(low + MulShift(Opaque(high), r2, 80));  // Q 2^65
+    const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));             // r^3 2^88
+    const I128 p = r + (square >> 33) + (Imul(r3, q) >> 41);             // (e^r - 1) 2^112
 
-    // 2^(j/128) (1 + p) 2^126: the table 2^-128 off, the product at most 3 below: the error is
-    // below 2 2^-80.3 2^126 + 4 < 2^47 units, 2^49 after normalising.
-    const U128 one_plus_p = (U128{1} << 127) + (static_cast<U128>(p) << 14);
-    U128 a = MulHigh(Get(kExp128[static_cast<unsigned>(k) & 127u]), one_plus_p);
+    // T_j (1 + p) 2^126 from 1 + p at 2^127, at most 1 below: T_j < 2, so the error is below
+    // 2 2^-78.8 2^126 + 1 < 2^48.3 units, 2^50.3 after normalising.
+    const U128 one_plus_p = (U128{1} << 127) + (static_cast<U128>(p) << 15);
+    const std::uint64_t t = kExp256Mul[j];
+    U128 a = U128{t} * static_cast<std::uint64_t>(one_plus_p >> 64) +
+             ((U128{t} * static_cast<std::uint64_t>(one_plus_p)) >> 64);
     const int zeros = 2 - static_cast<int>(a >> 126);  // a in [2^125.99, 2^127)
     a <<= zeros;
-    const int field = static_cast<int>(k >> 7) + 1 - zeros + kBias;
+    const int field = static_cast<int>(k >> 8) + 1 - zeros + kBias;
     if (static_cast<unsigned>(field - 1) >= 0x7FFDu) {
         return false;  // overflow, subnormal results and the top binade go to the second stage
     }
