@@ -4,11 +4,11 @@
 
 #include <random>
 
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin::bench {
 
-inline void SetGroup(SimulationState& s, int g, const GroupParameters& p) {
+inline void SetGroup(Scene& s, int g, const GroupParameters& p) {
     auto scalars = ScalarParameters(s);
     const Extended values[6] = {p.A, p.B, p.C, p.D, p.F, p.G};
     for (int n = 0; n < 6; ++n) {
@@ -19,8 +19,8 @@ inline void SetGroup(SimulationState& s, int g, const GroupParameters& p) {
 /// `count` taons on a jittered lattice of spacing 0.35, spread over the groups in proportion to
 /// their sizes (50 : 30 : 20); the groups share the easy square's parameters or, with
 /// `distinctGroups`, have parameters of their own.
-inline SimulationState BenchScene(int count, bool distinctGroups) {
-    SimulationState s;
+inline Scene BenchScene(int count, bool distinctGroups) {
+    Scene s;
     s.DT = 0.001L;
     const GroupParameters square = {1, 2.718L, 5, 10, 20, 30};
     SetGroup(s, 1, square);
@@ -39,9 +39,7 @@ inline SimulationState BenchScene(int count, bool distinctGroups) {
             const Extended y = 0.35L * ((n / 5) % 5) + jitter(random);
             const Extended z = 0.35L * (n / 25) + jitter(random);
             s.Present[slot] = 1;
-            s.X[slot] = s.NextX[slot] = s.ShownX[slot] = x;
-            s.Y[slot] = s.NextY[slot] = s.ShownY[slot] = y;
-            s.Z[slot] = s.NextZ[slot] = s.ShownZ[slot] = z;
+            SetTaon(s, slot, {.x = x, .y = y, .z = z});
         }
     }
     return s;

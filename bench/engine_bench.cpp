@@ -14,7 +14,7 @@
 
 namespace {
 
-using kelvarin::SimulationState;
+using kelvarin::Scene;
 using kelvarin::bench::BenchScene;
 
 struct CLibraryMath {
@@ -25,11 +25,11 @@ struct CLibraryMath {
 // Arguments: taons, distinct group parameters (0 or 1), engine threads (0: literal law,
 // −1: literal law with the C library's Ln and Exp).
 void Step(benchmark::State& state) {
-    const SimulationState scene = BenchScene(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const Scene scene = BenchScene(static_cast<int>(state.range(0)), state.range(1) != 0);
     const int threads = static_cast<int>(state.range(2));
     kelvarin::StepEngine engine(threads > 0 ? threads : 1);
     for (auto _ : state) {
-        SimulationState s = scene;  // every iteration steps the same scene
+        Scene s = scene;  // every iteration steps the same scene
         if (threads > 0) {
             engine.AdvanceStep(s, 1.0L);
         } else if (threads == 0) {

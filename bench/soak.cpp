@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     const std::string scene = std::string(folder) + "/soak.kvrn";
     // A short time step keeps the 100 taons from ever meeting, however long the run: the soak
     // measures memory, not physics.
-    kelvarin::SimulationState soakScene = kelvarin::bench::BenchScene(100, false);
+    kelvarin::Scene soakScene = kelvarin::bench::BenchScene(100, false);
     soakScene.DT = 1e-5L;
     kelvarin::storage::SceneRecord record{};
     kelvarin::storage::WriteSceneFile(scene, soakScene, record);

@@ -20,14 +20,14 @@
 
 namespace {
 
-using kelvarin::SimulationState;
+using kelvarin::Scene;
 namespace ui = kelvarin::ui;
 
 std::string ScenePath;
 
 void EngineSteps(benchmark::State& state) {
-    const SimulationState scene = kelvarin::bench::BenchScene(100, false);
-    SimulationState s = scene;
+    const Scene scene = kelvarin::bench::BenchScene(100, false);
+    Scene s = scene;
     kelvarin::StepEngine engine;  // as many workers as the window's run uses
     for (auto _ : state) {
         engine.AdvanceStep(s, 1.0L);

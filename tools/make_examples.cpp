@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 #include "engine/time_step.h"
 #include "figures/figure_builder.h"
 #include "storage/comment_file.h"
@@ -24,7 +24,7 @@ namespace {
 
 using kelvarin::Extended;
 using kelvarin::GroupParameters;
-using kelvarin::SimulationState;
+using kelvarin::Scene;
 
 struct Point {
     Extended x, y, z;
@@ -38,7 +38,7 @@ constexpr GroupParameters ClusterParameters{1, 2.718L, 1, 10, 20, 30};
 // Twice as strong, with the C well at 0.6: a smaller, stiffer cluster.
 constexpr GroupParameters GuestParameters{2, 2.718L, 0.6L, 10, 20, 30};
 
-void SetGroup(SimulationState& s, int group, const GroupParameters& p) {
+void SetGroup(Scene& s, int group, const GroupParameters& p) {
     const auto parameters = kelvarin::ScalarParameters(s);
     const int first = 1 + 6 * (group - 1);
     const std::array<Extended, 6> values{p.A, p.B, p.C, p.D, p.F, p.G};
@@ -48,17 +48,12 @@ void SetGroup(SimulationState& s, int group, const GroupParameters& p) {
 }
 
 // A present taon at rest; the current, next-step and shown values agree.
-void Place(SimulationState& s, int slot, const Point& p) {
+void Place(Scene& s, int slot, const Point& p) {
     s.Present[slot] = 1;
-    s.X[slot] = s.NextX[slot] = s.ShownX[slot] = p.x;
-    s.Y[slot] = s.NextY[slot] = s.ShownY[slot] = p.y;
-    s.Z[slot] = s.NextZ[slot] = s.ShownZ[slot] = p.z;
-    s.V[slot] = s.NextV[slot] = 0;
-    s.U[slot] = s.NextU[slot] = 0;
-    s.W[slot] = s.NextW[slot] = 0;
+    kelvarin::SetTaon(s, slot, {.x = p.x, .y = p.y, .z = p.z});
 }
 
-void SetVelocity(SimulationState& s, int slot, const Point& v) {
+void SetVelocity(Scene& s, int slot, const Point& v) {
     s.V[slot] = s.NextV[slot] = v.x;
     s.U[slot] = s.NextU[slot] = v.y;
     s.W[slot] = s.NextW[slot] = v.z;
@@ -92,7 +87,7 @@ std::vector<Point> Tetrahedron(Extended edge, const Point& centre) {
 
 // Lets the engine settle the taons: steps with cooling until the shape sits in its wells, then
 // every taon at rest.
-void Settle(SimulationState& s, int steps) {
+void Settle(Scene& s, int steps) {
     for (int k = 0; k < steps; ++k) {
         kelvarin::AdvanceStep(s, kelvarin::CoolFactor(true));
     }
@@ -104,8 +99,8 @@ void Settle(SimulationState& s, int steps) {
 }
 
 // Thirteen taons of group 1 settled into an icosahedron around a centre taon.
-SimulationState SettledCluster() {
-    SimulationState s;
+Scene SettledCluster() {
+    Scene s;
     s.DT = ExampleTimeStep;
     for (int group = 1; group <= 3; ++group) {
         SetGroup(s, group, ClusterParameters);
@@ -118,15 +113,15 @@ SimulationState SettledCluster() {
     return s;
 }
 
-SimulationState EasySquare() {
-    SimulationState s;
+Scene EasySquare() {
+    Scene s;
     s.DT = ExampleTimeStep;
     kelvarin::figures::BuildEasySquare(s);
     return s;
 }
 
-SimulationState StableCluster() {
-    SimulationState s = SettledCluster();
+Scene StableCluster() {
+    Scene s = SettledCluster();
     // A slow turn about the vertical axis, once round in about 12.6 time units, and a breath
     // outwards that the wells keep catching.
     const Extended turn = 0.5L;
@@ -139,8 +134,8 @@ SimulationState StableCluster() {
     return s;
 }
 
-SimulationState TwoGroups() {
-    SimulationState s = SettledCluster();
+Scene TwoGroups() {
+    Scene s = SettledCluster();
     SetGroup(s, 2, GuestParameters);
     int slot = 51;
     for (const Point& p : Tetrahedron(0.6L, {2.1L, 0, 0})) {
@@ -151,7 +146,7 @@ SimulationState TwoGroups() {
 
 struct Example {
     const char* file;
-    SimulationState (*build)();
+    Scene (*build)();
     const char* commentary;
 };
 
@@ -213,7 +208,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(folder);
         for (const Example& example : Examples) {
             const std::string name = (folder / example.file).string();
-            const SimulationState scene = example.build();
+            const Scene scene = example.build();
             kelvarin::storage::SceneRecord record{};
             kelvarin::storage::WriteSceneFile(name, scene, record);
             kelvarin::storage::SaveCommentText(

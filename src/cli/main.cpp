@@ -10,7 +10,7 @@
 #include "arguments.h"
 #include "engine/diagnostics.h"
 #include "engine/errors.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "output_files.h"
@@ -22,7 +22,7 @@
 namespace {
 
 using kelvarin::FileError;
-using kelvarin::SimulationState;
+using kelvarin::Scene;
 using kelvarin::cli::CannotRead;
 using kelvarin::cli::CannotWrite;
 using kelvarin::cli::OutputFile;
@@ -64,7 +64,7 @@ class RunRecorders {
         }
     }
 
-    void Record(long long step, const SimulationState& state) {
+    void Record(long long step, const Scene& state) {
         if (step % every_ != 0) {
             return;
         }
@@ -101,7 +101,7 @@ int Run(const RunOptions& options) {
     kelvarin::cli::RefuseSharedFiles(options.input, outputs);
 
     storage::SceneRecord record = ReadScene(options.input);
-    SimulationState state;
+    Scene state;
     storage::UnpackSceneRecord(record, state);
     // Every output is tried before any is made, so a refused one leaves the others untouched.
     for (const OutputFile& output : outputs) {
@@ -129,7 +129,7 @@ int Run(const RunOptions& options) {
         Writing(options.output, [&] { storage::WriteSceneFile(options.output, state, record); });
     }
     int present = 0;
-    for (int i = 1; i <= state.TaonCount; ++i) {
+    for (int i = 1; i <= kelvarin::MaxTaons; ++i) {
         present += state.IsPresent(i) ? 1 : 0;
     }
     const double seconds = elapsed.count();
@@ -140,7 +140,7 @@ int Run(const RunOptions& options) {
 }
 
 int Show(const std::string& input) {
-    SimulationState state;
+    Scene state;
     storage::UnpackSceneRecord(ReadScene(input), state);
 
     static constexpr const char* ScalarNames[] = {"DT", "A1", "B1", "C1", "D1", "F1", "G1",
@@ -150,11 +150,11 @@ int Show(const std::string& input) {
     for (std::size_t n = 0; n < scalars.size(); ++n) {
         std::cout << ScalarNames[n] << " = " << FormatGeneral(*scalars[n]) << '\n';
     }
-    for (int i = 1; i <= state.TaonCount; ++i) {
+    for (int i = 1; i <= kelvarin::MaxTaons; ++i) {
         if (!state.IsPresent(i)) {
             continue;
         }
-        std::cout << "taon " << i << " group " << kelvarin::GroupOf(state, i) << ": position "
+        std::cout << "taon " << i << " group " << kelvarin::GroupOf(i) << ": position "
                   << FormatGeneral(state.X[i]) << ' ' << FormatGeneral(state.Y[i]) << ' '
                   << FormatGeneral(state.Z[i]) << "  velocity " << FormatGeneral(state.V[i]) << ' '
                   << FormatGeneral(state.U[i]) << ' ' << FormatGeneral(state.W[i]) << '\n';

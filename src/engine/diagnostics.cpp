@@ -61,9 +61,9 @@ bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
 }
 
 template <typename Num>
-Diagnostics DiagnosticsOf(const SimulationState& s) {
+Diagnostics DiagnosticsOf(const Scene& s) {
     std::vector<int> present;
-    for (int i = 1; i <= s.TaonCount; ++i) {
+    for (int i = 1; i <= MaxTaons; ++i) {
         if (s.IsPresent(i)) {
             present.push_back(i);
         }
@@ -94,10 +94,10 @@ Diagnostics DiagnosticsOf(const SimulationState& s) {
     Num potential = 0.0L;
     for (std::size_t a = 0; a < present.size(); ++a) {
         const int i = present[a];
-        const GroupParameters& pi = groups[static_cast<std::size_t>(GroupOf(s, i) - 1)];
+        const GroupParameters& pi = groups[static_cast<std::size_t>(GroupOf(i) - 1)];
         for (std::size_t b = a + 1; b < present.size(); ++b) {
             const int j = present[b];
-            const GroupParameters& pj = groups[static_cast<std::size_t>(GroupOf(s, j) - 1)];
+            const GroupParameters& pj = groups[static_cast<std::size_t>(GroupOf(j) - 1)];
             const Num dx = Num(s.X[i]) - Num(s.X[j]);
             const Num dy = Num(s.Y[i]) - Num(s.Y[j]);
             const Num dz = Num(s.Z[i]) - Num(s.Z[j]);
@@ -154,7 +154,7 @@ Extended PairPotential(Extended r, const GroupParameters& p) {
                                      [&] { PairPotentialOf<CheckedExtended>(r, p); });
 }
 
-Diagnostics ComputeDiagnostics(const SimulationState& state) {
+Diagnostics ComputeDiagnostics(const Scene& state) {
     return EvaluateChecked<Diagnostics>([&] { return DiagnosticsOf<Extended>(state); },
                                         [&] { DiagnosticsOf<CheckedExtended>(state); });
 }

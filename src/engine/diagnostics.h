@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/extended.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin {
 
@@ -29,6 +29,6 @@ Extended PairPotential(Extended r, const GroupParameters& p);
 /// different parameters gets the mean of the two groups' pair potentials: the law takes the
 /// source's parameters, so each taon feels the other through a different potential. Throws
 /// FloatingPointError; leaves the caller's floating-point flags as they were.
-Diagnostics ComputeDiagnostics(const SimulationState& state);
+Diagnostics ComputeDiagnostics(const Scene& state);
 
 }  // namespace kelvarin

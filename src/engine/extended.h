@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <limits>
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) || \
@@ -15,5 +16,11 @@ using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits == 64 &&
                   std::numeric_limits<Extended>::max_exponent == 16384 && sizeof(Extended) >= 10,
               "Kelvarin needs long double to be the x87 80-bit extended format (x86-64)");
+
+/// Copies an extended value's bits exactly. Plain assignment may pass through the x87 registers,
+/// which quiet a signalling NaN.
+inline void CopyBits(const Extended& from, Extended& to) {
+    std::memcpy(&to, &from, sizeof(Extended));
+}
 
 }  // namespace kelvarin

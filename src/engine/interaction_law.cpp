@@ -44,10 +44,10 @@ void ThrowIfFloatingPointError() {
 
 namespace law {
 
-Force SharedForceOn(const SimulationState& s, int i,
+Force SharedForceOn(const Scene& s, int i,
                     const std::array<LengthConstants<Extended>, 3>& constants) {
     Force sum;
-    for (int j = 1; j <= s.TaonCount; ++j) {
+    for (int j = 1; j <= MaxTaons; ++j) {
         if (j == i || !s.IsPresent(j)) {
             continue;
         }
@@ -55,7 +55,7 @@ Force SharedForceOn(const SimulationState& s, int i,
         const Extended dy = s.Y[i] - s.Y[j];
         const Extended dz = s.Z[i] - s.Z[j];
         const Extended r = Distance(dx, dy, dz);
-        const int g = GroupOf(s, j);
+        const int g = GroupOf(j);
         const Extended a = ParametersOfGroup(s, g).A;
         const Extended bracket = PairBracket(r, constants[static_cast<std::size_t>(g - 1)]);
         sum.x = AddPairTerm(dx, r, a, bracket, sum.x);
@@ -65,10 +65,10 @@ Force SharedForceOn(const SimulationState& s, int i,
     return sum;
 }
 
-CheckedExtended CheckedForceComponent(const SimulationState& s, int i, Axis axis) {
+CheckedExtended CheckedForceComponent(const Scene& s, int i, Axis axis) {
     const auto constants = ComputeLengthConstants<CheckedExtended>(s);
     CheckedExtended sum = 0.0L;
-    for (int j = 1; j <= s.TaonCount; ++j) {
+    for (int j = 1; j <= MaxTaons; ++j) {
         if (j == i || !s.IsPresent(j)) {
             continue;
         }
@@ -76,7 +76,7 @@ CheckedExtended CheckedForceComponent(const SimulationState& s, int i, Axis axis
         const CheckedExtended dy = CheckedExtended(s.Y[i]) - CheckedExtended(s.Y[j]);
         const CheckedExtended dz = CheckedExtended(s.Z[i]) - CheckedExtended(s.Z[j]);
         const CheckedExtended r = Distance(dx, dy, dz);
-        const int g = GroupOf(s, j);
+        const int g = GroupOf(j);
         const CheckedExtended bracket = PairBracket(r, constants[static_cast<std::size_t>(g - 1)]);
         const CheckedExtended dc = axis == Axis::X ? dx : axis == Axis::Y ? dy : dz;
         sum = AddPairTerm(dc, r, CheckedExtended(ParametersOfGroup(s, g).A), bracket, sum);
@@ -90,7 +90,7 @@ namespace {
 
 // Evaluates the shared form; on a raised error flag, replays the component on its own with
 // checked arithmetic so the message is that of the first error in evaluation order.
-Extended ForceComponent(const SimulationState& s, int i, law::Axis axis) {
+Extended ForceComponent(const Scene& s, int i, law::Axis axis) {
     ClearFloatingPointFlags();
     Force f = law::SharedForceOn(s, i, law::ComputeLengthConstants<Extended>(s));
     PinBeforeFlagTest(f);
@@ -103,17 +103,17 @@ Extended ForceComponent(const SimulationState& s, int i, law::Axis axis) {
 
 }  // namespace
 
-Extended ForceX(const SimulationState& s, int i) {
+Extended ForceX(const Scene& s, int i) {
     return ForceComponent(s, i, law::Axis::X);
 }
-Extended ForceY(const SimulationState& s, int i) {
+Extended ForceY(const Scene& s, int i) {
     return ForceComponent(s, i, law::Axis::Y);
 }
-Extended ForceZ(const SimulationState& s, int i) {
+Extended ForceZ(const Scene& s, int i) {
     return ForceComponent(s, i, law::Axis::Z);
 }
 
-Force ForceOn(const SimulationState& s, int i) {
+Force ForceOn(const Scene& s, int i) {
     ClearFloatingPointFlags();
     Force f = law::SharedForceOn(s, i, law::ComputeLengthConstants<Extended>(s));
     PinBeforeFlagTest(f);

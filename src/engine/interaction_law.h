@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/extended.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 #include "xmath/correctly_rounded.h"
 
 namespace kelvarin {
@@ -24,12 +24,12 @@ struct Force {
 
 /// Components of the total force that all other present taons exert on present taon i.
 /// Each pair term uses the parameters of the source's group. Throws FloatingPointError.
-Extended ForceX(const SimulationState& state, int i);
-Extended ForceY(const SimulationState& state, int i);
-Extended ForceZ(const SimulationState& state, int i);
+Extended ForceX(const Scene& state, int i);
+Extended ForceY(const Scene& state, int i);
+Extended ForceZ(const Scene& state, int i);
 
 /// All three components at once, sharing r and the bracket of each pair; the same values as
 /// ForceX, ForceY and ForceZ. Throws FloatingPointError.
-Force ForceOn(const SimulationState& state, int i);
+Force ForceOn(const Scene& state, int i);
 
 }  // namespace kelvarin

@@ -17,12 +17,12 @@ namespace law {
 enum class Axis { X, Y, Z };
 
 /// Sum of the pair terms on taon i, all three components at once. Raises flags, never throws.
-Force SharedForceOn(const SimulationState& s, int i,
+Force SharedForceOn(const Scene& s, int i,
                     const std::array<LengthConstants<Extended>, 3>& constants);
 
 /// One component exactly as the law is written, length constants included; throws on the
 /// first floating-point error.
-CheckedExtended CheckedForceComponent(const SimulationState& s, int i, Axis axis);
+CheckedExtended CheckedForceComponent(const Scene& s, int i, Axis axis);
 
 }  // namespace law
 }  // namespace kelvarin

@@ -12,7 +12,7 @@
 #include <array>
 
 #include "engine/interaction_law.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin::law {
 
@@ -23,7 +23,7 @@ using LengthConstants = std::array<Num, 5>;
 /// Length constants of the three groups, index 0 for group 1. All fifteen are computed,
 /// groups without a present taon included, so a zero length parameter always fails.
 template <typename Num>
-std::array<LengthConstants<Num>, 3> ComputeLengthConstants(const SimulationState& s) {
+std::array<LengthConstants<Num>, 3> ComputeLengthConstants(const Scene& s) {
     const Num numerator = 1.029L;
     const std::array<GroupParameters, 3> groups = {ParametersOfGroup(s, 1), ParametersOfGroup(s, 2),
                                                    ParametersOfGroup(s, 3)};

@@ -30,9 +30,11 @@ struct GroupParameters {
 };
 
 /// The physics of a scene: taon slots, time step and group parameters.
-struct SimulationState {
-    int TaonCount = MaxTaons;
-
+///
+/// Each slot has its current position and velocity (X … W), the next-step copies the step
+/// advances (NextX … NextW) and the position the view shows (ShownX … ShownZ). SetTaon sets all of
+/// them at once, so they cannot drift apart.
+struct Scene {
     /// Presence byte as stored in a scene file: 0 is an empty slot, any other value a taon.
     SlotArray<std::uint8_t> Present;
     SlotArray<Extended> X, Y, Z;
@@ -49,18 +51,34 @@ struct SimulationState {
     bool IsPresent(int slot) const { return Present[slot] != 0; }
 };
 
+/// A taon's position (x, y, z) and velocity (v, u, w).
+struct TaonMotion {
+    Extended x = 0, y = 0, z = 0, v = 0, u = 0, w = 0;
+};
+
+/// Whether SetTaon moves the shown position with the taon. Keep serves while the built-in
+/// figure occupies the shown positions.
+enum class ShownPosition { Follow, Keep };
+
+/// Sets slot i's current and next-step position and velocity and, unless told to keep it, its
+/// shown position. Copies the bit patterns exactly, signalling NaNs included.
+void SetTaon(Scene& scene, int slot, const TaonMotion& motion,
+             ShownPosition shown = ShownPosition::Follow);
+
+/// Slot i's current position and velocity, bit for bit.
+TaonMotion TaonAt(const Scene& scene, int slot);
+
 /// Number of scalar parameters: DT followed by A1..G1, A2..G2, A3..G3.
 inline constexpr int ScalarParameterCount = 19;
 
 /// The scalar parameters in their stored order: DT, then A, B, C, D, F, G of groups 1, 2, 3.
-std::array<Extended*, ScalarParameterCount> ScalarParameters(SimulationState& state);
-std::array<const Extended*, ScalarParameterCount> ScalarParameters(const SimulationState& state);
+std::array<Extended*, ScalarParameterCount> ScalarParameters(Scene& state);
+std::array<const Extended*, ScalarParameterCount> ScalarParameters(const Scene& state);
 
-/// Group (1, 2 or 3) of slot j, computed against TaonCount: the last 20 slots are group 3,
-/// the 30 before them group 2, the rest group 1.
-int GroupOf(const SimulationState& state, int j);
+/// Group (1, 2 or 3) of slot j: slots 1 to 50 are group 1, 51 to 80 group 2, 81 to 100 group 3.
+int GroupOf(int j);
 
 /// The parameter set of group g (1..3).
-GroupParameters ParametersOfGroup(const SimulationState& state, int g);
+GroupParameters ParametersOfGroup(const Scene& state, int g);
 
 }  // namespace kelvarin

@@ -30,7 +30,7 @@ bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
 
 // A NaN read from a scene file would pass through the shared evaluation with a sign that may
 // differ from the written order's; such scenes take the written order.
-bool HasNaNInputs(const SimulationState& s, const std::array<GroupParameters, 3>& groups) {
+bool HasNaNInputs(const Scene& s, const std::array<GroupParameters, 3>& groups) {
     for (const GroupParameters& p : groups) {
         for (Extended v : {p.A, p.B, p.C, p.D, p.F, p.G}) {
             if (std::isnan(v)) {
@@ -38,7 +38,7 @@ bool HasNaNInputs(const SimulationState& s, const std::array<GroupParameters, 3>
             }
         }
     }
-    for (int i = 1; i <= s.TaonCount; ++i) {
+    for (int i = 1; i <= MaxTaons; ++i) {
         if (s.IsPresent(i) && (std::isnan(s.X[i]) || std::isnan(s.Y[i]) || std::isnan(s.Z[i]))) {
             return true;
         }
@@ -80,10 +80,10 @@ StepEngine::StepEngine(int threads)
 
 StepEngine::~StepEngine() = default;
 
-void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
+void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
     Workspace& w = *work_;
     w.count = 0;
-    for (int i = 1; i <= s.TaonCount; ++i) {
+    for (int i = 1; i <= MaxTaons; ++i) {
         if (s.IsPresent(i)) {
             w.present[static_cast<std::size_t>(w.count++)] = i;
         }
@@ -107,7 +107,7 @@ void StepEngine::AdvanceStep(SimulationState& s, Extended coolFactor) {
     std::array<bool, 3> groupHasTaon{};
     for (int n = 0; n < w.count; ++n) {
         const int slot = w.present[static_cast<std::size_t>(n)];
-        const int g = GroupOf(s, slot);
+        const int g = GroupOf(slot);
         w.groupOf[static_cast<std::size_t>(slot)] = g;
         groupHasTaon[static_cast<std::size_t>(g - 1)] = true;
     }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/extended.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 #include "engine/worker_pool.h"
 
 namespace kelvarin {
@@ -28,7 +28,7 @@ class StepEngine {
     int threads() const { return pool_.size(); }
 
     /// One time step, as AdvanceStep describes. A failed step leaves the state as it was.
-    void AdvanceStep(SimulationState& state, Extended coolFactor);
+    void AdvanceStep(Scene& state, Extended coolFactor);
 
   private:
     struct Workspace;

@@ -22,7 +22,7 @@ void AdvanceComponent(const Num& force, const Num& dt, const Num& factor, Num& v
 
 }  // namespace
 
-void AdvanceTaon(const SimulationState& s, int i, const Force& force, Extended coolFactor,
+void AdvanceTaon(const Scene& s, int i, const Force& force, Extended coolFactor,
                  AdvancedTaon& out) {
     out = {s.NextX[i], s.NextY[i], s.NextZ[i], s.NextV[i], s.NextU[i], s.NextW[i]};
     AdvanceComponent(force.x, s.DT, coolFactor, out.v, out.x);
@@ -30,11 +30,11 @@ void AdvanceTaon(const SimulationState& s, int i, const Force& force, Extended c
     AdvanceComponent(force.z, s.DT, coolFactor, out.w, out.z);
 }
 
-void LiteralStep(const SimulationState& s, Extended coolFactor, AdvancedTaons& out) {
+void LiteralStep(const Scene& s, Extended coolFactor, AdvancedTaons& out) {
     ClearFloatingPointFlags();
     const CheckedExtended dt = s.DT;
     const CheckedExtended factor = coolFactor;
-    for (int i = 1; i <= s.TaonCount; ++i) {
+    for (int i = 1; i <= MaxTaons; ++i) {
         if (!s.IsPresent(i)) {
             continue;
         }
@@ -58,27 +58,12 @@ void LiteralStep(const SimulationState& s, Extended coolFactor, AdvancedTaons& o
     }
 }
 
-void Commit(SimulationState& s, const AdvancedTaons& advanced) {
-    for (int i = 1; i <= s.TaonCount; ++i) {
+void Commit(Scene& s, const AdvancedTaons& advanced) {
+    for (int i = 1; i <= MaxTaons; ++i) {
         if (!s.IsPresent(i)) {
             continue;
         }
-        const AdvancedTaon& a = advanced[static_cast<std::size_t>(i - 1)];
-        s.NextX[i] = a.x;
-        s.NextY[i] = a.y;
-        s.NextZ[i] = a.z;
-        s.NextV[i] = a.v;
-        s.NextU[i] = a.u;
-        s.NextW[i] = a.w;
-        s.X[i] = a.x;
-        s.V[i] = a.v;
-        s.Y[i] = a.y;
-        s.U[i] = a.u;
-        s.Z[i] = a.z;
-        s.W[i] = a.w;
-        s.ShownX[i] = a.x;
-        s.ShownY[i] = a.y;
-        s.ShownZ[i] = a.z;
+        SetTaon(s, i, advanced[static_cast<std::size_t>(i - 1)]);
     }
 }
 

@@ -6,28 +6,26 @@
 #include <array>
 
 #include "engine/interaction_law.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin::step {
 
 /// A taon's next-step position and velocity, computed before anything is stored.
-struct AdvancedTaon {
-    Extended x = 0, y = 0, z = 0, v = 0, u = 0, w = 0;
-};
+using AdvancedTaon = TaonMotion;
 
 using AdvancedTaons = std::array<AdvancedTaon, MaxTaons>;
 
 /// v' = factor × v + force × DT, then position' = position + v' × DT, per component, from the
 /// taon's next-step values.
-void AdvanceTaon(const SimulationState& s, int i, const Force& force, Extended coolFactor,
+void AdvanceTaon(const Scene& s, int i, const Force& force, Extended coolFactor,
                  AdvancedTaon& out);
 
 /// The step exactly as written, taon by taon and component by component, with a flag test
 /// after every operation. Throws FloatingPointError for the first error met; otherwise fills
 /// `out` for every present taon. Stores nothing.
-void LiteralStep(const SimulationState& s, Extended coolFactor, AdvancedTaons& out);
+void LiteralStep(const Scene& s, Extended coolFactor, AdvancedTaons& out);
 
 /// Stores a completed step: next-step, current and shown values of every present taon.
-void Commit(SimulationState& s, const AdvancedTaons& advanced);
+void Commit(Scene& s, const AdvancedTaons& advanced);
 
 }  // namespace kelvarin::step

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/extended.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin {
 
@@ -14,6 +14,6 @@ Extended CoolFactor(bool coolOn);
 ///
 /// Throws FloatingPointError with the message of the first error in evaluation order; a failed
 /// step leaves the whole state, next-step arrays included, exactly as it was.
-void AdvanceStep(SimulationState& state, Extended coolFactor);
+void AdvanceStep(Scene& state, Extended coolFactor);
 
 }  // namespace kelvarin

@@ -22,11 +22,11 @@ constexpr GrowthStep ChainSteps[] = {
     {18, 10, 16, 17, 14}, {19, 10, 16, 18, 17},
 };
 
-Point3 ShownPoint(const SimulationState& s, int k) {
+Point3 ShownPoint(const Scene& s, int k) {
     return {s.ShownX[k], s.ShownY[k], s.ShownZ[k]};
 }
 
-void SetShownPoint(SimulationState& s, int k, const Point3& p) {
+void SetShownPoint(Scene& s, int k, const Point3& p) {
     s.ShownX[k] = p.x;
     s.ShownY[k] = p.y;
     s.ShownZ[k] = p.z;
@@ -34,7 +34,7 @@ void SetShownPoint(SimulationState& s, int k, const Point3& p) {
 
 // Figure 1: two tetrahedra on a unit triangle, then fourteen more, each the reflection of the
 // previous one's far corner through the centroid of their shared face.
-void BuildTetrahedronChain(SimulationState& s) {
+void BuildTetrahedronChain(Scene& s) {
     const Extended r = 0.5L / std::sin(PiOver3);    // circumradius of the unit triangle
     const Extended h = std::sqrt(1 - 0.5L * 0.5L);  // height of the unit triangle
     // Apex offset √0.5, not a regular tetrahedron's √(2/3): the first two tetrahedra have
@@ -70,7 +70,7 @@ Point3 WeightedPoint(const Point3& a, const Point3& b, double weight) {
 namespace {
 
 // A figure never leaves stale points behind.
-void ClearShownPositions(SimulationState& state) {
+void ClearShownPositions(Scene& state) {
     for (int i = 1; i <= MaxTaons; ++i) {
         state.ShownX[i] = state.ShownY[i] = state.ShownZ[i] = 0;
     }
@@ -78,7 +78,7 @@ void ClearShownPositions(SimulationState& state) {
 
 }  // namespace
 
-void BuildImageFigure(SimulationState& state, int figureKind) {
+void BuildImageFigure(Scene& state, int figureKind) {
     ClearShownPositions(state);
     if (figureKind == 1) {
         BuildTetrahedronChain(state);
@@ -86,7 +86,7 @@ void BuildImageFigure(SimulationState& state, int figureKind) {
 }
 
 // The easy square: four taons at rest around a square of side 0.424 in the plane y = 0.212.
-void BuildEasySquare(SimulationState& s) {
+void BuildEasySquare(Scene& s) {
     ClearShownPositions(s);
     constexpr Extended Corners[4][3] = {{0.212L, 0.212L, -0.212L},
                                         {0.212L, 0.212L, 0.212L},
@@ -106,11 +106,7 @@ void BuildEasySquare(SimulationState& s) {
 
     for (int i = 1; i <= 4; ++i) {
         s.Present[i] = 1;
-        s.V[i] = s.U[i] = s.W[i] = 0;
-        s.NextV[i] = s.NextU[i] = s.NextW[i] = 0;
-        s.X[i] = s.NextX[i] = s.ShownX[i];
-        s.Y[i] = s.NextY[i] = s.ShownY[i];
-        s.Z[i] = s.NextZ[i] = s.ShownZ[i];
+        SetTaon(s, i, {.x = s.ShownX[i], .y = s.ShownY[i], .z = s.ShownZ[i]});
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/extended.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin::figures {
 
@@ -16,10 +16,10 @@ Point3 WeightedPoint(const Point3& a, const Point3& b, double weight);
 
 /// Writes the built-in figure of the given kind (1 is the tetrahedron chain, any other kind is
 /// empty) into ShownX/Y/Z from scratch and touches nothing else.
-void BuildImageFigure(SimulationState& state, int figureKind);
+void BuildImageFigure(Scene& state, int figureKind);
 
 /// Builds the easy square: four taons at rest in slots 1 to 4, one parameter set for all groups;
 /// taons 5 to 100 keep their values but lose their shown positions.
-void BuildEasySquare(SimulationState& state);
+void BuildEasySquare(Scene& state);
 
 }  // namespace kelvarin::figures

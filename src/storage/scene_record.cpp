@@ -21,18 +21,13 @@ void LoadExtended(const unsigned char* at, Extended& value) {
     std::memcpy(&value, at, ExtendedBytes);
 }
 
-// Plain assignment may pass through the x87 registers, which quiet a signalling NaN.
-void CopyBits(const Extended& from, Extended& to) {
-    std::memcpy(&to, &from, sizeof(Extended));
-}
-
 std::size_t SlotOffset(std::size_t arrayOffset, int slot) {
     return arrayOffset + ExtendedBytes * static_cast<std::size_t>(slot - 1);
 }
 
 }  // namespace
 
-void PackSceneRecord(const SimulationState& s, SceneRecord& record) {
+void PackSceneRecord(const Scene& s, SceneRecord& record) {
     const auto scalars = ScalarParameters(s);
     for (std::size_t n = 0; n < scalars.size(); ++n) {
         StoreExtended(*scalars[n], record.data() + offsets::Scalars + ExtendedBytes * n);
@@ -50,7 +45,7 @@ void PackSceneRecord(const SimulationState& s, SceneRecord& record) {
     }
 }
 
-void UnpackSceneRecord(const SceneRecord& record, SimulationState& s) {
+void UnpackSceneRecord(const SceneRecord& record, Scene& s) {
     const auto scalars = ScalarParameters(s);
     for (std::size_t n = 0; n < scalars.size(); ++n) {
         LoadExtended(record.data() + offsets::Scalars + ExtendedBytes * n, *scalars[n]);
@@ -59,21 +54,14 @@ void UnpackSceneRecord(const SceneRecord& record, SimulationState& s) {
         s.Present[i] = record[offsets::Present + static_cast<std::size_t>(i - 1)];
     }
     for (int i = 1; i <= MaxTaons; ++i) {
-        LoadExtended(record.data() + SlotOffset(offsets::X, i), s.X[i]);
-        LoadExtended(record.data() + SlotOffset(offsets::Y, i), s.Y[i]);
-        LoadExtended(record.data() + SlotOffset(offsets::Z, i), s.Z[i]);
-        LoadExtended(record.data() + SlotOffset(offsets::V, i), s.V[i]);
-        LoadExtended(record.data() + SlotOffset(offsets::U, i), s.U[i]);
-        LoadExtended(record.data() + SlotOffset(offsets::W, i), s.W[i]);
-        CopyBits(s.X[i], s.ShownX[i]);
-        CopyBits(s.X[i], s.NextX[i]);
-        CopyBits(s.Y[i], s.ShownY[i]);
-        CopyBits(s.Y[i], s.NextY[i]);
-        CopyBits(s.Z[i], s.ShownZ[i]);
-        CopyBits(s.Z[i], s.NextZ[i]);
-        CopyBits(s.V[i], s.NextV[i]);
-        CopyBits(s.U[i], s.NextU[i]);
-        CopyBits(s.W[i], s.NextW[i]);
+        TaonMotion m;
+        LoadExtended(record.data() + SlotOffset(offsets::X, i), m.x);
+        LoadExtended(record.data() + SlotOffset(offsets::Y, i), m.y);
+        LoadExtended(record.data() + SlotOffset(offsets::Z, i), m.z);
+        LoadExtended(record.data() + SlotOffset(offsets::V, i), m.v);
+        LoadExtended(record.data() + SlotOffset(offsets::U, i), m.u);
+        LoadExtended(record.data() + SlotOffset(offsets::W, i), m.w);
+        SetTaon(s, i, m);
     }
 }
 
@@ -87,7 +75,7 @@ SceneRecord ReadSceneFile(const std::string& name) {
     return record;
 }
 
-void WriteSceneFile(const std::string& name, const SimulationState& state, SceneRecord& record) {
+void WriteSceneFile(const std::string& name, const Scene& state, SceneRecord& record) {
     PackSceneRecord(state, record);
     WriteFileAtomically(name, record.data(), record.size());
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin::storage {
 
@@ -32,11 +32,11 @@ inline constexpr std::size_t ReservedAtEnd = 6292;
 
 /// Copies DT, the parameters, the presence bytes and the current positions and velocities into
 /// the record as raw bit patterns. The reserved bytes keep what the record holds.
-void PackSceneRecord(const SimulationState& state, SceneRecord& record);
+void PackSceneRecord(const Scene& state, SceneRecord& record);
 
 /// Copies the record into the state as raw bit patterns: DT, the parameters, presence, and for
 /// every slot the current, next-step and shown positions and velocities. Nothing else changes.
-void UnpackSceneRecord(const SceneRecord& record, SimulationState& state);
+void UnpackSceneRecord(const SceneRecord& record, Scene& state);
 
 /// Reads the first record of a scene file; a longer file's rest is ignored. Throws FileOpenError
 /// when the file cannot be opened ("File not found", "File access denied"), FileError when it
@@ -44,6 +44,6 @@ void UnpackSceneRecord(const SceneRecord& record, SimulationState& state);
 SceneRecord ReadSceneFile(const std::string& name);
 
 /// Packs the state into the record and writes it as the whole file, atomically. Throws FileError.
-void WriteSceneFile(const std::string& name, const SimulationState& state, SceneRecord& record);
+void WriteSceneFile(const std::string& name, const Scene& state, SceneRecord& record);
 
 }  // namespace kelvarin::storage

@@ -34,9 +34,9 @@ void AppendShortestNumber(std::string& text, Extended value) {
     text.append(buffer, result.ptr);
 }
 
-std::vector<int> PresentSlots(const SimulationState& s) {
+std::vector<int> PresentSlots(const Scene& s) {
     std::vector<int> slots;
-    for (int i = 1; i <= s.TaonCount; ++i) {
+    for (int i = 1; i <= MaxTaons; ++i) {
         if (s.IsPresent(i)) {
             slots.push_back(i);
         }
@@ -44,7 +44,7 @@ std::vector<int> PresentSlots(const SimulationState& s) {
     return slots;
 }
 
-std::string FrameText(const SimulationState& s, const std::vector<int>& slots, long long step,
+std::string FrameText(const Scene& s, const std::vector<int>& slots, long long step,
                       Extended time) {
     std::string text = std::to_string(slots.size());
     text += "\nProperties=species:S:1:pos:R:3:vel:R:3 Step=";
@@ -54,7 +54,7 @@ std::string FrameText(const SimulationState& s, const std::vector<int>& slots, l
     text += '\n';
     for (const int i : slots) {
         text += 'G';
-        text += std::to_string(GroupOf(s, i));
+        text += std::to_string(GroupOf(i));
         for (const Extended value : {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]}) {
             text += ' ';
             AppendNumber(text, value);
@@ -106,7 +106,7 @@ void XyzTrajectoryWriter::OpenFile(const std::string& path) {
     slotsInFile_.clear();
 }
 
-void XyzTrajectoryWriter::WriteFrame(const SimulationState& state, long long step, Extended time) {
+void XyzTrajectoryWriter::WriteFrame(const Scene& state, long long step, Extended time) {
     std::vector<int> slots = PresentSlots(state);
     if (framesInFile_ > 0 && slots != slotsInFile_) {
         OpenFile(TrajectoryFileName(basePath_, static_cast<int>(files_.size()) + 1));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/extended.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin::storage {
 
@@ -36,7 +36,7 @@ class XyzTrajectoryWriter {
     /// Appends one frame of the current positions and velocities at the given step and time,
     /// in a new file when the present taons changed. Throws FileError; after a failure the
     /// writer stays usable and its files keep the frames written before.
-    void WriteFrame(const SimulationState& state, long long step, Extended time);
+    void WriteFrame(const Scene& state, long long step, Extended time);
 
     /// The files created so far, in order; the last one takes the next frame.
     const std::vector<std::string>& Files() const { return files_; }

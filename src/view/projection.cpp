@@ -73,8 +73,8 @@ std::int32_t ScreenCoordinate(Extended value) {
     return static_cast<std::int32_t>(RoundHalfEven(value));
 }
 
-void ProjectScene(const SimulationState& state, ViewState& view) {
-    const int last = std::min(state.TaonCount, MaxTaons);
+void ProjectScene(const Scene& state, ViewState& view) {
+    const int last = std::min(MaxTaons, MaxTaons);
     for (int i = 1; i <= last; ++i) {
         if (!state.IsPresent(i)) {
             continue;
@@ -85,7 +85,7 @@ void ProjectScene(const SimulationState& state, ViewState& view) {
     }
 }
 
-void ProjectFigure(SimulationState& state, ViewState& view, int count) {
+void ProjectFigure(Scene& state, ViewState& view, int count) {
     const int last = std::min(count, MaxTaons);
     for (int i = 1; i <= last; ++i) {
         const Rotated p =

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/extended.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 #include "view/view_state.h"
 
 namespace kelvarin::view {
@@ -17,12 +17,12 @@ std::int32_t ScreenCoordinate(Extended value);
 
 /// Computes ScreenX/ScreenY of every present taon from its shown position with the current
 /// rotation matrix. Shown positions and the entries of absent taons stay as they are.
-void ProjectScene(const SimulationState& state, ViewState& view);
+void ProjectScene(const Scene& state, ViewState& view);
 
 /// Turns the stored figure points 1..count in place by the current rotation matrix and computes
 /// their screen positions. No presence test; nothing happens for count ≤ 0, and counts beyond
 /// the last slot stop at it.
-void ProjectFigure(SimulationState& state, ViewState& view, int count);
+void ProjectFigure(Scene& state, ViewState& view, int count);
 
 /// Centres the view area: CenterX is half the window's outer width, CenterY half the top edge
 /// of the bottom panel, each rounded to the nearest integer with ties to even.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/extended.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin::view {
 

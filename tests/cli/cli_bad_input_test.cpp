@@ -35,7 +35,7 @@ class CliBadInputTest : public ::testing::Test {
 
     // A scene with a few taons, as a file's bytes: one record and what follows it.
     std::vector<unsigned char> SceneBytes(std::size_t size) {
-        SimulationState scene = testing::RandomScene({.seed = 9, .count = 3});
+        Scene scene = testing::RandomScene({.seed = 9, .count = 3});
         storage::SceneRecord record{};
         storage::PackSceneRecord(scene, record);
         std::vector<unsigned char> bytes(record.begin(), record.end());

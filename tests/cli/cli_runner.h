@@ -41,8 +41,8 @@ inline std::string Quoted(const std::vector<std::string>& arguments) {
 /// Two taons heading straight for each other with no force between them: they meet at the
 /// origin, and step 5 fails with "Floating point division by zero". A runner that reports
 /// anything else for a longer run stopped before its first step.
-inline SimulationState CollidingScene() {
-    SimulationState scene;
+inline Scene CollidingScene() {
+    Scene scene;
     scene.DT = 0.25L;
     SetAllGroups(scene, SquareParameters());
     PlaceTaon(scene, 1, -1, 0, 0, 1, 0, 0);

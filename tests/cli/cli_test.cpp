@@ -30,7 +30,7 @@ class CliTest : public ::testing::Test {
   protected:
     Outcome Cli(const std::string& arguments) { return testing::RunCli(folder, arguments); }
 
-    std::string WriteScene(const std::string& name, const SimulationState& s) {
+    std::string WriteScene(const std::string& name, const Scene& s) {
         storage::SceneRecord record{};
         storage::WriteSceneFile(folder.File(name), s, record);
         return folder.File(name);
@@ -40,7 +40,7 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, RunWritesTheStateAfterNStepsAndSummarises) {
-    SimulationState scene = testing::RandomScene({.seed = 5, .count = 6});
+    Scene scene = testing::RandomScene({.seed = 5, .count = 6});
     scene.DT = 0.002L;
     const std::string in = WriteScene("in.kvrn", scene);
 
@@ -52,7 +52,7 @@ TEST_F(CliTest, RunWritesTheStateAfterNStepsAndSummarises) {
         EXPECT_NE(result.out.find("steps 7, present taons 6"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("steps/s"), std::string::npos);
 
-        SimulationState expected = scene;
+        Scene expected = scene;
         for (int n = 0; n < 7; ++n) {
             oracle::LiteralAdvanceStep(expected, CoolFactor(cool));
         }
@@ -63,7 +63,7 @@ TEST_F(CliTest, RunWritesTheStateAfterNStepsAndSummarises) {
 }
 
 TEST_F(CliTest, RecordsEnergiesAndTrajectoryEveryKStepsFromTheStart) {
-    SimulationState scene = testing::RandomScene({.seed = 9, .count = 5, .equalGroups = false});
+    Scene scene = testing::RandomScene({.seed = 9, .count = 5, .equalGroups = false});
     const std::string in = WriteScene("in.kvrn", scene);
     const std::string csv = folder.File("energy.csv");
     const std::string xyz = folder.File("run.xyz");
@@ -72,8 +72,8 @@ TEST_F(CliTest, RecordsEnergiesAndTrajectoryEveryKStepsFromTheStart) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     // Records at steps 0, 3 and 6, each against the state after that many steps.
-    std::vector<SimulationState> expected;
-    SimulationState s = scene;
+    std::vector<Scene> expected;
+    Scene s = scene;
     for (int step = 0; step <= 6; ++step) {
         if (step > 0) {
             oracle::LiteralAdvanceStep(s, 1.0L);
@@ -113,7 +113,7 @@ TEST_F(CliTest, RecordsEnergiesAndTrajectoryEveryKStepsFromTheStart) {
             std::istringstream fields(line);
             std::string species, x;
             fields >> species >> x;
-            EXPECT_EQ(species, "G" + std::to_string(GroupOf(expected[n], i)));
+            EXPECT_EQ(species, "G" + std::to_string(GroupOf(i)));
             EXPECT_EQ(std::strtold(x.c_str(), nullptr), expected[n].X[i]);
         }
     }
@@ -210,7 +210,7 @@ TEST_F(CliTest, HelpListsTheCommandsAndEveryOption) {
 }
 
 TEST_F(CliTest, ShowPrintsParametersAndPresentTaonsInGeneralFormat) {
-    SimulationState scene;
+    Scene scene;
     scene.DT = 0.001L;
     testing::SetGroup(scene, 3, testing::SquareParameters());
     PlaceTaon(scene, 81, 0.212L, -1e-5L, 1e20L, 0, 2.5L, -2.5e-7L);

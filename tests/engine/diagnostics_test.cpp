@@ -49,7 +49,7 @@ long double PlainPairPotential(long double r, const GroupParameters& p) {
 }
 
 // Every pair of a scene at its distance, with each pair's mean of the two groups' potentials.
-long double PlainPotentialEnergy(const SimulationState& s) {
+long double PlainPotentialEnergy(const Scene& s) {
     long double sum = 0;
     for (int i = 1; i <= MaxTaons; ++i) {
         for (int j = i + 1; j <= MaxTaons; ++j) {
@@ -59,8 +59,8 @@ long double PlainPotentialEnergy(const SimulationState& s) {
             const long double r = std::sqrt((s.X[i] - s.X[j]) * (s.X[i] - s.X[j]) +
                                             (s.Y[i] - s.Y[j]) * (s.Y[i] - s.Y[j]) +
                                             (s.Z[i] - s.Z[j]) * (s.Z[i] - s.Z[j]));
-            sum += (PlainPairPotential(r, ParametersOfGroup(s, GroupOf(s, i))) +
-                    PlainPairPotential(r, ParametersOfGroup(s, GroupOf(s, j)))) /
+            sum += (PlainPairPotential(r, ParametersOfGroup(s, GroupOf(i))) +
+                    PlainPairPotential(r, ParametersOfGroup(s, GroupOf(j)))) /
                    2;
         }
     }
@@ -69,8 +69,8 @@ long double PlainPotentialEnergy(const SimulationState& s) {
 
 // Four taons of group 1 with the worked example's parameters, close enough to push and pull
 // each other hard, all of them moving.
-SimulationState MovingCluster() {
-    SimulationState s;
+Scene MovingCluster() {
+    Scene s;
     s.DT = 0.001L;
     SetAllGroups(s, ExampleParameters());
     PlaceTaon(s, 1, 0, 0, 0, 0.3L, -0.2L, 0.1L);
@@ -81,7 +81,7 @@ SimulationState MovingCluster() {
 }
 
 TEST(DiagnosticsTest, KineticEnergyMomentumAndCentreOfTwoMovingTaons) {
-    SimulationState s;
+    Scene s;
     SetAllGroups(s, ExampleParameters());
     PlaceTaon(s, 3, 0, 0, 0, 1, 2, 2);
     PlaceTaon(s, 70, 2, 4, -6, 0.5L, 0, -1.5L);
@@ -103,7 +103,7 @@ TEST(DiagnosticsTest, KineticEnergyMomentumAndCentreOfTwoMovingTaons) {
 }
 
 TEST(DiagnosticsTest, NoPresentTaonGivesZerosEvenWithZeroParameters) {
-    SimulationState s;
+    Scene s;
     s.X[1] = 5;
     s.V[1] = 3;
     const Diagnostics d = ComputeDiagnostics(s);
@@ -144,7 +144,7 @@ TEST(PairPotentialTest, MatchesWorkedValuesAndThePlainFormula) {
 }
 
 TEST(DiagnosticsTest, PairsOfDifferentGroupsTakeTheMeanOfBothPotentials) {
-    SimulationState s;
+    Scene s;
     SetGroup(s, 1, ExampleParameters());
     SetGroup(s, 2, {0.5L, 1.2L, 2.5L, 3, 4.5L, 6});
     SetGroup(s, 3, {2, 0.9L, 1.8L, 2.7L, 3.6L, 4.5L});
@@ -156,7 +156,7 @@ TEST(DiagnosticsTest, PairsOfDifferentGroupsTakeTheMeanOfBothPotentials) {
     EXPECT_NEAR(ComputeDiagnostics(s).potential / expected, 1.0L, 1e-15L);
 
     // Groups with equal parameters give the pair's own potential, not a rounded mean.
-    SimulationState equal;
+    Scene equal;
     SetAllGroups(equal, SquareParameters());
     PlaceTaon(equal, 10, 0, 0, 0);
     PlaceTaon(equal, 95, 0.2L, 0.1L, 0.15L);
@@ -166,19 +166,19 @@ TEST(DiagnosticsTest, PairsOfDifferentGroupsTakeTheMeanOfBothPotentials) {
 
 struct GradientCase {
     const char* name;
-    SimulationState scene;
+    Scene scene;
 };
 
-SimulationState ExamplePair(Extended d) {
-    SimulationState s;
+Scene ExamplePair(Extended d) {
+    Scene s;
     SetAllGroups(s, ExampleParameters());
     PlaceTaon(s, 1, 0, 0, 0);
     PlaceTaon(s, 2, d, 0, 0);
     return s;
 }
 
-SimulationState RandomExampleScene(unsigned seed, bool firstSlots) {
-    SimulationState s =
+Scene RandomExampleScene(unsigned seed, bool firstSlots) {
+    Scene s =
         testing::RandomScene({.seed = seed, .count = 6, .firstSlots = firstSlots, .spread = 2.5L});
     SetAllGroups(s, ExampleParameters());
     return s;
@@ -196,7 +196,7 @@ TEST(DiagnosticsTest, ForceIsMinusTheGradientOfThePotentialEnergy) {
     };
     constexpr Extended h = 1e-6L;
     for (const GradientCase& c : cases) {
-        SimulationState s = c.scene;
+        Scene s = c.scene;
         for (int i = 1; i <= MaxTaons; ++i) {
             if (!s.IsPresent(i)) {
                 continue;
@@ -222,8 +222,8 @@ TEST(DiagnosticsTest, ForceIsMinusTheGradientOfThePotentialEnergy) {
 }
 
 TEST(DiagnosticsTest, MomentumIsConservedInARunWithoutCooling) {
-    SimulationState s = MovingCluster();
-    const SimulationState start = s;
+    Scene s = MovingCluster();
+    const Scene start = s;
     const Diagnostics before = ComputeDiagnostics(s);
     for (int n = 0; n < 200; ++n) {
         AdvanceStep(s, CoolFactor(false));
@@ -248,8 +248,8 @@ TEST(DiagnosticsTest, MomentumIsConservedInARunWithoutCooling) {
 }
 
 TEST(DiagnosticsTest, CoolingDrainsTheEnergyThatARunWithoutItKeeps) {
-    SimulationState cooled = MovingCluster();
-    SimulationState free = cooled;
+    Scene cooled = MovingCluster();
+    Scene free = cooled;
     const Extended start = ComputeDiagnostics(cooled).total;
     for (int n = 0; n < 200; ++n) {
         AdvanceStep(cooled, CoolFactor(true));
@@ -262,22 +262,22 @@ TEST(DiagnosticsTest, CoolingDrainsTheEnergyThatARunWithoutItKeeps) {
 
 struct ErrorCase {
     const char* name;
-    void (*spoil)(SimulationState&);
+    void (*spoil)(Scene&);
     const char* message;
 };
 
 TEST(DiagnosticsTest, FloatingPointErrorsThrowAndLeaveNoFlags) {
     const ErrorCase cases[] = {
-        {"two taons at one position", [](SimulationState& s) { PlaceTaon(s, 3, 0, 0, 0); },
+        {"two taons at one position", [](Scene& s) { PlaceTaon(s, 3, 0, 0, 0); },
          "Floating point division by zero"},
-        {"zero length parameter", [](SimulationState& s) { s.D1 = 0; },
+        {"zero length parameter", [](Scene& s) { s.D1 = 0; },
          "Floating point division by zero"},
-        {"negative length parameter", [](SimulationState& s) { s.G1 = -5; },
+        {"negative length parameter", [](Scene& s) { s.G1 = -5; },
          "Invalid floating point operation"},
-        {"overflow", [](SimulationState& s) { s.V[2] = 1e3000L; }, "Floating point overflow"},
+        {"overflow", [](Scene& s) { s.V[2] = 1e3000L; }, "Floating point overflow"},
     };
     for (const ErrorCase& c : cases) {
-        SimulationState s = ExamplePair(1);
+        Scene s = ExamplePair(1);
         c.spoil(s);
         std::feclearexcept(FE_ALL_EXCEPT);
         try {
@@ -295,7 +295,7 @@ TEST(DiagnosticsTest, FloatingPointErrorsThrowAndLeaveNoFlags) {
 
 TEST(DiagnosticsTest, FlagsRaisedBeforeAreNeitherBlamedNorLost) {
     // A far pair underflows to nothing, which is no error.
-    SimulationState s = ExamplePair(60);
+    Scene s = ExamplePair(60);
     std::feclearexcept(FE_ALL_EXCEPT);
     std::feraiseexcept(FE_DIVBYZERO);
     const Diagnostics d = ComputeDiagnostics(s);

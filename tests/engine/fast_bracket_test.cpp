@@ -102,7 +102,7 @@ TEST(FastBracketTest, QEqualsTheWrittenOneAroundItsThreshold) {
     // the walked logarithm, as the step computes it.
     for (const GroupParameters& p : {testing::ExampleParameters(), testing::SquareParameters(),
                                      GroupParameters{2, 0.3L, 7, 0.5L, 40, 3}}) {
-        SimulationState s;
+        Scene s;
         testing::SetAllGroups(s, p);
         const law::GroupConstants c =
             law::MakeGroupConstants(p.A, law::ComputeLengthConstants<Extended>(s)[0]);

@@ -18,13 +18,12 @@ using testing::SameBits;
 using testing::SetAllGroups;
 using testing::SetGroup;
 
-TEST(GroupOfTest, SlotsFallIntoTheirGroupsByTaonCount) {
-    SimulationState s;
+TEST(GroupOfTest, SlotsFallIntoTheirGroups) {
     const struct {
         int slot, group;
     } cases[] = {{1, 1}, {50, 1}, {51, 2}, {80, 2}, {81, 3}, {100, 3}};
     for (const auto& c : cases) {
-        EXPECT_EQ(GroupOf(s, c.slot), c.group) << "slot " << c.slot;
+        EXPECT_EQ(GroupOf(c.slot), c.group) << "slot " << c.slot;
     }
 }
 
@@ -45,7 +44,7 @@ struct PairCase {
 class ExamplePairTest : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(ExamplePairTest, ForceMatchesWorkedValueAndIsOpposite) {
-    SimulationState s;
+    Scene s;
     SetAllGroups(s, ExampleParameters());
     PlaceTaon(s, 1, 0, 0, 0);
     PlaceTaon(s, 2, GetParam().distance, 0, 0);
@@ -63,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(WorkedValues, ExamplePairTest,
                                            PairCase{0.5L, -0.00412562, 5e-8}));
 
 TEST(InteractionLawTest, LoneTaonFeelsNoForceAndAbsentSlotsExertNone) {
-    SimulationState s;
+    Scene s;
     SetAllGroups(s, ExampleParameters());
     PlaceTaon(s, 1, 0.3L, -0.2L, 0.1L);
     // Absent slots with positions that would fail or dominate if they took part.
@@ -80,14 +79,14 @@ TEST(InteractionLawTest, LoneTaonFeelsNoForceAndAbsentSlotsExertNone) {
 
 TEST(InteractionLawTest, PairTermUsesTheSourceGroupsParameters) {
     const GroupParameters group3 = {1.7L, 1.5L, 2.5L, 3.5L, 4.5L, 5.5L};
-    SimulationState s;
+    Scene s;
     SetAllGroups(s, ExampleParameters());
     SetGroup(s, 3, group3);
     PlaceTaon(s, 2, 0, 0, 0);
     PlaceTaon(s, 81, 0.8L, 0.3L, -0.2L);
 
     // The same geometry with both taons in group 1 carrying group 3's parameters.
-    SimulationState reference;
+    Scene reference;
     SetAllGroups(reference, group3);
     PlaceTaon(reference, 2, 0, 0, 0);
     PlaceTaon(reference, 1, 0.8L, 0.3L, -0.2L);
@@ -105,7 +104,7 @@ TEST(InteractionLawTest, PairTermUsesTheSourceGroupsParameters) {
 
 TEST(InteractionLawTest, SharedEvaluationEqualsLiteralComponentsBitForBit) {
     for (bool equalGroups : {true, false}) {
-        const SimulationState s =
+        const Scene s =
             testing::RandomScene({.seed = 7, .count = 30, .equalGroups = equalGroups});
         for (int i = 1; i <= MaxTaons; ++i) {
             if (!s.IsPresent(i)) {

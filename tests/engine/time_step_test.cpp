@@ -27,11 +27,11 @@ TEST(CoolFactorTest, IsNearestExtendedToPointNineNineOrExactlyOne) {
 }
 
 TEST(AdvanceStepTest, LoneTaonMovesInAStraightLineOrSlowsWithCooling) {
-    SimulationState s;
+    Scene s;
     s.DT = 0.01L;
     testing::SetAllGroups(s, SquareParameters());
     PlaceTaon(s, 1, 1, 2, 3, 0.5L, -0.25L, 2);
-    SimulationState cooled = s;
+    Scene cooled = s;
 
     Extended x = 1, v = 0.5L, cooledV = 0.5L;
     for (int n = 0; n < 50; ++n) {
@@ -48,7 +48,7 @@ TEST(AdvanceStepTest, LoneTaonMovesInAStraightLineOrSlowsWithCooling) {
 }
 
 TEST(AdvanceStepTest, AbsentSlotsKeepEveryValue) {
-    SimulationState s = RandomScene({.seed = 3, .count = 10});
+    Scene s = RandomScene({.seed = 3, .count = 10});
     for (int i = 1; i <= MaxTaons; ++i) {
         if (!s.IsPresent(i)) {
             s.X[i] = i;
@@ -56,7 +56,7 @@ TEST(AdvanceStepTest, AbsentSlotsKeepEveryValue) {
             s.ShownZ[i] = 2 * i;
         }
     }
-    const SimulationState before = s;
+    const Scene before = s;
     AdvanceStep(s, CoolFactor(false));
     for (int i = 1; i <= MaxTaons; ++i) {
         if (!s.IsPresent(i)) {
@@ -69,9 +69,9 @@ TEST(AdvanceStepTest, AbsentSlotsKeepEveryValue) {
 }
 
 TEST(AdvanceStepTest, EmptySceneChangesNothingEvenWithZeroParameters) {
-    SimulationState s;  // every parameter 0: the law would divide by zero
+    Scene s;  // every parameter 0: the law would divide by zero
     s.X[5] = 1;
-    const SimulationState before = s;
+    const Scene before = s;
     AdvanceStep(s, CoolFactor(true));
     EXPECT_TRUE(SameTaonState(s, before));
 }
@@ -88,8 +88,8 @@ class OracleAgreementTest : public ::testing::TestWithParam<OracleCase> {};
 TEST_P(OracleAgreementTest, StepsEqualTheLiteralLawBitForBit) {
     for (int threads : {1, 2, 3}) {
         StepEngine engine(threads);
-        SimulationState stepped = RandomScene(GetParam().scene);
-        SimulationState literal = stepped;
+        Scene stepped = RandomScene(GetParam().scene);
+        Scene literal = stepped;
         for (int n = 0; n < GetParam().steps; ++n) {
             engine.AdvanceStep(stepped, CoolFactor(GetParam().cool));
             oracle::LiteralAdvanceStep(literal, CoolFactor(GetParam().cool));
@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A scene of two groups in which something fails; slot 1 and 2 run fine.
-SimulationState SceneThatFailsAfterAdvancing(void (*spoil)(SimulationState&)) {
-    SimulationState s;
+Scene SceneThatFailsAfterAdvancing(void (*spoil)(Scene&)) {
+    Scene s;
     s.DT = 0.001L;
     for (int g = 1; g <= 3; ++g) {
         SetGroup(s, g, SquareParameters());
@@ -128,7 +128,7 @@ SimulationState SceneThatFailsAfterAdvancing(void (*spoil)(SimulationState&)) {
 
 struct ErrorCase {
     const char* name;
-    void (*spoil)(SimulationState&);
+    void (*spoil)(Scene&);
     const char* message;
 };
 
@@ -137,8 +137,8 @@ class StepErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(StepErrorTest, FailsWithItsMessageAndLeavesTheStateAsItWas) {
     for (int threads : {1, 2}) {
         StepEngine engine(threads);
-        SimulationState s = SceneThatFailsAfterAdvancing(GetParam().spoil);
-        const SimulationState before = s;
+        Scene s = SceneThatFailsAfterAdvancing(GetParam().spoil);
+        const Scene before = s;
         try {
             engine.AdvanceStep(s, CoolFactor(false));
             ADD_FAILURE() << "the step should fail with " << threads << " threads";
@@ -153,21 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, StepErrorTest,
     ::testing::Values(
         ErrorCase{"TwoTaonsAtOnePosition",
-                  [](SimulationState& s) {
+                  [](Scene& s) {
                       PlaceTaon(s, 60, 1, 1, 1);
                       PlaceTaon(s, 61, 1, 1, 1);
                   },
                   "Floating point division by zero"},
-        ErrorCase{"ZeroLengthParameterOfAnEmptyGroup", [](SimulationState& s) { s.F3 = 0; },
+        ErrorCase{"ZeroLengthParameterOfAnEmptyGroup", [](Scene& s) { s.F3 = 0; },
                   "Floating point division by zero"},
         ErrorCase{"NegativeLengthParameter",
-                  [](SimulationState& s) {
+                  [](Scene& s) {
                       s.C2 = -5;
                       PlaceTaon(s, 55, 0, 0.5L, 0);
                   },
                   "Invalid floating point operation"},
         ErrorCase{"Overflow",
-                  [](SimulationState& s) {
+                  [](Scene& s) {
                       s.A1 = 1e4000L;
                       s.DT = 1e4000L;
                   },
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The first error in evaluation order counts, not the most severe one: taon 1 meets
         // taon 3 at its own position before it meets the negative parameter of group 3.
         ErrorCase{"FirstErrorInOrderWins",
-                  [](SimulationState& s) {
+                  [](Scene& s) {
                       PlaceTaon(s, 3, 0, 0, 0);
                       s.G3 = -1;
                       PlaceTaon(s, 90, 0.7L, 0.1L, 0);
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdvanceStepTest, AStepAfterAFailedOneAdvancesEveryTaonOnce) {
-    SimulationState s = SceneThatFailsAfterAdvancing([](SimulationState& st) {
+    Scene s = SceneThatFailsAfterAdvancing([](Scene& st) {
         PlaceTaon(st, 60, 1, 1, 1);
         PlaceTaon(st, 61, 1, 1, 1);
     });
@@ -192,7 +192,7 @@ TEST(AdvanceStepTest, AStepAfterAFailedOneAdvancesEveryTaonOnce) {
 
     // The user removes the clash; the next step must equal a first step from the start.
     s.Present[61] = 0;
-    SimulationState literal = s;
+    Scene literal = s;
     AdvanceStep(s, CoolFactor(false));
     oracle::LiteralAdvanceStep(literal, CoolFactor(false));
     EXPECT_TRUE(SameTaonState(s, literal));
@@ -201,13 +201,13 @@ TEST(AdvanceStepTest, AStepAfterAFailedOneAdvancesEveryTaonOnce) {
 TEST(AdvanceStepTest, ScenesWithNaNOrAGroupThatWouldFailAloneStillStepExactly) {
     // A NaN read from a file, and a negative length parameter in a group without taons: the
     // written order meets no error in either, and the step must give its results exactly.
-    SimulationState withNaN = RandomScene({.seed = 31, .count = 6, .firstSlots = true});
+    Scene withNaN = RandomScene({.seed = 31, .count = 6, .firstSlots = true});
     withNaN.X[3] = withNaN.NextX[3] = withNaN.ShownX[3] =
         testing::FromBytes(0xC000000000000123ULL, 0xFFFF);
-    SimulationState unusedGroup = RandomScene({.seed = 32, .count = 6, .firstSlots = true});
+    Scene unusedGroup = RandomScene({.seed = 32, .count = 6, .firstSlots = true});
     unusedGroup.D3 = -4;
-    for (SimulationState* scene : {&withNaN, &unusedGroup}) {
-        SimulationState literal = *scene;
+    for (Scene* scene : {&withNaN, &unusedGroup}) {
+        Scene literal = *scene;
         StepEngine engine(2);
         engine.AdvanceStep(*scene, CoolFactor(false));
         oracle::LiteralAdvanceStep(literal, CoolFactor(false));
@@ -239,11 +239,11 @@ class X87ControlWord {
 };
 
 TEST(AdvanceStepTest, RefusesAProcessorNotSetToExtendedPrecisionAndNearestRounding) {
-    const SimulationState scene = RandomScene({.seed = 5, .count = 4});
+    const Scene scene = RandomScene({.seed = 5, .count = 4});
     // 0x037F is the default: all exceptions masked, 64-bit precision, round to nearest.
     for (const std::uint16_t word : {std::uint16_t{0x027F}, std::uint16_t{0x007F},
                                      std::uint16_t{0x0F7F}, std::uint16_t{0x077F}}) {
-        SimulationState s = scene;
+        Scene s = scene;
         {
             const X87ControlWord changed(word);
             EXPECT_THROW(StepEngine(1).AdvanceStep(s, CoolFactor(false)), FloatingPointError)
@@ -251,19 +251,19 @@ TEST(AdvanceStepTest, RefusesAProcessorNotSetToExtendedPrecisionAndNearestRoundi
         }
         EXPECT_TRUE(SameTaonState(s, scene));
     }
-    SimulationState s = scene;
+    Scene s = scene;
     const X87ControlWord standard(0x037F);
     EXPECT_NO_THROW(StepEngine(1).AdvanceStep(s, CoolFactor(false)));
 }
 
 TEST(AdvanceStepTest, StepKeepsNoStateOfItsOwn) {
-    SimulationState straight = RandomScene({.seed = 21, .count = 8});
-    SimulationState interrupted = straight;
+    Scene straight = RandomScene({.seed = 21, .count = 8});
+    Scene interrupted = straight;
     AdvanceStep(straight, CoolFactor(false));
     AdvanceStep(straight, CoolFactor(false));
 
     AdvanceStep(interrupted, CoolFactor(false));
-    SimulationState other = RandomScene({.seed = 22, .count = 30});
+    Scene other = RandomScene({.seed = 22, .count = 30});
     AdvanceStep(other, CoolFactor(true));  // unrelated work between the two steps
     AdvanceStep(interrupted, CoolFactor(false));
     EXPECT_TRUE(SameTaonState(straight, interrupted));

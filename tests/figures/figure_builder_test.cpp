@@ -38,7 +38,7 @@ constexpr ChainPoint ExpectedChain[] = {
 // Half a unit of the sixth decimal, with room for the table's own rounding of the last digit.
 constexpr double SixDecimals = 5.0e-7 + 1e-12;
 
-Extended Distance(const SimulationState& s, int a, int b) {
+Extended Distance(const Scene& s, int a, int b) {
     const Extended dx = s.ShownX[a] - s.ShownX[b];
     const Extended dy = s.ShownY[a] - s.ShownY[b];
     const Extended dz = s.ShownZ[a] - s.ShownZ[b];
@@ -46,8 +46,8 @@ Extended Distance(const SimulationState& s, int a, int b) {
 }
 
 // A state with something in every array and parameter, so that any stray write shows.
-SimulationState BusyState() {
-    SimulationState s = RandomScene({.seed = 7, .count = 60, .equalGroups = false});
+Scene BusyState() {
+    Scene s = RandomScene({.seed = 7, .count = 60, .equalGroups = false});
     for (int i = 1; i <= MaxTaons; ++i) {
         s.ShownX[i] = 10 + i;
         s.ShownY[i] = -20 - i;
@@ -57,7 +57,7 @@ SimulationState BusyState() {
     return s;
 }
 
-void ClearShown(SimulationState& s) {
+void ClearShown(Scene& s) {
     for (int i = 1; i <= MaxTaons; ++i) {
         s.ShownX[i] = s.ShownY[i] = s.ShownZ[i] = 0;
     }
@@ -85,7 +85,7 @@ TEST(WeightedPointTest, WeightMultipliesTheSecondPoint) {
 class TetrahedronChainTest : public ::testing::Test {
   protected:
     void SetUp() override { BuildImageFigure(state, 1); }
-    SimulationState state = BusyState();
+    Scene state = BusyState();
 };
 
 TEST_F(TetrahedronChainTest, AllPointsMatchTheTable) {
@@ -124,7 +124,7 @@ TEST_F(TetrahedronChainTest, FirstTetrahedraHaveTheLongerLateralEdges) {
 }
 
 TEST_F(TetrahedronChainTest, TouchesOnlyTheShownPointsAndClearsTheRest) {
-    SimulationState before = BusyState();
+    Scene before = BusyState();
 
     for (int i = 20; i <= MaxTaons; ++i) {
         EXPECT_EQ(state.ShownX[i], 0) << i;
@@ -132,7 +132,7 @@ TEST_F(TetrahedronChainTest, TouchesOnlyTheShownPointsAndClearsTheRest) {
         EXPECT_EQ(state.ShownZ[i], 0) << i;
     }
     // Apart from the shown points, the state is bit for bit what it was.
-    SimulationState expected = before;
+    Scene expected = before;
     for (int i = 1; i <= MaxTaons; ++i) {
         expected.ShownX[i] = state.ShownX[i];
         expected.ShownY[i] = state.ShownY[i];
@@ -142,7 +142,7 @@ TEST_F(TetrahedronChainTest, TouchesOnlyTheShownPointsAndClearsTheRest) {
 }
 
 TEST_F(TetrahedronChainTest, RebuildingRestoresTheStartingOrientation) {
-    const SimulationState first = state;
+    const Scene first = state;
     for (int i = 1; i <= 19; ++i) {  // as a turned figure would leave them
         state.ShownX[i] += 0.3L;
         state.ShownZ[i] = -state.ShownZ[i];
@@ -154,8 +154,8 @@ TEST_F(TetrahedronChainTest, RebuildingRestoresTheStartingOrientation) {
 TEST(EmptyFigureTest, OtherKindsOnlyClearTheShownPoints) {
     for (int kind : {0, 2, -1, 19}) {
         SCOPED_TRACE("figure kind " + std::to_string(kind));
-        SimulationState state = BusyState();
-        SimulationState expected = state;
+        Scene state = BusyState();
+        Scene expected = state;
         ClearShown(expected);
 
         BuildImageFigure(state, kind);
@@ -173,8 +173,8 @@ class EasySquareTest : public ::testing::Test {
         state = before;
         BuildEasySquare(state);
     }
-    SimulationState before = BusyState();
-    SimulationState state;
+    Scene before = BusyState();
+    Scene state;
 };
 
 TEST_F(EasySquareTest, FourTaonsAtRestOnTheCorners) {
@@ -187,20 +187,20 @@ TEST_F(EasySquareTest, FourTaonsAtRestOnTheCorners) {
         const auto& c = corners[i - 1];
         EXPECT_EQ(state.Present[i], 1);
         for (const auto& copy :
-             {&SimulationState::X, &SimulationState::NextX, &SimulationState::ShownX}) {
+             {&Scene::X, &Scene::NextX, &Scene::ShownX}) {
             EXPECT_TRUE(SameBits((state.*copy)[i], c[0]));
         }
         for (const auto& copy :
-             {&SimulationState::Y, &SimulationState::NextY, &SimulationState::ShownY}) {
+             {&Scene::Y, &Scene::NextY, &Scene::ShownY}) {
             EXPECT_TRUE(SameBits((state.*copy)[i], c[1]));
         }
         for (const auto& copy :
-             {&SimulationState::Z, &SimulationState::NextZ, &SimulationState::ShownZ}) {
+             {&Scene::Z, &Scene::NextZ, &Scene::ShownZ}) {
             EXPECT_TRUE(SameBits((state.*copy)[i], c[2]));
         }
         for (const auto& velocity :
-             {&SimulationState::V, &SimulationState::U, &SimulationState::W,
-              &SimulationState::NextV, &SimulationState::NextU, &SimulationState::NextW}) {
+             {&Scene::V, &Scene::U, &Scene::W,
+              &Scene::NextV, &Scene::NextU, &Scene::NextW}) {
             EXPECT_TRUE(SameBits((state.*velocity)[i], 0));
         }
     }
@@ -223,7 +223,7 @@ TEST_F(EasySquareTest, OneParameterSetForAllGroups) {
 }
 
 TEST_F(EasySquareTest, OtherTaonsKeepTheirValuesButLoseTheirShownPositions) {
-    SimulationState expected = before;
+    Scene expected = before;
     // Slots 1..4 and the parameters as the square sets them; everything else as it was,
     // except that no shown position survives outside the square.
     for (int i = 1; i <= 4; ++i) {
@@ -245,7 +245,7 @@ TEST_F(EasySquareTest, OtherTaonsKeepTheirValuesButLoseTheirShownPositions) {
 }
 
 TEST_F(EasySquareTest, BuildingTwiceGivesTheSameState) {
-    const SimulationState once = state;
+    const Scene once = state;
     BuildEasySquare(state);
     EXPECT_TRUE(SameTaonState(once, state));
 }

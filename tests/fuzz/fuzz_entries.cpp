@@ -62,7 +62,7 @@ void SceneRecordInput(const std::uint8_t* data, std::size_t size) {
     Check(std::memcmp(record.data(), data, storage::SceneRecordSize) == 0,
           "the first record is read");
 
-    SimulationState state;
+    Scene state;
     storage::UnpackSceneRecord(record, state);
     storage::SceneRecord again = record;
     storage::PackSceneRecord(state, again);

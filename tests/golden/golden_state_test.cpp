@@ -43,8 +43,8 @@ std::string Sha256Hex(const storage::SceneRecord& record) {
     return hex.str();
 }
 
-SimulationState Example(const std::string& name) {
-    SimulationState s;
+Scene Example(const std::string& name) {
+    Scene s;
     storage::UnpackSceneRecord(
         storage::ReadSceneFile(std::string(KELVARIN_EXAMPLES) + "/" + name + ".kvrn"), s);
     return s;
@@ -53,8 +53,8 @@ SimulationState Example(const std::string& name) {
 // 30 taons on a lattice of spacing 0.4, each moved off it by a few hundredths and given a small
 // velocity. The offsets come from a fixed integer sequence and exact divisions, so the scene
 // does not depend on any library's random distributions.
-SimulationState Lattice(bool distinctGroups) {
-    SimulationState s;
+Scene Lattice(bool distinctGroups) {
+    Scene s;
     s.DT = 0.001L;
     SetGroup(s, 1, SquareParameters());
     SetGroup(s, 2,
@@ -78,7 +78,7 @@ SimulationState Lattice(bool distinctGroups) {
 
 struct GoldenCase {
     std::string name;
-    std::function<SimulationState()> scene;
+    std::function<Scene()> scene;
     int steps;
     bool cool;
 };
@@ -115,7 +115,7 @@ std::string Key(const GoldenCase& c) {
 }
 
 std::string HashAfterSteps(const GoldenCase& c, int threads) {
-    SimulationState s = c.scene();
+    Scene s = c.scene();
     StepEngine engine(threads);
     const Extended factor = CoolFactor(c.cool);
     for (int n = 0; n < c.steps; ++n) {

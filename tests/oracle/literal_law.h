@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 #include "xmath/correctly_rounded.h"
 
 namespace kelvarin::oracle {
@@ -29,7 +29,7 @@ Extended Power(Extended x, Extended y) {
 }
 
 template <typename Math>
-Extended LiteralForce(const SimulationState& s, int i, Component c) {
+Extended LiteralForce(const Scene& s, int i, Component c) {
     Extended kB[4], kC[4], kD[4], kF[4], kG[4];
     kB[1] = 1.029L / s.B1;
     kC[1] = 1.029L / s.C1;
@@ -49,7 +49,7 @@ Extended LiteralForce(const SimulationState& s, int i, Component c) {
     const Extended strength[4] = {0, s.A1, s.A2, s.A3};
 
     Extended sum = 0;
-    for (int j = 1; j <= s.TaonCount; ++j) {
+    for (int j = 1; j <= MaxTaons; ++j) {
         if (j == i || s.Present[j] == 0) {
             continue;
         }
@@ -57,7 +57,7 @@ Extended LiteralForce(const SimulationState& s, int i, Component c) {
         const Extended dy = s.Y[i] - s.Y[j];
         const Extended dz = s.Z[i] - s.Z[j];
         const Extended r = sqrtl((dx * dx + dy * dy) + dz * dz);
-        const int g = j <= s.TaonCount - 50 ? 1 : (j <= s.TaonCount - 20 ? 2 : 3);
+        const int g = j <= MaxTaons - 50 ? 1 : (j <= MaxTaons - 20 ? 2 : 3);
         const Extended A = strength[g];
 
         const Extended sc = (r / (kB[g] * 4)) * 4.725L;
@@ -84,8 +84,8 @@ Extended LiteralForce(const SimulationState& s, int i, Component c) {
 
 /// One step as written: integration pass, then copy pass. Floating-point flags are not tested.
 template <typename Math>
-void LiteralAdvanceStep(SimulationState& s, Extended coolFactor) {
-    for (int i = 1; i <= s.TaonCount; ++i) {
+void LiteralAdvanceStep(Scene& s, Extended coolFactor) {
+    for (int i = 1; i <= MaxTaons; ++i) {
         if (s.Present[i] == 0) {
             continue;
         }
@@ -96,7 +96,7 @@ void LiteralAdvanceStep(SimulationState& s, Extended coolFactor) {
         s.NextW[i] = coolFactor * s.NextW[i] + LiteralForce<Math>(s, i, Component::Z) * s.DT;
         s.NextZ[i] = s.NextZ[i] + s.NextW[i] * s.DT;
     }
-    for (int i = 1; i <= s.TaonCount; ++i) {
+    for (int i = 1; i <= MaxTaons; ++i) {
         if (s.Present[i] == 0) {
             continue;
         }
@@ -112,16 +112,16 @@ void LiteralAdvanceStep(SimulationState& s, Extended coolFactor) {
     }
 }
 
-inline Extended LiteralForceX(const SimulationState& s, int i) {
+inline Extended LiteralForceX(const Scene& s, int i) {
     return LiteralForce<CorrectlyRoundedMath>(s, i, Component::X);
 }
-inline Extended LiteralForceY(const SimulationState& s, int i) {
+inline Extended LiteralForceY(const Scene& s, int i) {
     return LiteralForce<CorrectlyRoundedMath>(s, i, Component::Y);
 }
-inline Extended LiteralForceZ(const SimulationState& s, int i) {
+inline Extended LiteralForceZ(const Scene& s, int i) {
     return LiteralForce<CorrectlyRoundedMath>(s, i, Component::Z);
 }
-inline void LiteralAdvanceStep(SimulationState& s, Extended coolFactor) {
+inline void LiteralAdvanceStep(Scene& s, Extended coolFactor) {
     LiteralAdvanceStep<CorrectlyRoundedMath>(s, coolFactor);
 }
 

@@ -64,8 +64,8 @@ std::size_t EntriesIn(const fs::path& folder) {
         std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-SimulationState SomeScene() {
-    SimulationState s = testing::RandomScene({.seed = 3, .count = 4});
+Scene SomeScene() {
+    Scene s = testing::RandomScene({.seed = 3, .count = 4});
     s.DT = 0.002L;
     return s;
 }
@@ -124,7 +124,7 @@ TEST(BadFileTest, ANameHoldingANulByteIsInvalidAndReachesNoOtherFile) {
     const std::string withNul = scene + std::string(1, '\0') + "junk";
 
     EXPECT_EQ(Outcome([&] { ReadSceneFile(withNul); }), "open: Invalid filename");
-    EXPECT_EQ(Outcome([&] { WriteSceneFile(withNul, SimulationState{}, record); }),
+    EXPECT_EQ(Outcome([&] { WriteSceneFile(withNul, Scene{}, record); }),
               "Invalid filename");
     EXPECT_FALSE(LoadCommentText(withNul).has_value());
     EXPECT_EQ(Outcome([&] { SaveCommentText(withNul, {"would overwrite the scene"}); }),
@@ -168,7 +168,7 @@ TEST(BadFileTest, AWriteThroughASymbolicLinkReplacesTheFileItNames) {
     fs::create_symlink("real/new.kvrn", folder.File("ahead.kvrn"));
 
     for (const char* link : {"relative.kvrn", "chain.kvrn", "ahead.kvrn"}) {
-        SimulationState scene = SomeScene();
+        Scene scene = SomeScene();
         scene.A1 = static_cast<Extended>(std::string(link).size());
         SceneRecord record{};
         WriteSceneFile(folder.File(link), scene, record);

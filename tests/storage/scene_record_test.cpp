@@ -40,7 +40,7 @@ SceneRecord AwkwardRecord() {
 }
 
 TEST(SceneRecordTest, KnownLayoutAndEncoding) {
-    SimulationState s;
+    Scene s;
     s.DT = 120;
     s.G3 = -1;
     s.Present[100] = 1;
@@ -62,9 +62,75 @@ TEST(SceneRecordTest, KnownLayoutAndEncoding) {
     EXPECT_EQ(record[6192], 0);
 }
 
+// Every field of the record at the offset the file format fixes, written here as plain numbers so
+// that a wrong offset in the code cannot hide behind the same wrong offset in the test. Every
+// value is distinct, so two fields swapped show too.
+struct FieldAt {
+    const char* name;
+    std::size_t offset;
+    SlotArray<Extended> Scene::*slots;  // null for the scalars
+};
+const FieldAt RecordLayout[] = {
+    {"X", 192, &Scene::X},  {"Y", 1192, &Scene::Y}, {"Z", 2192, &Scene::Z},
+    {"V", 3192, &Scene::V}, {"U", 4192, &Scene::U}, {"W", 5192, &Scene::W},
+};
+constexpr std::size_t PresenceOffset = 6192;
+Extended SlotValue(std::size_t field, int slot) {
+    return static_cast<Extended>(1000 * (field + 1) + static_cast<std::size_t>(slot)) + 0.25L;
+}
+
+TEST(SceneRecordTest, EveryFieldSitsAtItsOffsetBothWays) {
+    Scene s;
+    const auto scalars = ScalarParameters(s);
+    for (std::size_t n = 0; n < scalars.size(); ++n) {
+        *scalars[n] = static_cast<Extended>(n) + 0.5L;  // DT at 0, A1 at 10, ..., G3 at 180
+    }
+    for (std::size_t f = 0; f < std::size(RecordLayout); ++f) {
+        for (int i = 1; i <= MaxTaons; ++i) {
+            (s.*RecordLayout[f].slots)[i] = SlotValue(f, i);
+        }
+    }
+    for (int i = 1; i <= MaxTaons; ++i) {
+        s.Present[i] = static_cast<std::uint8_t>(i);
+    }
+
+    SceneRecord record{};
+    PackSceneRecord(s, record);
+    SceneRecord expected{};
+    for (std::size_t n = 0; n < 19; ++n) {
+        const Extended value = static_cast<Extended>(n) + 0.5L;
+        std::memcpy(&expected[10 * n], &value, 10);
+    }
+    for (std::size_t f = 0; f < std::size(RecordLayout); ++f) {
+        for (int i = 1; i <= MaxTaons; ++i) {
+            const Extended value = SlotValue(f, i);
+            std::memcpy(&expected[RecordLayout[f].offset + 10 * static_cast<std::size_t>(i - 1)],
+                        &value, 10);
+        }
+    }
+    for (int i = 1; i <= MaxTaons; ++i) {
+        expected[PresenceOffset + static_cast<std::size_t>(i - 1)] = static_cast<unsigned char>(i);
+    }
+    EXPECT_EQ(record, expected);
+
+    Scene unpacked;
+    UnpackSceneRecord(expected, unpacked);
+    const auto unpackedScalars = ScalarParameters(unpacked);
+    for (std::size_t n = 0; n < unpackedScalars.size(); ++n) {
+        EXPECT_TRUE(SameBits(*unpackedScalars[n], static_cast<Extended>(n) + 0.5L)) << n;
+    }
+    for (int i = 1; i <= MaxTaons; ++i) {
+        ASSERT_EQ(unpacked.Present[i], i);
+        for (std::size_t f = 0; f < std::size(RecordLayout); ++f) {
+            ASSERT_TRUE(SameBits((unpacked.*RecordLayout[f].slots)[i], SlotValue(f, i)))
+                << RecordLayout[f].name << " of slot " << i;
+        }
+    }
+}
+
 TEST(SceneRecordTest, UnpackThenPackKeepsEveryByteIncludingReserved) {
     const SceneRecord original = AwkwardRecord();
-    SimulationState s;
+    Scene s;
     UnpackSceneRecord(original, s);
 
     SceneRecord repacked = original;
@@ -83,7 +149,7 @@ TEST(SceneRecordTest, UnpackThenPackKeepsEveryByteIncludingReserved) {
 }
 
 TEST(SceneRecordTest, UnpackFillsNextAndShownCopiesOfEverySlot) {
-    SimulationState s;
+    Scene s;
     s.NextX[7] = 99;
     s.ShownZ[50] = 99;
     UnpackSceneRecord(AwkwardRecord(), s);
@@ -100,7 +166,7 @@ TEST(SceneRecordTest, UnpackFillsNextAndShownCopiesOfEverySlot) {
 
 TEST(SceneFileTest, WriteThenReadIsBitIdentical) {
     TemporaryFolder folder;
-    SimulationState s;
+    Scene s;
     UnpackSceneRecord(AwkwardRecord(), s);
     SceneRecord record = AwkwardRecord();
     WriteSceneFile(folder.File("scene.kvrn"), s, record);
@@ -154,7 +220,7 @@ TEST(SceneFileTest, FailedWriteLeavesTheExistingFileIntact) {
     const std::vector<unsigned char> old(SceneRecordSize, 0x5A);
     WriteBytes(path, old);
 
-    SimulationState s;
+    Scene s;
     SceneRecord record{};
     {
         testing::FileSizeLimit limit(1000);  // the write itself fails part-way
@@ -168,7 +234,7 @@ TEST(SceneFileTest, FailedWriteLeavesTheExistingFileIntact) {
 
 TEST(SceneFileTest, WriteIntoAMissingFolderOrOntoAFolderFails) {
     TemporaryFolder folder;
-    SimulationState s;
+    Scene s;
     SceneRecord record{};
     try {
         WriteSceneFile(folder.File("nowhere/x.kvrn"), s, record);

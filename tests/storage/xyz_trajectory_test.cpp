@@ -75,7 +75,7 @@ std::vector<Frame> ReadFrames(const std::string& path) {
 }
 
 // Checks a frame against the state it was written from: step, time, species and every value.
-void ExpectFrameOf(const Frame& frame, const SimulationState& s, long long step, Extended time) {
+void ExpectFrameOf(const Frame& frame, const Scene& s, long long step, Extended time) {
     const std::string prefix =
         "Properties=species:S:1:pos:R:3:vel:R:3 Step=" + std::to_string(step) + " Time=";
     ASSERT_EQ(frame.comment.substr(0, prefix.size()), prefix);
@@ -87,7 +87,7 @@ void ExpectFrameOf(const Frame& frame, const SimulationState& s, long long step,
         }
         ASSERT_LT(n, frame.taons.size());
         const TaonLine& taon = frame.taons[n++];
-        EXPECT_EQ(taon.species, "G" + std::to_string(GroupOf(s, i))) << "slot " << i;
+        EXPECT_EQ(taon.species, "G" + std::to_string(GroupOf(i))) << "slot " << i;
         const Extended expected[6] = {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]};
         for (int k = 0; k < 6; ++k) {
             EXPECT_TRUE(SameBits(taon.values[k], expected[k]))
@@ -97,8 +97,8 @@ void ExpectFrameOf(const Frame& frame, const SimulationState& s, long long step,
     EXPECT_EQ(n, frame.taons.size());
 }
 
-SimulationState ThreeGroupScene() {
-    SimulationState s;
+Scene ThreeGroupScene() {
+    Scene s;
     s.DT = 0.001L;
     testing::SetAllGroups(s, testing::ExampleParameters());
     PlaceTaon(s, 2, 0, 0, 0, 0.3L, -0.2L, 0.1L);
@@ -112,8 +112,8 @@ TEST(XyzTrajectoryWriterTest, FramesOfARunReadBackExactly) {
     const std::string path = folder.File("run.xyz");
     testing::WriteBytes(path, {'o', 'l', 'd'});  // an old file of that name is replaced
 
-    SimulationState s = ThreeGroupScene();
-    std::vector<SimulationState> written;
+    Scene s = ThreeGroupScene();
+    std::vector<Scene> written;
     {
         XyzTrajectoryWriter writer(path);
         for (int step = 0; step <= 6; ++step) {
@@ -154,15 +154,15 @@ TEST(XyzTrajectoryWriterTest, FramesOfARunReadBackExactly) {
 TEST(XyzTrajectoryWriterTest, AChangeOfPresentTaonsStartsTheNextFile) {
     TemporaryFolder folder;
     const std::string path = folder.File("run.xyz");
-    SimulationState s = ThreeGroupScene();
+    Scene s = ThreeGroupScene();
     XyzTrajectoryWriter writer(path);
     writer.WriteFrame(s, 0, 0);
     writer.WriteFrame(s, 1, 0.001L);
-    const SimulationState firstSet = s;
+    const Scene firstSet = s;
 
     PlaceTaon(s, 30, -1, -1, -1, 0.5L, 0, 0);  // a taon added
     writer.WriteFrame(s, 2, 0.002L);
-    const SimulationState secondSet = s;
+    const Scene secondSet = s;
     s.Present[2] = 0;  // one removed
     writer.WriteFrame(s, 3, 0.003L);
     writer.WriteFrame(s, 4, 0.004L);
@@ -216,10 +216,10 @@ TEST(XyzTrajectoryWriterTest, FilesThatCannotBeWrittenRaiseTheUsersMessage) {
     // The next file cannot be made: the error is raised and the first file goes on as it was.
     const std::string path = folder.File("run.xyz");
     std::filesystem::create_directory(folder.File("run-2.xyz"));
-    SimulationState s = ThreeGroupScene();
+    Scene s = ThreeGroupScene();
     XyzTrajectoryWriter writer(path);
     writer.WriteFrame(s, 0, 0);
-    SimulationState changed = s;
+    Scene changed = s;
     changed.Present[51] = 0;
     EXPECT_EQ(messageOf([&] { writer.WriteFrame(changed, 1, 0.001L); }), "File access denied");
     EXPECT_EQ(writer.Files(), std::vector<std::string>{path});
@@ -232,7 +232,7 @@ TEST(XyzTrajectoryWriterTest, FilesThatCannotBeWrittenRaiseTheUsersMessage) {
 TEST(XyzTrajectoryWriterTest, AFrameThatDoesNotFitIsCutOffWhole) {
     TemporaryFolder folder;
     const std::string path = folder.File("run.xyz");
-    const SimulationState s = ThreeGroupScene();
+    const Scene s = ThreeGroupScene();
     XyzTrajectoryWriter writer(path);
     writer.WriteFrame(s, 0, 0);
     const auto oneFrame = std::filesystem::file_size(path);

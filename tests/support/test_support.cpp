@@ -15,7 +15,7 @@
 
 namespace kelvarin::testing {
 
-void SetGroup(SimulationState& s, int g, const GroupParameters& p) {
+void SetGroup(Scene& s, int g, const GroupParameters& p) {
     auto scalars = ScalarParameters(s);
     const Extended values[6] = {p.A, p.B, p.C, p.D, p.F, p.G};
     for (int n = 0; n < 6; ++n) {
@@ -23,21 +23,16 @@ void SetGroup(SimulationState& s, int g, const GroupParameters& p) {
     }
 }
 
-void SetAllGroups(SimulationState& s, const GroupParameters& p) {
+void SetAllGroups(Scene& s, const GroupParameters& p) {
     for (int g = 1; g <= 3; ++g) {
         SetGroup(s, g, p);
     }
 }
 
-void PlaceTaon(SimulationState& s, int i, Extended x, Extended y, Extended z, Extended v,
+void PlaceTaon(Scene& s, int i, Extended x, Extended y, Extended z, Extended v,
                Extended u, Extended w) {
     s.Present[i] = 1;
-    s.X[i] = s.NextX[i] = s.ShownX[i] = x;
-    s.Y[i] = s.NextY[i] = s.ShownY[i] = y;
-    s.Z[i] = s.NextZ[i] = s.ShownZ[i] = z;
-    s.V[i] = s.NextV[i] = v;
-    s.U[i] = s.NextU[i] = u;
-    s.W[i] = s.NextW[i] = w;
+    SetTaon(s, i, {x, y, z, v, u, w});
 }
 
 GroupParameters ExampleParameters() {
@@ -48,10 +43,10 @@ GroupParameters SquareParameters() {
     return {1, 2.718L, 5, 10, 20, 30};
 }
 
-SimulationState RandomScene(const RandomSceneOptions& o) {
+Scene RandomScene(const RandomSceneOptions& o) {
     std::mt19937_64 random(o.seed);
     std::uniform_real_distribution<double> unit(-0.5, 0.5);
-    SimulationState s;
+    Scene s;
     s.DT = 0.001L;
     SetGroup(s, 1, SquareParameters());
     if (o.equalGroups) {
@@ -80,7 +75,7 @@ bool SameBits(Extended a, Extended b) {
     return std::memcmp(&a, &b, 10) == 0;
 }
 
-bool SameTaonState(const SimulationState& a, const SimulationState& b) {
+bool SameTaonState(const Scene& a, const Scene& b) {
     const auto sa = ScalarParameters(a);
     const auto sb = ScalarParameters(b);
     for (std::size_t n = 0; n < sa.size(); ++n) {
@@ -88,13 +83,13 @@ bool SameTaonState(const SimulationState& a, const SimulationState& b) {
             return false;
         }
     }
-    using Array = SlotArray<Extended> SimulationState::*;
+    using Array = SlotArray<Extended> Scene::*;
     static constexpr Array arrays[] = {
-        &SimulationState::X,      &SimulationState::Y,      &SimulationState::Z,
-        &SimulationState::V,      &SimulationState::U,      &SimulationState::W,
-        &SimulationState::NextX,  &SimulationState::NextY,  &SimulationState::NextZ,
-        &SimulationState::NextV,  &SimulationState::NextU,  &SimulationState::NextW,
-        &SimulationState::ShownX, &SimulationState::ShownY, &SimulationState::ShownZ};
+        &Scene::X,      &Scene::Y,      &Scene::Z,
+        &Scene::V,      &Scene::U,      &Scene::W,
+        &Scene::NextX,  &Scene::NextY,  &Scene::NextZ,
+        &Scene::NextV,  &Scene::NextU,  &Scene::NextW,
+        &Scene::ShownX, &Scene::ShownY, &Scene::ShownZ};
     for (int i = 1; i <= MaxTaons; ++i) {
         if (a.Present[i] != b.Present[i]) {
             return false;

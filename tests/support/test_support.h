@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin::testing {
 
 /// Sets the six parameters of group g (1..3).
-void SetGroup(SimulationState& s, int g, const GroupParameters& p);
+void SetGroup(Scene& s, int g, const GroupParameters& p);
 
 /// Gives all three groups the same parameters.
-void SetAllGroups(SimulationState& s, const GroupParameters& p);
+void SetAllGroups(Scene& s, const GroupParameters& p);
 
 /// Puts a present taon in slot i at rest or moving; current, next-step and shown values agree.
-void PlaceTaon(SimulationState& s, int i, Extended x, Extended y, Extended z, Extended v = 0,
+void PlaceTaon(Scene& s, int i, Extended x, Extended y, Extended z, Extended v = 0,
                Extended u = 0, Extended w = 0);
 
 /// The parameters of the worked example: A 1, B 1, C 2, D 3, F 4, G 5.
@@ -38,13 +38,13 @@ struct RandomSceneOptions {
     bool equalGroups = true;
     Extended spread = 1.2L;
 };
-SimulationState RandomScene(const RandomSceneOptions& options);
+Scene RandomScene(const RandomSceneOptions& options);
 
 /// True when the two values have the same 80-bit pattern.
 bool SameBits(Extended a, Extended b);
 
 /// True when every stored value and flag of the two states has the same bit pattern.
-bool SameTaonState(const SimulationState& a, const SimulationState& b);
+bool SameTaonState(const Scene& a, const Scene& b);
 
 /// An extended value from its ten stored bytes (significand, then sign and exponent).
 Extended FromBytes(std::uint64_t significand, std::uint16_t signAndExponent);

@@ -43,8 +43,8 @@ QString NotAnInteger(const QString& text) {
     return QString("'%1' is not a valid integer value").arg(text);
 }
 
-SimulationState SomeScene() {
-    SimulationState s = RunnableScene();
+Scene SomeScene() {
+    Scene s = RunnableScene();
     s.DT = 0.005L;
     s.A2 = 1.0L / 3.0L;  // more digits than a box shows
     PlaceTaon(s, 1, 0.3L, 0, 0, 0.1L, 0.2L, 0.3L);
@@ -105,7 +105,7 @@ std::map<std::string, std::string> FolderContents(const fs::path& folder) {
 
 // Everything a failed command must leave as it was.
 struct Snapshot {
-    SimulationState state;
+    Scene state;
     bool imageMode = false;
     std::string sceneFileName, lastFileName;
     int stepCount = 0;
@@ -298,14 +298,14 @@ std::string MakeRefusingTarget(WindowFixture& w, const QString& kind) {
 }
 
 bool IsEasySquare(const ui::Session& session) {
-    const SimulationState& s = session.State;
+    const Scene& s = session.State;
     return !session.ImageMode && s.X[1] == 0.212L && s.B3 == 2.718L && s.IsPresent(4);
 }
 
 // The built-in figure, as start-up shows it.
 bool ShowsTheFigure(const ui::Session& session) {
-    const SimulationState& s = session.State;
-    SimulationState figure;
+    const Scene& s = session.State;
+    Scene figure;
     figures::BuildImageFigure(figure, 1);
     for (int k = 1; k <= MaxTaons; ++k) {
         if (!SameBits(s.ShownX[k], figure.ShownX[k]) || !SameBits(s.ShownZ[k], figure.ShownZ[k])) {
@@ -565,7 +565,7 @@ void BadInputTest::longerSceneFilesReadTheirFirstRecord() {
     storage::SceneRecord record{};
     const std::vector<unsigned char> exact = SceneBytes(storage::SceneRecordSize);
     std::copy(exact.begin(), exact.end(), record.begin());
-    SimulationState expected;
+    Scene expected;
     storage::UnpackSceneRecord(record, expected);
     for (const std::size_t size : {6297u, 10000u}) {
         WindowFixture w;
@@ -632,7 +632,7 @@ void BadInputTest::placesThatRefuseAWrite() {
         } else if (door == std::string("zeroing")) {
             w.form->controls().Null00->click();
             for (int i = 1; i <= MaxTaons; ++i) {  // what the button does before it saves
-                SimulationState& s = before.state;
+                Scene& s = before.state;
                 s.V[i] = s.U[i] = s.W[i] = s.NextV[i] = s.NextU[i] = s.NextW[i] = 0;
             }
         } else {
@@ -720,13 +720,13 @@ void BadInputTest::startFileHoldingJunk() {
         }
         QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(where + ": " + w.dialogs.errors.join("|")));
         QVERIFY(w.dialogs.informations.isEmpty());
-        const SimulationState& s = w.State();
+        const Scene& s = w.State();
         QCOMPARE(w.session->SceneFileName, name);
         QVERIFY(!w.session->ImageMode);
         QVERIFY(w.form->controls().Go->isEnabled());
         const QString fname = w.form->controls().FName->text();
         if (loadsTheScene) {
-            SimulationState expected;
+            Scene expected;
             storage::UnpackSceneRecord(storage::ReadSceneFile(oddName), expected);
             QVERIFY2(testing::SameTaonState(s, expected), qPrintable(where));
             QCOMPARE(fname, QString::fromStdString(name));
@@ -793,7 +793,7 @@ void BadInputTest::startFileThatIsAFolder() {
     QCOMPARE(w.session->SceneFileName, std::string("ThetraSpiral"));
     QCOMPARE(c.FName->text(), QString("File Name"));
     QVERIFY(testing::SameTaonState(w.State(), before.state));
-    SimulationState written;
+    Scene written;
     storage::UnpackSceneRecord(storage::ReadSceneFile(copy), written);
     QCOMPARE(written.B1, 4.0L);
     QCOMPARE(ReadBytes(w.StartFilePath() + "/inside"), std::vector<unsigned char>{'k'});

@@ -30,15 +30,15 @@ using kelvarin::testing::WindowFixture;
 namespace {
 
 // Three taons of one parameter set, close enough to pull on each other hard, all moving.
-SimulationState MovingScene() {
-    SimulationState scene = RunnableScene();
+Scene MovingScene() {
+    Scene scene = RunnableScene();
     PlaceTaon(scene, 1, 0.1L, 0, 0, 0, 0.4L, 0);
     PlaceTaon(scene, 60, -0.1L, 0.05L, 0, 0, -0.4L, 0.1L);
     PlaceTaon(scene, 90, 0, 0.2L, 0.1L, 0.2L, 0, 0);
     return scene;
 }
 
-ui::MainForm& OpenWith(WindowFixture& w, const SimulationState& scene) {
+ui::MainForm& OpenWith(WindowFixture& w, const Scene& scene) {
     w.WriteStartFile(w.WriteScene("scene.kvrn", scene));
     return w.Open();
 }
@@ -65,7 +65,7 @@ bool WaitForSteps(WindowFixture& w, int steps) {
 
 // The figures of the window's labels against the diagnostics of `state`.
 void CompareFigures(WindowFixture& w, char separator) {
-    const SimulationState& state = w.State();
+    const Scene& state = w.State();
     const Diagnostics d = ComputeDiagnostics(state);
     const struct {
         const char* label;
@@ -111,7 +111,7 @@ void DiagnosticsTest::singleStepIsOneStepOfARun() {
     QFETCH(bool, showList);
     QFETCH(bool, showTime);
     WindowFixture w;
-    const SimulationState scene = MovingScene();
+    const Scene scene = MovingScene();
     auto& form = OpenWith(w, scene);
     w.Find<QCheckBox>("Cool")->setChecked(cool);
     w.Find<QCheckBox>("ShowList")->setChecked(showList);
@@ -125,7 +125,7 @@ void DiagnosticsTest::singleStepIsOneStepOfARun() {
     Trigger(w, "SingleStep");
     Trigger(w, "SingleStep");
 
-    SimulationState expected = scene;
+    Scene expected = scene;
     for (int n = 0; n < 2; ++n) {
         AdvanceStep(expected, CoolFactor(cool));
     }
@@ -154,7 +154,7 @@ void DiagnosticsTest::singleStepIsRefusedWhileRunningOrShowingTheFigure() {
 
     Trigger(w, "Spiral1");
     QVERIFY(w.session->ImageMode);
-    const SimulationState before = w.State();
+    const Scene before = w.State();
     const int countBefore = w.session->StepCount;
     const int stepsBefore = steps.count();
     Trigger(w, "SingleStep");
@@ -166,7 +166,7 @@ void DiagnosticsTest::singleStepIsRefusedWhileRunningOrShowingTheFigure() {
 
 void DiagnosticsTest::failedSingleStepShowsTheMessageAndKeepsTheState() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     scene.DT = 0.25L;
     scene.A1 = 0;  // no force: the two taons meet after four steps
     PlaceTaon(scene, 1, -1, 0, 0, 1, 0, 0);
@@ -177,7 +177,7 @@ void DiagnosticsTest::failedSingleStepShowsTheMessageAndKeepsTheState() {
         Trigger(w, "SingleStep");
     }
     QVERIFY(w.dialogs.errors.isEmpty());
-    const SimulationState before = w.State();
+    const Scene before = w.State();
 
     Trigger(w, "SingleStep");
     QCOMPARE(w.dialogs.errors, QStringList{"Floating point division by zero"});
@@ -190,7 +190,7 @@ void DiagnosticsTest::failedSingleStepShowsTheMessageAndKeepsTheState() {
 void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBatch() {
     constexpr int K = 4;
     WindowFixture w;
-    const SimulationState scene = MovingScene();
+    const Scene scene = MovingScene();
     auto& form = OpenWith(w, scene);
     ui::RunControl& run = form.runControl();
     QCOMPARE(run.StepsPerRedraw(), 1);
@@ -231,7 +231,7 @@ void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBat
 
 void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
     WindowFixture w(',');
-    SimulationState scene = MovingScene();
+    Scene scene = MovingScene();
     scene.A3 = 2;  // group 3 differs, but only counts once a taon of it is present
     scene.Present[90] = 0;
     auto& form = OpenWith(w, scene);
@@ -292,7 +292,7 @@ void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
 
 void DiagnosticsTest::csvHasTheHeaderAndOneRecordPerSampleWhateverTheSeparator() {
     WindowFixture w(',');
-    const SimulationState scene = MovingScene();
+    const Scene scene = MovingScene();
     auto& form = OpenWith(w, scene);
     Trigger(w, "Diagnostics");  // samples step 0
     for (int n = 0; n < 3; ++n) {
@@ -310,7 +310,7 @@ void DiagnosticsTest::csvHasTheHeaderAndOneRecordPerSampleWhateverTheSeparator()
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[0], QString("step,kinetic,potential,total,momentum_x,momentum_y,momentum_z,"
                                "center_x,center_y,center_z"));
-    SimulationState expected = scene;
+    Scene expected = scene;
     for (int step = 0; step <= 3; ++step) {
         if (step > 0) {
             AdvanceStep(expected, CoolFactor(false));

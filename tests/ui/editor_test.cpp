@@ -90,8 +90,8 @@ std::string FileText(const std::string& path) {
 }
 
 // Three taons of group 1: 1 at the origin, 2 at (3, 4, 0) and 4 with a third in x; 3 is empty.
-SimulationState ThreeTaons() {
-    SimulationState s = RunnableScene();
+Scene ThreeTaons() {
+    Scene s = RunnableScene();
     s.A2 = Third;
     PlaceTaon(s, 1, 0, 0, 0, 1, 1, 1);
     PlaceTaon(s, 2, 3, 4, 0, 1, 6, 13);
@@ -322,7 +322,7 @@ void EditorTest::numberBoxesFilterKeys() {
 
 void EditorTest::submitStoresTheTaonAndItsCopies() {
     WindowFixture w;
-    SimulationState scene = ThreeTaons();
+    Scene scene = ThreeTaons();
     scene.Y[2] = Third;
     scene.Present[2] = 2;  // any byte but 0 is a taon
     w.WriteStartFile(w.WriteScene("s.kvrn", scene));
@@ -333,7 +333,7 @@ void EditorTest::submitStoresTheTaonAndItsCopies() {
         Type(d, "EditX", "0.75");
         Type(d, "EditW", "-2");
         Click(d, "Submit");
-        const SimulationState& s = w.State();
+        const Scene& s = w.State();
         QCOMPARE(s.X[2], 0.75L);
         QCOMPARE(s.Y[2], Third);  // an untouched box keeps the exact value
         QCOMPARE(s.W[2], -2.0L);
@@ -450,7 +450,7 @@ void EditorTest::okWritesTheSceneAndMakesItCurrent() {
     QVERIFY(w.dialogs.errors.isEmpty());
     QCOMPARE(w.dialogs.saveDialogsShown, 1);
 
-    const SimulationState& s = w.State();
+    const Scene& s = w.State();
     QCOMPARE(s.DT, 0.01L);
     QCOMPARE(s.A1, 2.5L);
     QCOMPARE(s.A2, Third);  // untouched: exact
@@ -499,7 +499,7 @@ void EditorTest::okFromTheFigureSwitchesToSceneMode() {
         Type(d, "EditA1", "1");
         Click(d, "OKBtn");
     });
-    const SimulationState& s = w.State();
+    const Scene& s = w.State();
     QVERIFY(!w.session->ImageMode);
     QCOMPARE(s.ShownX[1], 0.5L);
     QCOMPARE(s.A1, 1.0L);
@@ -525,7 +525,7 @@ void EditorTest::okWithTheSaveDialogCancelledKeepsEditing() {
         Click(d, "CancelBtn");
     });
     QCOMPARE(w.dialogs.saveDialogsShown, 1);
-    const SimulationState& s = w.State();
+    const Scene& s = w.State();
     QCOMPARE(s.A1, 1.0L);
     QCOMPARE(w.session->SceneFileName, path);
     QCOMPARE(FileText(w.StartFilePath()), path);
@@ -553,9 +553,9 @@ void EditorTest::saveAsWritesACopyAndKeepsTheNames() {
         QCOMPARE(In(d, "EditB1")->text(), QString("9"));
         Click(d, "CancelBtn");
     });
-    const SimulationState& s = w.State();
+    const Scene& s = w.State();
     QCOMPARE(s.B1, 9.0L);  // taken over, and kept although the editor was cancelled
-    SimulationState written;
+    Scene written;
     storage::UnpackSceneRecord(storage::ReadSceneFile(copy), written);
     QCOMPARE(written.B1, 9.0L);
     QCOMPARE(written.X[1], -0.5L);
@@ -605,7 +605,7 @@ void EditorTest::boxThatDoesNotConvertStopsTheCommand() {
         });
         QCOMPARE(w.dialogs.errors,
                  QStringList{QString("'%1' is not a valid floating point value").arg(c.text)});
-        const SimulationState& s = w.State();
+        const Scene& s = w.State();
         QVERIFY2(s.IsPresent(1), qPrintable(label));
         QCOMPARE(s.X[1], 0.0L);
         QCOMPARE(s.Z[1], 0.0L);
@@ -633,7 +633,7 @@ void EditorTest::failedWriteChangesNothing() {
             Click(d, "CancelBtn");
         });
         QCOMPARE(w.dialogs.errors.size(), 1);
-        const SimulationState& s = w.State();
+        const Scene& s = w.State();
         QCOMPARE(s.B1, 2.718L);
         QCOMPARE(w.session->SceneFileName, path);
         QCOMPARE(w.session->LastFileName, path);
@@ -670,7 +670,7 @@ void EditorTest::runIsHeldWhileTheEditorIsOpen() {
 void EditorTest::calculatorsMeasureBetweenGridRows() {
     for (const char separator : {'.', ','}) {
         WindowFixture w(separator);
-        SimulationState scene = RunnableScene();
+        Scene scene = RunnableScene();
         PlaceTaon(scene, 1, 0, 0, 0);
         PlaceTaon(scene, 2, 3, 4, 0);
         PlaceTaon(scene, 3, 1.5L, 2, 0);
@@ -702,7 +702,7 @@ void EditorTest::calculatorsReadTheVelocitiesView() {
     WindowFixture w;
     OpenThreeTaons(w);
     // Taon 5 lies a hair beside taon 4, closer than the grid's 15 digits tell.
-    SimulationState& s = w.State();
+    Scene& s = w.State();
     PlaceTaon(s, 5, Third + 1e-17L, -1, 0.5L);
     QVERIFY(s.X[5] != s.X[4]);
     UseEditor(w, [&](ui::EditDlg& d) {

@@ -33,8 +33,8 @@ using kelvarin::testing::WindowFixture;
 namespace {
 
 // Taons of two groups in motion, far enough apart that the run is smooth.
-SimulationState MovingScene() {
-    SimulationState s = RunnableScene();
+Scene MovingScene() {
+    Scene s = RunnableScene();
     s.DT = 0.005L;
     PlaceTaon(s, 1, 0.3L, 0, 0, 0.1L, 0.2L, 0.3L);
     PlaceTaon(s, 2, -0.3L, 0.1L, 0, -0.1L, 0, 0.05L);
@@ -191,7 +191,7 @@ void ExportTest::recordingWritesTheStartAndEveryKthStep() {
     RunSteps(w, 2);  // the recording starts at step 2, not at 0
 
     // The state at every step the run completes, to compare the frames with.
-    std::map<int, SimulationState> states{{w.session->StepCount, w.State()}};
+    std::map<int, Scene> states{{w.session->StepCount, w.State()}};
     QObject::connect(&w.form->runControl(), &ui::RunControl::StepCompleted,
                      [&] { states[w.session->StepCount] = w.State(); });
 
@@ -228,7 +228,7 @@ void ExportTest::recordingWritesTheStartAndEveryKthStep() {
         QVERIFY2(std::abs(frame.time - times[f]) < 1e-15L, qPrintable(QString::number(f)));
         QCOMPARE(frame.species, (std::vector<std::string>{"G1", "G1", "G2"}));
         QVERIFY(states.count(step));
-        const SimulationState& s = states[step];
+        const Scene& s = states[step];
         for (std::size_t k = 0; k < 3; ++k) {
             const int i = taons[k];
             const Extended expected[] = {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]};
@@ -312,7 +312,7 @@ void ExportTest::badSceneFromTheCommandLineLeavesTheWindowUsable() {
     w.WriteStartFile(current);
     testing::WriteBytes(w.folder.File("short.kvrn"), std::vector<unsigned char>(6295, 1));
     w.Open();
-    const SimulationState before = w.State();
+    const Scene before = w.State();
     for (const char* name : {"missing.kvrn", "short.kvrn"}) {
         w.form->Run([&] { w.form->fileCommands().OpenSceneFile(w.folder.File(name)); });
     }

@@ -26,8 +26,8 @@ using kelvarin::testing::WindowFixture;
 
 namespace {
 
-SimulationState MovingScene() {
-    SimulationState s = RunnableScene();
+Scene MovingScene() {
+    Scene s = RunnableScene();
     s.DT = 0.005L;
     PlaceTaon(s, 1, 0.3L, 0, 0, 0.1L, 0.2L, 0.3L);
     PlaceTaon(s, 51, -0.3L, 0, 0, -0.1L, 0, 0);
@@ -135,7 +135,7 @@ void FileCommandsTest::openThatFailsChangesNothing() {
         testing::WriteBytes(w.folder.File("short.kvrn"), std::vector<unsigned char>(6295, 1));
         std::filesystem::create_directory(w.folder.File("folder.kvrn"));
         w.Open();
-        const SimulationState before = w.State();
+        const Scene before = w.State();
         const bool imageMode = w.session->ImageMode;
         const std::string sceneFileName = w.session->SceneFileName;
         const QString fname = w.Find<QLineEdit>("FName")->text();
@@ -284,7 +284,7 @@ void FileCommandsTest::zeroingClearsEveryVelocityAndSaves() {
         }
         w.Find<QToolButton>("Null00")->click();
 
-        const SimulationState& s = w.State();
+        const Scene& s = w.State();
         for (int i = 1; i <= MaxTaons; ++i) {
             QVERIFY(s.V[i] == 0 && s.U[i] == 0 && s.W[i] == 0);
             QVERIFY(s.NextV[i] == 0 && s.NextU[i] == 0 && s.NextW[i] == 0);
@@ -292,7 +292,7 @@ void FileCommandsTest::zeroingClearsEveryVelocityAndSaves() {
         QCOMPARE(w.Find<QToolButton>("Null00")->text(), QString("Yes Null"));
         QCOMPARE(w.dialogs.saveDialogsShown, 1);
         if (save) {
-            SimulationState written;
+            Scene written;
             storage::UnpackSceneRecord(storage::ReadSceneFile(target), written);
             QCOMPARE(written.V[1], 0.0L);
             QCOMPARE(written.X[1], 0.3L);
@@ -341,7 +341,7 @@ void FileCommandsTest::taonsReloadsTheSceneNamedInTheStartFile() {
     Trigger(w, "Spiral1");
 
     Trigger(w, "Daons1");
-    SimulationState expected;
+    Scene expected;
     storage::UnpackSceneRecord(storage::ReadSceneFile(scene), expected);
     QVERIFY(testing::SameTaonState(w.State(), expected));
     QVERIFY(!w.session->ImageMode);
@@ -403,7 +403,7 @@ void FileCommandsTest::spiralShowsTheFigureInItsStartingOrientation() {
     w.Find<QToolButton>("DaoPsi")->click();
     Trigger(w, "Spiral1");
 
-    SimulationState fresh = w.State();
+    Scene fresh = w.State();
     figures::BuildImageFigure(fresh, 1);
     for (int k = 1; k <= 19; ++k) {
         QCOMPARE(w.State().ShownX[k], fresh.ShownX[k]);

@@ -128,7 +128,7 @@ void MainWindowTest::emptyStartFileShowsTheFigure() {
 
 void MainWindowTest::namedSceneLoadsWithItsTimeStepAndComment() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     scene.DT = 0.01L;
     PlaceTaon(scene, 1, 0.5L, 0, 0);
     PlaceTaon(scene, 60, -0.5L, 0, 0);
@@ -293,7 +293,7 @@ void MainWindowTest::textThatDoesNotConvertIsReportedAndChangesNothing() {
 
 void MainWindowTest::untouchedBoxKeepsTheExactValue() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     scene.A2 = 1.0L / 3.0L;  // more digits than the box shows
     w.WriteStartFile(w.WriteScene("third.kvrn", scene));
     w.Open();
@@ -309,7 +309,7 @@ void MainWindowTest::untouchedBoxKeepsTheExactValue() {
 
 void MainWindowTest::listingShowsPresentTaonsAndTogglesOnDoubleClick() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     PlaceTaon(scene, 1, 0.00001L, 0, 0, 0, 0, 0);
     PlaceTaon(scene, 2, 0.5L, 0.25L, -1, 0.125L, 0, 0);
     scene.X[3] = 7;  // absent
@@ -335,7 +335,7 @@ void MainWindowTest::listingShowsPresentTaonsAndTogglesOnDoubleClick() {
 
 void MainWindowTest::listingFollowsARunOnlyWhenShown() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     PlaceTaon(scene, 1, 0, 0, 0, 1, 0, 0);  // a lone taon in steady motion
     w.WriteStartFile(w.WriteScene("moving.kvrn", scene));
     w.Open();
@@ -356,7 +356,7 @@ void MainWindowTest::listingFollowsARunOnlyWhenShown() {
 
 void MainWindowTest::sceneIsDrawnInGroupColoursWithNumbers() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     PlaceTaon(scene, 1, 0, 0, 0);
     PlaceTaon(scene, 51, 1, 0, 0);
     PlaceTaon(scene, 81, 0, 0, 1);
@@ -417,7 +417,7 @@ void MainWindowTest::figureIsDrawnWithWhiteAndRedEdges() {
 
 void MainWindowTest::goStartsAndStopsARunThatCountsOn() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     PlaceTaon(scene, 1, 0.2L, 0, 0);
     PlaceTaon(scene, 2, -0.2L, 0.1L, 0);
     w.WriteStartFile(w.WriteScene("pair.kvrn", scene));
@@ -445,7 +445,7 @@ void MainWindowTest::goStartsAndStopsARunThatCountsOn() {
     QVERIFY(WaitForSteps(w, firstRun + 2));
     go->click();
     // The two runs together equal the same number of steps done straight through.
-    SimulationState expected = scene;
+    Scene expected = scene;
     for (int n = 0; n < w.session->StepCount; ++n) {
         AdvanceStep(expected, CoolFactor(false));
     }
@@ -454,7 +454,7 @@ void MainWindowTest::goStartsAndStopsARunThatCountsOn() {
 
 void MainWindowTest::enterStartsAndEscapeStops() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     PlaceTaon(scene, 1, 0.2L, 0, 0);
     w.WriteStartFile(w.WriteScene("one.kvrn", scene));
     w.Open();
@@ -474,7 +474,7 @@ void MainWindowTest::enterStartsAndEscapeStops() {
 
 void MainWindowTest::failedStepEndsTheRunAndKeepsTheStateBeforeIt() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     scene.DT = 0.25L;
     scene.A1 = 0;  // no force: the two taons travel straight into each other
     PlaceTaon(scene, 1, -1, 0, 0, 1, 0, 0);
@@ -494,7 +494,7 @@ void MainWindowTest::failedStepEndsTheRunAndKeepsTheStateBeforeIt() {
 
 void MainWindowTest::timeLabelFollowsTheCountOnlyAfterADoubleClick() {
     WindowFixture w;
-    SimulationState scene = RunnableScene();
+    Scene scene = RunnableScene();
     PlaceTaon(scene, 1, 0.2L, 0, 0);
     w.WriteStartFile(w.WriteScene("one.kvrn", scene));
     w.Open();

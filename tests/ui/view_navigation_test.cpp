@@ -23,7 +23,7 @@ using kelvarin::testing::WindowFixture;
 namespace {
 
 void OpenScene(WindowFixture& w) {
-    SimulationState s = RunnableScene();
+    Scene s = RunnableScene();
     PlaceTaon(s, 1, 0.5L, 0.2L, -0.3L);
     w.WriteStartFile(w.WriteScene("scene.kvrn", s));
     w.Open();

@@ -35,7 +35,7 @@ class WindowFixture {
         WriteBytes(StartFilePath(), bytes);
     }
 
-    std::string WriteScene(const std::string& name, const SimulationState& state) {
+    std::string WriteScene(const std::string& name, const Scene& state) {
         storage::SceneRecord record{};
         storage::WriteSceneFile(folder.File(name), state, record);
         return folder.File(name);
@@ -57,7 +57,7 @@ class WindowFixture {
         return form->findChild<Widget*>(QString::fromLatin1(name));
     }
 
-    SimulationState& State() { return session->State; }
+    Scene& State() { return session->State; }
 
     TemporaryFolder folder;
     ScriptedDialogs dialogs;
@@ -86,8 +86,8 @@ inline void UseEditor(WindowFixture& w, const std::function<void(ui::EditDlg&)>&
 }
 
 /// The easy square's parameters in every group and DT 0.001: a scene that runs.
-inline SimulationState RunnableScene() {
-    SimulationState s;
+inline Scene RunnableScene() {
+    Scene s;
     s.DT = 0.001L;
     SetAllGroups(s, SquareParameters());
     return s;

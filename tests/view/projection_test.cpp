@@ -57,7 +57,7 @@ ViewState StartView() {
 // Projects one present taon at (x, y, z) and returns its screen position.
 std::pair<std::int32_t, std::int32_t> ProjectOne(ViewState& view, Extended x, Extended y,
                                                  Extended z) {
-    SimulationState state;
+    Scene state;
     PlaceTaon(state, 1, x, y, z);
     ProjectScene(state, view);
     return {view.ScreenX[1], view.ScreenY[1]};
@@ -163,13 +163,13 @@ TEST(ProjectionTest, KnownPoints) {
 }
 
 TEST(ProjectSceneTest, ProjectsPresentTaonsOnlyAndKeepsTheirPositions) {
-    SimulationState state;
+    Scene state;
     PlaceTaon(state, 1, 1, 0, 0);
     PlaceTaon(state, 50, 0, 0, 1);
     PlaceTaon(state, 100, -1, 0, -1);
     state.ShownX[7] = 1;  // an absent slot with a stale shown position
     state.Present[50] = 0;
-    const SimulationState before = state;
+    const Scene before = state;
 
     ViewState view = StartView();
     BuildRotationMatrix(view, 0.4L, 0.1L, -0.3L);
@@ -185,7 +185,7 @@ TEST(ProjectSceneTest, ProjectsPresentTaonsOnlyAndKeepsTheirPositions) {
 }
 
 TEST(ProjectFigureTest, IdentityKeepsThePointsAndProjectsWithoutPresence) {
-    SimulationState state;  // nothing present: the figure does not ask
+    Scene state;  // nothing present: the figure does not ask
     const Extended points[3][3] = {{0.1L, 0.2L, 0.3L}, {-1, 2, -0.5L}, {0.5L, 0.7L, 1}};
     for (int i = 1; i <= 3; ++i) {
         state.ShownX[i] = points[i - 1][0];
@@ -193,7 +193,7 @@ TEST(ProjectFigureTest, IdentityKeepsThePointsAndProjectsWithoutPresence) {
         state.ShownZ[i] = points[i - 1][2];
     }
     state.ShownX[4] = 9;
-    const SimulationState before = state;
+    const Scene before = state;
 
     ViewState view = StartView();
     ProjectFigure(state, view, 3);
@@ -209,7 +209,7 @@ TEST(ProjectFigureTest, IdentityKeepsThePointsAndProjectsWithoutPresence) {
 }
 
 TEST(ProjectFigureTest, StoresTheTurnedPointsAndProjectsThem) {
-    SimulationState state;
+    Scene state;
     state.ShownX[1] = 1;
     ViewState view = StartView();
     BuildRotationMatrix(view, 0, 0, Pi / 2);  // x turns into y, the depth
@@ -224,13 +224,13 @@ TEST(ProjectFigureTest, StoresTheTurnedPointsAndProjectsThem) {
 }
 
 TEST(ProjectFigureTest, SuccessiveRedrawsComposeTheirTurns) {
-    SimulationState twice;
+    Scene twice;
     for (int i = 1; i <= 19; ++i) {
         twice.ShownX[i] = 0.1L * i;
         twice.ShownY[i] = 1 - 0.05L * i;
         twice.ShownZ[i] = 0.3L - 0.02L * i * i;
     }
-    SimulationState once = twice;
+    Scene once = twice;
 
     ViewState view = StartView();
     view.SpinPsi = 0.01L;
@@ -254,9 +254,9 @@ TEST(ProjectFigureTest, SuccessiveRedrawsComposeTheirTurns) {
 
 TEST(ProjectFigureTest, CountsOutsideTheSlotsAreSafe) {
     for (int count : {0, -5}) {
-        SimulationState state;
+        Scene state;
         state.ShownX[1] = 1;
-        const SimulationState before = state;
+        const Scene before = state;
         ViewState view = StartView();
         BuildRotationMatrix(view, 0.5L, 0.5L, 0.5L);
         ProjectFigure(state, view, count);
@@ -264,7 +264,7 @@ TEST(ProjectFigureTest, CountsOutsideTheSlotsAreSafe) {
         EXPECT_EQ(view.ScreenX[1], Untouched) << count;
     }
 
-    SimulationState state;
+    Scene state;
     state.ShownZ[100] = 1;
     ViewState view = StartView();
     ProjectFigure(state, view, 1000);  // stops at the last slot
@@ -322,7 +322,7 @@ TEST(ScreenCoordinateTest, RoundsTiesToEvenAndClampsToTheIntegerRange) {
 }
 
 TEST(ProjectSceneTest, HugeCoordinatesAreClamped) {
-    SimulationState state;
+    Scene state;
     PlaceTaon(state, 1, 1e30L, 0, -1e30L);
     PlaceTaon(state, 2, 1, 0, 1);
     PlaceTaon(state, 3, std::numeric_limits<Extended>::infinity(), 0, 0);

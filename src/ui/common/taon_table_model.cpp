@@ -34,14 +34,14 @@ QVariant TaonTableModel::headerData(int section, Qt::Orientation orientation, in
     return QString::fromLatin1(velocities_ ? velocities[section] : positions[section]);
 }
 
-void TaonTableModel::Refresh(const SimulationState& s, bool velocities, char decimalSeparator) {
+void TaonTableModel::Refresh(const Scene& s, bool velocities, char decimalSeparator) {
     velocities_ = velocities;
     auto format = [&](Extended value) {
         return QString::fromStdString(text::FormatGeneral(value, decimalSeparator));
     };
     for (int i = 1; i <= MaxTaons; ++i) {
         auto& row = cells_[static_cast<std::size_t>(i - 1)];
-        if (i > s.TaonCount || !s.IsPresent(i)) {
+        if (i > MaxTaons || !s.IsPresent(i)) {
             row = {};
         } else if (velocities_) {
             row = {format(s.V[i]), format(s.U[i]), format(s.W[i])};

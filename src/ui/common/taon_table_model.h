@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 
 namespace kelvarin::ui {
 
@@ -23,7 +23,7 @@ class TaonTableModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     /// Rewrites every cell and header from the state, for positions or velocities.
-    void Refresh(const SimulationState& state, bool velocities, char decimalSeparator);
+    void Refresh(const Scene& state, bool velocities, char decimalSeparator);
 
     bool ShowsVelocities() const { return velocities_; }
 

@@ -24,12 +24,12 @@ bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
 }
 
 // Only the groups that have taons act on anything.
-bool GroupsInUseDiffer(const SimulationState& state) {
+bool GroupsInUseDiffer(const Scene& state) {
     std::optional<GroupParameters> shared;
     bool inUse[4] = {};
-    for (int j = 1; j <= state.TaonCount; ++j) {
+    for (int j = 1; j <= MaxTaons; ++j) {
         if (state.IsPresent(j)) {
-            inUse[GroupOf(state, j)] = true;
+            inUse[GroupOf(j)] = true;
         }
     }
     for (int g = 1; g <= 3; ++g) {
@@ -134,7 +134,7 @@ void DiagnosticsController::OnRunStopped() {
 }
 
 bool DiagnosticsController::Sample() {
-    const SimulationState& state = form_.session().State;
+    const Scene& state = form_.session().State;
     sinceSample_.start();
     ScheduleRefresh();
     if (form_.session().ImageMode) {
@@ -180,7 +180,7 @@ void DiagnosticsController::Refresh() {
 }
 
 QString DiagnosticsController::Conditions() const {
-    const SimulationState& state = form_.session().State;
+    const Scene& state = form_.session().State;
     if (form_.session().ImageMode) {
         return QStringLiteral("The figure is shown: there is no scene to measure.");
     }

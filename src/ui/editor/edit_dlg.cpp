@@ -95,7 +95,7 @@ void EditDlg::FillEditorGrid() {
 }
 
 void EditDlg::ShowGridTaon() {
-    const SimulationState& s = form_.session().State;
+    const Scene& s = form_.session().State;
     const int r = std::max(0, controls_.DaonsTable->currentIndex().row()) + 1;
     controls_.NumberOfTaon->setText(QString::number(r));
     const Extended values[6] = {s.X[r], s.Y[r], s.Z[r], s.V[r], s.U[r], s.W[r]};

@@ -17,7 +17,7 @@ namespace kelvarin::ui {
 
 namespace {
 
-void StoreParameters(SimulationState& state, const std::array<Extended, 19>& parameters) {
+void StoreParameters(Scene& state, const std::array<Extended, 19>& parameters) {
     const auto targets = ScalarParameters(state);
     for (std::size_t n = 0; n < targets.size(); ++n) {
         *targets[n] = parameters[n];
@@ -47,7 +47,7 @@ std::optional<std::string> EditDlg::WriteSceneWith(const Parameters& parameters)
     Session& session = form_.session();
     // The scene as it will be once the parameters are taken over; the state itself changes only
     // after the file is written.
-    SimulationState scene = session.State;
+    Scene scene = session.State;
     StoreParameters(scene, parameters);
     storage::WriteSceneFile(name, scene, session.Record);
     return name;
@@ -60,26 +60,13 @@ void EditDlg::SubmitClick() {
         values[k] = boxes_.Read(controls_.TaonBoxes[k]);
     }
 
-    SimulationState& s = form_.session().State;
-    s.X[n] = values[0];
-    s.Y[n] = values[1];
-    s.Z[n] = values[2];
-    s.V[n] = values[3];
-    s.U[n] = values[4];
-    s.W[n] = values[5];
+    Session& session = form_.session();
+    Scene& s = session.State;
+    // The next step advances the submitted values, and the view shows where the taon now is
+    // (in image mode the shown points are the figure's).
+    SetTaon(s, n, {values[0], values[1], values[2], values[3], values[4], values[5]},
+            session.ImageMode ? ShownPosition::Keep : ShownPosition::Follow);
     s.Present[n] = controls_.DaoTrue->isChecked() ? 1 : 0;
-    // The next step advances the submitted values, and the view shows where the taon now is.
-    s.NextX[n] = s.X[n];
-    s.NextY[n] = s.Y[n];
-    s.NextZ[n] = s.Z[n];
-    s.NextV[n] = s.V[n];
-    s.NextU[n] = s.U[n];
-    s.NextW[n] = s.W[n];
-    if (!form_.session().ImageMode) {  // in image mode the shown points are the figure's
-        s.ShownX[n] = s.X[n];
-        s.ShownY[n] = s.Y[n];
-        s.ShownZ[n] = s.Z[n];
-    }
     stateChanged_ = true;
 
     FillEditorGrid();
@@ -93,7 +80,7 @@ void EditDlg::OKBtnClick() {
         return;  // no file chosen: the user goes on editing
     }
     Session& session = form_.session();
-    SimulationState& s = session.State;
+    Scene& s = session.State;
     // The start file takes the name before the scene becomes current: were it left behind, the
     // next paint would put its old name back under the new one shown, and Save would write there.
     // If it cannot be written, the dialog stays open and the written file is only a copy.
@@ -101,14 +88,9 @@ void EditDlg::OKBtnClick() {
     StoreParameters(s, parameters);
     session.SceneFileName = *name;
     session.SceneHasFile = true;
-    for (int i = 1; i <= s.TaonCount; ++i) {
+    for (int i = 1; i <= MaxTaons; ++i) {
         if (s.IsPresent(i)) {
-            s.ShownX[i] = s.NextX[i] = s.X[i];
-            s.ShownY[i] = s.NextY[i] = s.Y[i];
-            s.ShownZ[i] = s.NextZ[i] = s.Z[i];
-            s.NextV[i] = s.V[i];
-            s.NextU[i] = s.U[i];
-            s.NextW[i] = s.W[i];
+            SetTaon(s, i, TaonAt(s, i));
         }
     }
     stateChanged_ = true;

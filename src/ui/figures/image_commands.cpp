@@ -14,7 +14,7 @@
 namespace kelvarin::ui {
 
 void ImageCommands::Spiral1Click() {
-    SimulationState& s = form_.session().State;
+    Scene& s = form_.session().State;
     form_.session().ImageMode = true;
     figures::BuildImageFigure(s, form_.session().FigureKind);
     form_.controls().Go->setEnabled(false);
@@ -24,7 +24,7 @@ void ImageCommands::Spiral1Click() {
 
 void ImageCommands::Daons1Click() {
     Session& session = form_.session();
-    SimulationState& s = session.State;
+    Scene& s = session.State;
     const std::optional<std::string> firstLine = session.StartFile.ReadFirstLine();
     if (!firstLine) {
         form_.dialogs().ShowInformation(QStringLiteral("The start File not found."));

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 #include "view/view_state.h"
@@ -15,7 +15,7 @@ struct Session {
     explicit Session(std::string startFilePath, char decimalSeparator = '.')
         : StartFile(std::move(startFilePath)), DecimalSeparator(decimalSeparator) {}
 
-    SimulationState State;
+    Scene State;
     /// The last record read or packed; its reserved bytes travel from a read to the next write.
     storage::SceneRecord Record{};
     view::ViewState View;

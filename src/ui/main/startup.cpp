@@ -23,7 +23,7 @@ constexpr Extended StartTimeStep = 0.001L;
 }  // namespace
 
 void MainForm::FormCreate() {
-    SimulationState& s = session_.State;
+    Scene& s = session_.State;
     view::ViewState& v = session_.View;
 
     view::UpdateViewCenter(v, frameGeometry().width(), controls_.Pan->y());
@@ -62,7 +62,7 @@ void MainForm::FormCreate() {
 // The built-in figure, with nothing to run: the first start, an empty start file, or a last
 // scene that could not be read.
 void MainForm::ShowFigure() {
-    SimulationState& s = session_.State;
+    Scene& s = session_.State;
     session_.ImageMode = true;
     figures::BuildImageFigure(s, session_.FigureKind);
     session_.SceneFileName = "ThetraSpiral";
@@ -75,7 +75,7 @@ void MainForm::ShowFigure() {
 // the easy square under its name; one that opens but cannot be read is reported and leaves the
 // figure.
 bool MainForm::ReadLastScene() {
-    SimulationState& s = session_.State;
+    Scene& s = session_.State;
     const std::string name = session_.LastFileName;
     storage::SceneRecord record;
     try {

@@ -32,7 +32,7 @@ void FileCommands::Open1Click() {
 
 void FileCommands::OpenSceneFile(const std::string& name) {
     Session& session = form_.session();
-    SimulationState& s = session.State;
+    Scene& s = session.State;
     // Everything that can fail comes first: a file that cannot be read, or a start file that
     // cannot be written, leaves the window as it was.
     const storage::SceneRecord record = storage::ReadSceneFile(name);
@@ -89,7 +89,7 @@ bool FileCommands::SaveAsSequence() {
 
 void FileCommands::Null00Click() {
     Session& session = form_.session();
-    SimulationState& s = session.State;
+    Scene& s = session.State;
     if (session.ImageMode || !session.Stopped) {
         return;
     }

@@ -5,7 +5,7 @@
 namespace kelvarin::ui {
 
 TrajectoryRecording::TrajectoryRecording(const std::string& basePath, int interval,
-                                         const SimulationState& state, int stepCount,
+                                         const Scene& state, int stepCount,
                                          bool firstFrame)
     : writer_(basePath),
       interval_(std::max(interval, 1)),
@@ -15,7 +15,7 @@ TrajectoryRecording::TrajectoryRecording(const std::string& basePath, int interv
     }
 }
 
-void TrajectoryRecording::StepCompleted(const SimulationState& state, int stepCount) {
+void TrajectoryRecording::StepCompleted(const Scene& state, int stepCount) {
     // No handler runs between a step and its report, so DT is the one the step used.
     time_ += state.DT;
     ++stepsCounted_;
@@ -24,7 +24,7 @@ void TrajectoryRecording::StepCompleted(const SimulationState& state, int stepCo
     }
 }
 
-void TrajectoryRecording::WriteFrame(const SimulationState& state, int stepCount) {
+void TrajectoryRecording::WriteFrame(const Scene& state, int stepCount) {
     writer_.WriteFrame(state, stepCount, time_);
     ++framesWritten_;
 }

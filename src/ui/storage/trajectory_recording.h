@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/extended.h"
-#include "engine/simulation_state.h"
+#include "engine/scene.h"
 #include "storage/xyz_trajectory.h"
 
 namespace kelvarin::ui {
@@ -21,19 +21,19 @@ class TrajectoryRecording {
   public:
     /// Creates the first file and, when `firstFrame` is set, writes the state as it is as the
     /// first frame. Throws FileError; then no recording exists.
-    TrajectoryRecording(const std::string& basePath, int interval, const SimulationState& state,
+    TrajectoryRecording(const std::string& basePath, int interval, const Scene& state,
                         int stepCount, bool firstFrame);
 
     /// Counts one completed step, whose result the state holds, and writes it when it is due.
     /// Throws FileError; the frames written before stay in their files.
-    void StepCompleted(const SimulationState& state, int stepCount);
+    void StepCompleted(const Scene& state, int stepCount);
 
     /// The files written so far; a change of the present taons starts the next one.
     const std::vector<std::string>& Files() const { return writer_.Files(); }
     long long FramesWritten() const { return framesWritten_; }
 
   private:
-    void WriteFrame(const SimulationState& state, int stepCount);
+    void WriteFrame(const Scene& state, int stepCount);
 
     storage::XyzTrajectoryWriter writer_;
     int interval_;

@@ -76,17 +76,17 @@ void ClearView(QImage& image) {
     image.fill(Qt::black);
 }
 
-void DrawScene(QImage& image, const SimulationState& state, view::ViewState& view,
+void DrawScene(QImage& image, const Scene& state, view::ViewState& view,
                bool showNumbers) {
     view::BuildRotationMatrix(view, view.ViewTeta, view.ViewPsi, view.ViewPhi);
     view::ProjectScene(state, view);
     ClearView(image);
-    const int count = std::min(state.TaonCount, MaxTaons);
+    const int count = std::min(MaxTaons, MaxTaons);
     for (int i = 1; i <= count; ++i) {
         if (!state.IsPresent(i)) {
             continue;
         }
-        const QRgb colour = GroupColor(GroupOf(state, i)).rgb();
+        const QRgb colour = GroupColor(GroupOf(i)).rgb();
         const std::int64_t x = view.ScreenX[i];
         const std::int64_t y = view.ScreenY[i];
         SetPixelClipped(image, x, y, colour);
@@ -102,12 +102,12 @@ void DrawScene(QImage& image, const SimulationState& state, view::ViewState& vie
     for (int i = 1; i <= count; ++i) {
         if (state.IsPresent(i)) {
             DrawNumber(painter, Tame(view.ScreenX[i]) + 2, Tame(view.ScreenY[i]) + 2, i,
-                       GroupColor(GroupOf(state, i)));
+                       GroupColor(GroupOf(i)));
         }
     }
 }
 
-void DrawFigure(QImage& image, SimulationState& state, int figureKind, view::ViewState& view,
+void DrawFigure(QImage& image, Scene& state, int figureKind, view::ViewState& view,
                 bool showNumbers) {
     view::BuildRotationMatrix(view, view.SpinTeta, view.SpinPsi, view.SpinPhi);
     ClearView(image);
