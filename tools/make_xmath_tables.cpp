@@ -125,6 +125,29 @@ int main() {
     }
     std::printf("};\n\n");
 
+    // The first stage of ln x away from 1: one step, y in [1 + i/256, 1 + (i+1)/256) times
+    // C/2^16 = 1/(1 + (i + 1/2)/256) rounded lands within 2^-8.99 of 1; from i = 106 (y >= sqrt 2)
+    // on the exponent takes a 1 and the table ln 2 less.
+    std::printf("// First stage of the logarithm: multiplier C/2^16 and -ln(C/2^16) * 2^113\n");
+    std::printf("// (less ln 2 * 2^113 from index %d on).\n", 106);
+    std::printf("constexpr std::uint16_t kLn256Mul[256] = {\n");
+    long one_step[256];
+    for (int i = 0; i < 256; ++i) {
+        const long den = 512 + 2 * i + 1;
+        one_step[i] = (2 * (1L << 25) + den) / (2 * den);
+        std::printf("%s%ld,%s", i % 12 == 0 ? "    " : " ", one_step[i],
+                    i % 12 == 11 || i == 255 ? "\n" : "");
+    }
+    std::printf("};\nconstexpr Word128 kLn256Log[256] = {\n");
+    for (int i = 0; i < 256; ++i) {
+        mpfr_set_si(v, one_step[i], MPFR_RNDN);
+        mpfr_div_2ui(v, v, i >= 106 ? 15 : 16, MPFR_RNDN);  // 2c from index 106 on
+        mpfr_log(v, v, MPFR_RNDN);
+        mpfr_neg(v, v, MPFR_RNDN);
+        std::printf("    %s,\n", Fixed128(v, 113).c_str());
+    }
+    std::printf("};\n\n");
+
     // First logarithm step: y in [1 + i/128, 1 + (i+1)/128) times c = C/1024 lands within 2^-7
     // of 1. From i = 53 (y >= sqrt 2) on, c is near 1/y in (1/2, 1/sqrt 2] and the exponent takes
     // the 1, so that the table value -ln(2c) stays small. i = 0 and i = 127 use 1 and 1/2 exactly.

@@ -414,22 +414,17 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
     return RoundNormal(a, static_cast<unsigned>(field), kExpFirstErrorUnits, out);
 }
 
-// Positive normal numbers; the second stage takes the rest.
-[[gnu::always_inline]] inline bool InLnFirstStageRange(const Extended& in) {
-    return in.sign_exponent - 1u < kExponentMask - 1u && (in.significand & kIntegerBit) != 0;
-}
+// Error of the first stage's ln x for 0.7 < x < 1.42 in units of 2^-127 (derived below).
+constexpr std::uint64_t kLnBesideOneErrorUnits = std::uint64_t{1} << 35;
 
-// Error of the first stage's sum of logarithms in units of 2^-127 (derived below).
-constexpr std::uint64_t kLnFirstSumErrorUnits = std::uint64_t{1} << 35;
-
-// ln x = ex ln 2 + ln(1/c1) + ln(1/c2) + ln(1 + z) with the second stage's exact reduction. Not for
-// x next to 1, where ex = 0 and c1 c2 = 1: the second stage keeps ln x's relative precision there.
-[[gnu::always_inline]] inline bool LnFirstStage(std::uint64_t m, int e, long double& out) {
+// ln x = ln(1/c1) + ln(1/c2) + ln(1 + z) for 0.7 < x < 1.42 (ex = 0 below) with the second stage's
+// two exact reduction steps, which leave |ln x| >= 2^-15.1 without losing relative precision. Not
+// for x next to 1, where c1 c2 = 1: the second stage keeps ln x's relative precision there.
+[[gnu::noinline]] bool LnBesideOne(std::uint64_t m, long double& out) {
     const unsigned i1 = static_cast<unsigned>(m >> 56) & 127u;
-    const int ex = e + (i1 >= 53 ? 1 : 0);
     const U128 p1 = U128{m} * kLnCoarseMul[i1];  // y c1 2^73
     const int i2 = static_cast<int>((p1 + (U128{1} << 58)) >> 59) - 16384;
-    if (ex == 0 && (i1 == 0 || i1 == 127) && i2 == 0) [[unlikely]] {
+    if ((i1 == 0 || i1 == 127) && i2 == 0) {
         return false;
     }
     const U128 p2 = p1 * kLnFineMul[i2 + 128];  // y c1 c2 2^91
@@ -441,40 +436,76 @@ constexpr std::uint64_t kLnFirstSumErrorUnits = std::uint64_t{1} << 35;
     //  - z^3 2^103 from Z, z^2 2^90 (floored) and its own floor, 2^-102.6 off, times H < 0.334;
     //  - H: coefficients 2^-65 and floors 2^-64 off, 2^-62.5 in all, times |z^3| < 2^-44.7;
     //  - the terms left out, |z|^7/7 (1 + 2|z|) < 2^-107.
-    // With the tables' 2^-128 and the floors at 2^-127: below 2^-92.8, 2^34.2 units of 2^-127.
+    // With the tables' 2^-128 and the floors at 2^-127: below 2^-92.8, 2^34.2 units of 2^-127,
+    // which the normalising shift of at most 16 multiplies.
     const std::int64_t big_z = Opaque(static_cast<std::int64_t>((z91 + (1 << 13)) >> 14));
-    const I128 square = Imul(big_z, big_z);                            // z^2 2^154
+    const I128 square = Imul(big_z, big_z);                                   // z^2 2^154
     const std::int64_t z2 = Opaque(static_cast<std::int64_t>(square >> 64));  // z^2 2^90
     const std::int64_t low = Coefficient64(3) - (big_z >> 15);
     const std::int64_t high = Coefficient64(5) - MulShift(Coefficient64(6), big_z, 77);
     const std::int64_t h = Opaque(low + MulShift(Opaque(high), z2, 90));  // H 2^64
-    const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));  // z^3 2^103
+    const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));             // z^3 2^103
     const I128 sum = GetSigned(kLnCoarseLog[i1]) + GetSigned(kLnFineLog[i2 + 128]) + (z91 << 36) -
                      (square >> 28) + (Imul(z3, h) >> 40);
+    const bool negative = sum < 0;
+    U128 a = static_cast<U128>(negative ? -sum : sum);
+    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |sum| >= 2^111.9
+    a <<= zeros;
+    return RoundNormal(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(kBias - zeros),
+                       kLnBesideOneErrorUnits << zeros, out);
+}
 
-    I128 total;
-    std::uint64_t error;
-    int scale;  // result = |total| 2^(scale - 127)
-    if (ex == 0) {
-        total = sum;  // |ln x| in [2^-15.1, 0.35]: the shift is at most 16
-        error = kLnFirstSumErrorUnits;
-        scale = 0;
-    } else {
-        // |ln x| >= 0.34 at 2^-113, the sum floored.
-        // ln 2 2^113 = high 2^64 + low with high < 2^48.5: ex high fits 64 bits, and low is taken
-        // to 2^-112, 2^-113 off per unit of |ex| < 2^15.
-        const std::int64_t high = static_cast<std::int64_t>(kLn2Q113.hi) * ex;
-        const std::int64_t low = static_cast<std::int64_t>(kLn2Q113.lo >> 1);
-        total = (I128{high} << 64) + (Imul(ex, low) << 1) + (sum >> 14);
-        error = (kLnFirstSumErrorUnits >> 14) + 1 + (std::uint64_t{1} << 15);
-        scale = 14;
+// Positive normal numbers; the second stage takes the rest.
+[[gnu::always_inline]] inline bool InLnFirstStageRange(const Extended& in) {
+    return in.sign_exponent - 1u < kExponentMask - 1u && (in.significand & kIntegerBit) != 0;
+}
+
+// Error of the first stage's ln x away from 1 in units of 2^-113 (derived below).
+constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
+
+// ln x = ex ln 2 + ln(1/c) + ln(1 + z) with one exact reduction step: x = 2^e y, y = m/2^63, c
+// from y's top 8 bits, ex = e + 1 from y >= sqrt 2 on, so that |ln x| >= 0.3466 when ex != 0;
+// LnBesideOne takes ex = 0.
+[[gnu::always_inline]] inline bool LnFirstStage(std::uint64_t m, int e, long double& out) {
+    const unsigned i = static_cast<unsigned>(m >> 55) & 255u;
+    const int ex = e + (i >= 106 ? 1 : 0);
+    if (ex == 0) [[unlikely]] {
+        return LnBesideOne(m, out);
     }
+    const U128 product = U128{m} * kLn256Mul[i];  // (1 + z) 2^79, exact
+    const I128 z79 = static_cast<I128>(product - (U128{1} << 79));
+
+    // ln(1 + z) = z - z^2/2 + z^3 H(z), H = 1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8,
+    // |z| < 2^-9 + 2^-16 < 2^-8.99, z exact but in 64-bit steps from Z = z 2^71 rounded (2^-72 off):
+    //  - z^2/2 from Z^2: |z| 2^-72 = 2^-81 off;
+    //  - z^3 2^85 from Z, z^2 2^78 (floored) and its own floor, 2^-84.6 off, times H < 0.336;
+    //  - H: coefficients 2^-65 and floors 2^-64 off, 2^-61.5 in all, times |z^3| < 2^-26.97;
+    //  - the terms left out, |z|^9/9 (1 + 2|z|) < 2^-84.1.
+    // With the table's 2^-114, ln 2 2^-113 off per unit of |ex| < 2^14.01 and the floors at 2^-113:
+    // below 2^-80.8, 2^32.2 units of 2^-113.
+    const std::int64_t big_z = Opaque(static_cast<std::int64_t>((z79 + (1 << 7)) >> 8));
+    const I128 square = Imul(big_z, big_z);                                   // z^2 2^142
+    const std::int64_t z2 = Opaque(static_cast<std::int64_t>(square >> 64));  // z^2 2^78
+    const std::int64_t z4 = Opaque(MulShift(z2, z2, 58));                     // z^4 2^98
+    const std::int64_t low = Coefficient64(3) - (big_z >> 9);
+    const std::int64_t middle = Coefficient64(5) - MulShift(Coefficient64(6), big_z, 71);
+    const std::int64_t high = Coefficient64(7) - (big_z >> 10);
+    const std::int64_t h =
+        Opaque(low + MulShift(Opaque(middle), z2, 78) + MulShift(Opaque(high), z4, 98));  // H 2^64
+    const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));  // z^3 2^85
+    // ln 2 2^113 = high 2^64 + low with high < 2^48.5: ex high fits 64 bits, and low is taken to
+    // 2^-112.
+    const std::int64_t ln2_high = static_cast<std::int64_t>(kLn2Q113.hi) * ex;
+    const std::int64_t ln2_low = static_cast<std::int64_t>(kLn2Q113.lo >> 1);
+    const I128 total = (I128{ln2_high} << 64) + (Imul(ex, ln2_low) << 1) + GetSigned(kLn256Log[i]) +
+                       (z79 << 34) - (square >> 30) + (Imul(z3, h) >> 36);
+
     const bool negative = total < 0;
     U128 a = static_cast<U128>(negative ? -total : total);
-    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |total| >= 2^111.9
+    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |total| >= 2^111.4
     a <<= zeros;
-    return RoundNormal(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(scale - zeros + kBias),
-                       error << zeros, out);
+    return RoundNormal(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(14 - zeros + kBias),
+                       kLnFirstErrorUnits << zeros, out);
 }
 
 }  // namespace

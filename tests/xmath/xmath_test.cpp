@@ -564,8 +564,9 @@ double MidpointDistanceInUlps(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), long 
 
 TEST(XmathStages, FirstStageHandsOverOnlyResultsNearAMidpoint) {
     // Where the first stage's bound is widest (e^x anywhere, ln x just outside the neighbourhood
-    // of 1) it leaves about one argument in 2^13 to the second stage: those must be results within
-    // its bound, 2^-13 ulp, of a midpoint, and Ln and Exp must give them right by the second stage.
+    // of 1, and ln x from sqrt 2 on, the smallest results of the one-step reduction) it leaves
+    // about one argument in 2^13 to 2^16 to the second stage: those must be results within its
+    // bound, 2^-13 ulp, of a midpoint, and Ln and Exp must give them right by the second stage.
     struct Sweep {
         const char* name;
         StageFunction stage;
@@ -581,6 +582,8 @@ TEST(XmathStages, FirstStageHandsOverOnlyResultsNearAMidpoint) {
          Uniform(21, 1.0L + 0x1p-14L, 1.0L + 0x1p-12L, n / 2)},
         {"ln below 1", xmath::FirstStageLn, Ln, ReferenceLn, mpfr_log,
          Uniform(22, 1.0L - 0x1p-12L, 1.0L - 0x1p-14L, n / 2)},
+        {"ln from sqrt 2", xmath::FirstStageLn, Ln, ReferenceLn, mpfr_log,
+         Uniform(23, 1.4143L, 2.0L, n)},
     };
     for (const Sweep& sweep : sweeps) {
         std::vector<long double> handed_over;
@@ -603,7 +606,7 @@ TEST(XmathStages, FirstStageHandsOverOnlyResultsNearAMidpoint) {
 
 TEST(XmathStages, HardCasesGetPastTheFirstStage) {
     // A case h bits hard lies within 2^-(h+1) ulp of a midpoint. The first stage's bound is at
-    // least 2^-14 ulp for e^x and 2^-43 ulp for ln x, so from 13 and 43 bits on it can never decide
+    // least 2^-13 ulp for e^x and 2^-31 ulp for ln x, so from 13 and 31 bits on it can never decide
     // one; each such case costs one second-stage evaluation, and from 40 bits on one exact one.
     const std::vector<HardCase> cases = ReadHardCases();
     struct Function {
@@ -613,7 +616,7 @@ TEST(XmathStages, HardCasesGetPastTheFirstStage) {
         int always_handed_over;
     };
     for (const Function& function : {Function{"exp", xmath::FirstStageExp, Exp, 13},
-                                     Function{"ln", xmath::FirstStageLn, Ln, 43}}) {
+                                     Function{"ln", xmath::FirstStageLn, Ln, 31}}) {
         int checked = 0;
         for (const HardCase& c : cases) {
             if (c.function != function.name || c.hardness < function.always_handed_over) {
