@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/scene.h"
+#include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "figures/figure_builder.h"
 #include "storage/comment_file.h"
@@ -88,8 +89,9 @@ std::vector<Point> Tetrahedron(Extended edge, const Point& centre) {
 // Lets the engine settle the taons: steps with cooling until the shape sits in its wells, then
 // every taon at rest.
 void Settle(Scene& s, int steps) {
+    kelvarin::StepEngine engine(1);
     for (int k = 0; k < steps; ++k) {
-        kelvarin::AdvanceStep(s, kelvarin::CoolFactor(true));
+        engine.AdvanceStep(s, kelvarin::CoolFactor(true));
     }
     for (int i = 1; i <= kelvarin::MaxTaons; ++i) {
         if (s.IsPresent(i)) {

@@ -27,7 +27,12 @@ class StepEngine {
 
     int threads() const { return pool_.size(); }
 
-    /// One time step, as AdvanceStep describes. A failed step leaves the state as it was.
+    /// Advances every present taon by one time step (semi-implicit Euler: velocity first, then
+    /// the position with the new velocity), then copies the next-step values into the current
+    /// and shown arrays. Absent slots keep all their values.
+    ///
+    /// Throws FloatingPointError with the message of the first error in evaluation order; a
+    /// failed step leaves the whole state, next-step arrays included, exactly as it was.
     void AdvanceStep(Scene& state, Extended coolFactor);
 
   private:

@@ -128,8 +128,10 @@ std::string FollowLinks(std::string path) {
 }
 
 std::string TemporaryNameBeside(const std::filesystem::path& target) {
-    static std::mt19937_64 generator{std::random_device{}()};
-    const std::string suffix = std::to_string(generator() % 1000000000ULL);
+    // Fresh randomness from the system for each name: no generator state is shared between
+    // threads or calls, and the exclusive create catches the rare collision.
+    std::random_device device;
+    const std::string suffix = std::to_string(device() % 1000000000U);
     // Only the start of a long name is taken, so the temporary name is no longer than a name
     // the folder accepts (255 bytes).
     const std::string stem = target.filename().string().substr(0, 200);

@@ -9,6 +9,7 @@
 
 #include "engine/errors.h"
 #include "engine/interaction_law.h"
+#include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "support/test_support.h"
 
@@ -222,11 +223,12 @@ TEST(DiagnosticsTest, ForceIsMinusTheGradientOfThePotentialEnergy) {
 }
 
 TEST(DiagnosticsTest, MomentumIsConservedInARunWithoutCooling) {
+    StepEngine engine(1);
     Scene s = MovingCluster();
     const Scene start = s;
     const Diagnostics before = ComputeDiagnostics(s);
     for (int n = 0; n < 200; ++n) {
-        AdvanceStep(s, CoolFactor(false));
+        engine.AdvanceStep(s, CoolFactor(false));
     }
     const Diagnostics after = ComputeDiagnostics(s);
 
@@ -248,12 +250,13 @@ TEST(DiagnosticsTest, MomentumIsConservedInARunWithoutCooling) {
 }
 
 TEST(DiagnosticsTest, CoolingDrainsTheEnergyThatARunWithoutItKeeps) {
+    StepEngine engine(1);
     Scene cooled = MovingCluster();
     Scene free = cooled;
     const Extended start = ComputeDiagnostics(cooled).total;
     for (int n = 0; n < 200; ++n) {
-        AdvanceStep(cooled, CoolFactor(true));
-        AdvanceStep(free, CoolFactor(false));
+        engine.AdvanceStep(cooled, CoolFactor(true));
+        engine.AdvanceStep(free, CoolFactor(false));
     }
     const Extended lost = start - ComputeDiagnostics(cooled).total;
     EXPECT_GT(lost, 0.0L);
@@ -270,8 +273,7 @@ TEST(DiagnosticsTest, FloatingPointErrorsThrowAndLeaveNoFlags) {
     const ErrorCase cases[] = {
         {"two taons at one position", [](Scene& s) { PlaceTaon(s, 3, 0, 0, 0); },
          "Floating point division by zero"},
-        {"zero length parameter", [](Scene& s) { s.D1 = 0; },
-         "Floating point division by zero"},
+        {"zero length parameter", [](Scene& s) { s.D1 = 0; }, "Floating point division by zero"},
         {"negative length parameter", [](Scene& s) { s.G1 = -5; },
          "Invalid floating point operation"},
         {"overflow", [](Scene& s) { s.V[2] = 1e3000L; }, "Floating point overflow"},

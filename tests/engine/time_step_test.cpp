@@ -27,6 +27,7 @@ TEST(CoolFactorTest, IsNearestExtendedToPointNineNineOrExactlyOne) {
 }
 
 TEST(AdvanceStepTest, LoneTaonMovesInAStraightLineOrSlowsWithCooling) {
+    StepEngine engine(1);
     Scene s;
     s.DT = 0.01L;
     testing::SetAllGroups(s, SquareParameters());
@@ -35,8 +36,8 @@ TEST(AdvanceStepTest, LoneTaonMovesInAStraightLineOrSlowsWithCooling) {
 
     Extended x = 1, v = 0.5L, cooledV = 0.5L;
     for (int n = 0; n < 50; ++n) {
-        AdvanceStep(s, CoolFactor(false));
-        AdvanceStep(cooled, CoolFactor(true));
+        engine.AdvanceStep(s, CoolFactor(false));
+        engine.AdvanceStep(cooled, CoolFactor(true));
         x = x + v * s.DT;
         cooledV = 0.99L * cooledV + 0.0L * s.DT;
     }
@@ -48,6 +49,7 @@ TEST(AdvanceStepTest, LoneTaonMovesInAStraightLineOrSlowsWithCooling) {
 }
 
 TEST(AdvanceStepTest, AbsentSlotsKeepEveryValue) {
+    StepEngine engine(1);
     Scene s = RandomScene({.seed = 3, .count = 10});
     for (int i = 1; i <= MaxTaons; ++i) {
         if (!s.IsPresent(i)) {
@@ -57,7 +59,7 @@ TEST(AdvanceStepTest, AbsentSlotsKeepEveryValue) {
         }
     }
     const Scene before = s;
-    AdvanceStep(s, CoolFactor(false));
+    engine.AdvanceStep(s, CoolFactor(false));
     for (int i = 1; i <= MaxTaons; ++i) {
         if (!s.IsPresent(i)) {
             EXPECT_EQ(s.X[i], before.X[i]);
@@ -69,10 +71,11 @@ TEST(AdvanceStepTest, AbsentSlotsKeepEveryValue) {
 }
 
 TEST(AdvanceStepTest, EmptySceneChangesNothingEvenWithZeroParameters) {
+    StepEngine engine(1);
     Scene s;  // every parameter 0: the law would divide by zero
     s.X[5] = 1;
     const Scene before = s;
-    AdvanceStep(s, CoolFactor(true));
+    engine.AdvanceStep(s, CoolFactor(true));
     EXPECT_TRUE(SameTaonState(s, before));
 }
 
@@ -184,16 +187,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdvanceStepTest, AStepAfterAFailedOneAdvancesEveryTaonOnce) {
+    StepEngine engine(1);
     Scene s = SceneThatFailsAfterAdvancing([](Scene& st) {
         PlaceTaon(st, 60, 1, 1, 1);
         PlaceTaon(st, 61, 1, 1, 1);
     });
-    EXPECT_THROW(AdvanceStep(s, CoolFactor(false)), FloatingPointError);
+    EXPECT_THROW(engine.AdvanceStep(s, CoolFactor(false)), FloatingPointError);
 
     // The user removes the clash; the next step must equal a first step from the start.
     s.Present[61] = 0;
     Scene literal = s;
-    AdvanceStep(s, CoolFactor(false));
+    engine.AdvanceStep(s, CoolFactor(false));
     oracle::LiteralAdvanceStep(literal, CoolFactor(false));
     EXPECT_TRUE(SameTaonState(s, literal));
 }
@@ -257,15 +261,16 @@ TEST(AdvanceStepTest, RefusesAProcessorNotSetToExtendedPrecisionAndNearestRoundi
 }
 
 TEST(AdvanceStepTest, StepKeepsNoStateOfItsOwn) {
+    StepEngine engine(1);
     Scene straight = RandomScene({.seed = 21, .count = 8});
     Scene interrupted = straight;
-    AdvanceStep(straight, CoolFactor(false));
-    AdvanceStep(straight, CoolFactor(false));
+    engine.AdvanceStep(straight, CoolFactor(false));
+    engine.AdvanceStep(straight, CoolFactor(false));
 
-    AdvanceStep(interrupted, CoolFactor(false));
+    engine.AdvanceStep(interrupted, CoolFactor(false));
     Scene other = RandomScene({.seed = 22, .count = 30});
-    AdvanceStep(other, CoolFactor(true));  // unrelated work between the two steps
-    AdvanceStep(interrupted, CoolFactor(false));
+    engine.AdvanceStep(other, CoolFactor(true));  // unrelated work between the two steps
+    engine.AdvanceStep(interrupted, CoolFactor(false));
     EXPECT_TRUE(SameTaonState(straight, interrupted));
 }
 

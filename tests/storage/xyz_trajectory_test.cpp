@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "support/test_support.h"
 
@@ -108,6 +109,7 @@ Scene ThreeGroupScene() {
 }
 
 TEST(XyzTrajectoryWriterTest, FramesOfARunReadBackExactly) {
+    StepEngine engine(1);
     TemporaryFolder folder;
     const std::string path = folder.File("run.xyz");
     testing::WriteBytes(path, {'o', 'l', 'd'});  // an old file of that name is replaced
@@ -118,7 +120,7 @@ TEST(XyzTrajectoryWriterTest, FramesOfARunReadBackExactly) {
         XyzTrajectoryWriter writer(path);
         for (int step = 0; step <= 6; ++step) {
             if (step > 0) {
-                AdvanceStep(s, CoolFactor(false));
+                engine.AdvanceStep(s, CoolFactor(false));
             }
             if (step % 2 == 0) {
                 writer.WriteFrame(s, step, step * s.DT);

@@ -18,6 +18,7 @@
 #include "diagnostics/diagnostics_controller.h"
 #include "engine/diagnostics.h"
 #include "engine/run_control.h"
+#include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "text/number_text.h"
 #include "window_fixture.h"
@@ -107,6 +108,7 @@ void DiagnosticsTest::singleStepIsOneStepOfARun_data() {
 }
 
 void DiagnosticsTest::singleStepIsOneStepOfARun() {
+    StepEngine engine(1);
     QFETCH(bool, cool);
     QFETCH(bool, showList);
     QFETCH(bool, showTime);
@@ -127,7 +129,7 @@ void DiagnosticsTest::singleStepIsOneStepOfARun() {
 
     Scene expected = scene;
     for (int n = 0; n < 2; ++n) {
-        AdvanceStep(expected, CoolFactor(cool));
+        engine.AdvanceStep(expected, CoolFactor(cool));
     }
     QVERIFY(testing::SameTaonState(w.State(), expected));
     QVERIFY(w.session->Stopped);
@@ -291,6 +293,7 @@ void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
 }
 
 void DiagnosticsTest::csvHasTheHeaderAndOneRecordPerSampleWhateverTheSeparator() {
+    StepEngine engine(1);
     WindowFixture w(',');
     const Scene scene = MovingScene();
     auto& form = OpenWith(w, scene);
@@ -313,7 +316,7 @@ void DiagnosticsTest::csvHasTheHeaderAndOneRecordPerSampleWhateverTheSeparator()
     Scene expected = scene;
     for (int step = 0; step <= 3; ++step) {
         if (step > 0) {
-            AdvanceStep(expected, CoolFactor(false));
+            engine.AdvanceStep(expected, CoolFactor(false));
         }
         const Diagnostics d = ComputeDiagnostics(expected);
         const Extended values[] = {d.kinetic,   d.potential, d.total,   d.momentumX, d.momentumY,

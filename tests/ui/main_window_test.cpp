@@ -17,6 +17,7 @@
 
 #include "common/small_widgets.h"
 #include "engine/run_control.h"
+#include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "main/help_window.h"
 #include "storage/comment_file.h"
@@ -416,6 +417,7 @@ void MainWindowTest::figureIsDrawnWithWhiteAndRedEdges() {
 }
 
 void MainWindowTest::goStartsAndStopsARunThatCountsOn() {
+    StepEngine engine(1);
     WindowFixture w;
     Scene scene = RunnableScene();
     PlaceTaon(scene, 1, 0.2L, 0, 0);
@@ -447,7 +449,7 @@ void MainWindowTest::goStartsAndStopsARunThatCountsOn() {
     // The two runs together equal the same number of steps done straight through.
     Scene expected = scene;
     for (int n = 0; n < w.session->StepCount; ++n) {
-        AdvanceStep(expected, CoolFactor(false));
+        engine.AdvanceStep(expected, CoolFactor(false));
     }
     QVERIFY(testing::SameTaonState(w.State(), expected));
 }
