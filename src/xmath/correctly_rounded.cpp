@@ -332,6 +332,23 @@ bool LnNearOne(I128 z91, long double& result) {
     return static_cast<std::int64_t>(Imul(a, b) >> shift);
 }
 
+// k c for a 128-bit constant c = high 2^64 + low and |k high| < 2^63: the low half taken as a
+// signed number (and high one more when it is negative), so that both products are single
+// signed multiplications, exactly.
+[[gnu::always_inline]] inline I128 MulSmall(std::int64_t k, const Word128& c) {
+    const std::int64_t low = static_cast<std::int64_t>(c.lo);
+    const std::int64_t high = static_cast<std::int64_t>(c.hi) + (low < 0 ? 1 : 0);
+    return (I128{k * high} << 64) + Imul(k, low);
+}
+
+// a << shift for shift < 64, with single-register shifts: the double-register shift by a variable
+// count is several times slower, and the generic 128-bit shift adds a test for 64 and more.
+[[gnu::always_inline]] inline U128 ShiftLeftBelow64(U128 a, int shift) {
+    const std::uint64_t hi = static_cast<std::uint64_t>(a >> 64);
+    const std::uint64_t lo = static_cast<std::uint64_t>(a);
+    return (U128{(hi << shift) | ((lo >> 1) >> (63 - shift))} << 64) | (lo << shift);
+}
+
 // Rounds a 2^(binade - 127), a in [2^127, 2^128) and within error units of the exact magnitude, to
 // the nearest extended number of exponent field `field` in [1, 0x7FFD] (or the next one up when
 // the rounding carries). False when a midpoint lies within the error.
@@ -376,20 +393,17 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
     const U128 magnitude = (U128{(m >> 1) >> (63 - shift)} << 64) | (m << shift);
     const U128 sign128 = -static_cast<U128>(negative);
     const I128 x112 = static_cast<I128>((magnitude ^ sign128) - sign128);
-    // r + D_j at 2^112: ln 2/256 2^112 = high 2^64 + low, k high below 2^62, low taken to 2^-111;
-    // 2^-111 per unit of |k| and D_j's 2^-113: 2^-88.4.
-    const unsigned j = static_cast<unsigned>(k) & 255u;
-    const I128 r = x112 - (I128{k * static_cast<std::int64_t>(kLn2Over256Q112.hi)} << 64) -
-                   (Imul(k, static_cast<std::int64_t>(kLn2Over256Q112.lo >> 1)) << 1) +
-                   kExp256Log[j];
+    // r at 2^112, ln 2/256 2^112 (below 2^103.5) 2^-113 off per unit of |k|: 2^-90.5.
+    const I128 r = x112 - MulSmall(k, kLn2Over256Q112);
 
-    // e^r - 1 = r + r^2/2 + r^3 Q(r), Q = 1/6 + r/24 + r^2/120 + r^3/720, |r| < 2^-9.52, in
-    // 64-bit steps from R = r 2^72 rounded (2^-73 off) but for the exact linear term:
+    // e^(r + D_j) - 1 = r + r^2/2 + r^3 Q(r) + D_j (1 + r), Q = 1/6 + r/24 + r^2/120 + r^3/720,
+    // |r| < 2^-9.52, in 64-bit steps from R = r 2^72 rounded (2^-73 off) but for the exact linear
+    // terms, D_j's table value 2^-113 off, the table load kept out of the way to r:
     //  - r^2/2 from R^2: |r| 2^-73 = 2^-82.52 off;
     //  - r^3 2^88 from R, r^2 2^80 (floored) and its own floor, 2^-87.7 off, times Q < 0.168;
     //  - Q: coefficients 2^-66 and floors 2^-65 off, 2^-62.6 in all, times |r^3| < 2^-28.56;
-    //  - the terms left out, r^7/7! (1 + r) < 2^-78.94.
-    // With r's 2^-88.4 and the floors at 2^-112, below 2^-78.8.
+    //  - the terms left out, r^7/7! (1 + r) < 2^-78.94, and D_j (r^2/2 + ...) + D_j^2/2 < 2^-84;
+    // With r's 2^-90.5 and the floors at 2^-112, below 2^-78.75.
     const std::int64_t big_r = Opaque(static_cast<std::int64_t>((r + (I128{1} << 39)) >> 40));
     const I128 square = Imul(big_r, big_r);                                   // r^2 2^144
     const std::int64_t r2 = Opaque(static_cast<std::int64_t>(square >> 64));  // r^2 2^80
@@ -397,16 +411,18 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
     const std::int64_t high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 72);
     const std::int64_t q = Opaque(low + MulShift(Opaque(high), r2, 80));  // Q 2^65
     const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));             // r^3 2^88
-    const I128 p = r + (square >> 33) + (Imul(r3, q) >> 41);             // (e^r - 1) 2^112
+    const unsigned j = static_cast<unsigned>(k) & 255u;
+    const std::int64_t d = kExp256Log[j];  // D_j 2^112, below 2^48
+    const I128 p = r + (square >> 33) + (Imul(r3, q) >> 41) + d + (Imul(d, big_r) >> 72);
 
     // T_j (1 + p) 2^126 from 1 + p at 2^127, at most 1 below: T_j < 2, so the error is below
-    // 2 2^-78.8 2^126 + 1 < 2^48.3 units, 2^50.3 after normalising.
+    // 2 2^-78.75 2^126 + 1 < 2^48.3 units, 2^50.3 after normalising.
     const U128 one_plus_p = (U128{1} << 127) + (static_cast<U128>(p) << 15);
     const std::uint64_t t = kExp256Mul[j];
     U128 a = U128{t} * static_cast<std::uint64_t>(one_plus_p >> 64) +
              ((U128{t} * static_cast<std::uint64_t>(one_plus_p)) >> 64);
     const int zeros = 2 - static_cast<int>(a >> 126);  // a in [2^125.99, 2^127)
-    a <<= zeros;
+    a = ShiftLeftBelow64(a, zeros);
     const int field = static_cast<int>(k >> 8) + 1 - zeros + kBias;
     if (static_cast<unsigned>(field - 1) >= 0x7FFDu) {
         return false;  // overflow, subnormal results and the top binade go to the second stage
@@ -450,7 +466,7 @@ constexpr std::uint64_t kLnBesideOneErrorUnits = std::uint64_t{1} << 35;
     const bool negative = sum < 0;
     U128 a = static_cast<U128>(negative ? -sum : sum);
     const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |sum| >= 2^111.9
-    a <<= zeros;
+    a = ShiftLeftBelow64(a, zeros);
     return RoundNormal(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(kBias - zeros),
                        kLnBesideOneErrorUnits << zeros, out);
 }
@@ -481,7 +497,7 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
     //  - z^3 2^85 from Z, z^2 2^78 (floored) and its own floor, 2^-84.6 off, times H < 0.336;
     //  - H: coefficients 2^-65 and floors 2^-64 off, 2^-61.5 in all, times |z^3| < 2^-26.97;
     //  - the terms left out, |z|^9/9 (1 + 2|z|) < 2^-84.1.
-    // With the table's 2^-114, ln 2 2^-113 off per unit of |ex| < 2^14.01 and the floors at 2^-113:
+    // With the table's 2^-114, ln 2 2^-114 off per unit of |ex| < 2^14.01 and the floors at 2^-113:
     // below 2^-80.8, 2^32.2 units of 2^-113.
     const std::int64_t big_z = Opaque(static_cast<std::int64_t>((z79 + (1 << 7)) >> 8));
     const I128 square = Imul(big_z, big_z);                                   // z^2 2^142
@@ -493,17 +509,13 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
     const std::int64_t h =
         Opaque(low + MulShift(Opaque(middle), z2, 78) + MulShift(Opaque(high), z4, 98));  // H 2^64
     const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));  // z^3 2^85
-    // ln 2 2^113 = high 2^64 + low with high < 2^48.5: ex high fits 64 bits, and low is taken to
-    // 2^-112.
-    const std::int64_t ln2_high = static_cast<std::int64_t>(kLn2Q113.hi) * ex;
-    const std::int64_t ln2_low = static_cast<std::int64_t>(kLn2Q113.lo >> 1);
-    const I128 total = (I128{ln2_high} << 64) + (Imul(ex, ln2_low) << 1) + GetSigned(kLn256Log[i]) +
-                       (z79 << 34) - (square >> 30) + (Imul(z3, h) >> 36);
+    const I128 total = MulSmall(ex, kLn2Q113) + GetSigned(kLn256Log[i]) + (z79 << 34) -
+                       (square >> 30) + (Imul(z3, h) >> 36);  // ln 2 2^113 below 2^112.5
 
     const bool negative = total < 0;
     U128 a = static_cast<U128>(negative ? -total : total);
     const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |total| >= 2^111.4
-    a <<= zeros;
+    a = ShiftLeftBelow64(a, zeros);
     return RoundNormal(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(14 - zeros + kBias),
                        kLnFirstErrorUnits << zeros, out);
 }
@@ -594,7 +606,7 @@ long double SecondStageExp(long double x) {
                     (Imul(static_cast<std::int64_t>(tl >> 1), ph) >> 75);
     U128 a = static_cast<U128>(static_cast<I128>(t) + tp);  // in [2^125.99, 2^127)
     const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));
-    a <<= zeros;
+    a = ShiftLeftBelow64(a, zeros);
     const int binade = static_cast<int>(k >> 12) + 1 - zeros;
     long double result;
     if (RoundFixed(a, binade, false, kErrorUnits, result)) {
@@ -686,7 +698,7 @@ long double SecondStageLn(long double x) {
     const bool negative_result = total < 0;
     U128 a = static_cast<U128>(negative_result ? -total : total);
     const int zeros = CountLeadingZeros(a);
-    a <<= zeros;
+    a = ShiftLeftBelow64(a, zeros);
     if (RoundFixed(a, scale - zeros, negative_result, error << zeros, result)) {
         return result;
     }
