@@ -56,6 +56,13 @@ void LnDistances(benchmark::State& s) {
 void LoglDistances(benchmark::State& s) {
     Run<LibcLn>(s, 1e-3L, 1e3L);
 }
+// 0.7 < x < 1.42 takes the first stage's two-step reduction.
+void LnNearOne(benchmark::State& s) {
+    Run<kelvarin::Ln>(s, 0.75L, 1.3L);
+}
+void LoglNearOne(benchmark::State& s) {
+    Run<LibcLn>(s, 0.75L, 1.3L);
+}
 
 BENCHMARK(ExpPairLaw);
 BENCHMARK(ExplPairLaw);
@@ -63,6 +70,8 @@ BENCHMARK(ExpSmall);
 BENCHMARK(ExplSmall);
 BENCHMARK(LnDistances);
 BENCHMARK(LoglDistances);
+BENCHMARK(LnNearOne);
+BENCHMARK(LoglNearOne);
 
 }  // namespace
 

@@ -317,8 +317,10 @@ bool LnNearOne(I128 z91, long double& result) {
 }
 
 // ---- First stage ------------------------------------------------------------------------------
-// About 2^-80 relative instead of 2^-103, with a third of the multiplications: it decides the
-// rounding of all but about one result in 2^13 and hands the rest to the 128-bit stage above.
+// About 2^-78 instead of 2^-103, with single 64-bit multiplications, bigger tables and one
+// reduction step for ln x away from 1, so that each step waits on fewer before it: it decides the
+// rounding of all but about one result in 2^13 (e^x) to 2^16 (ln x) and hands the rest to the
+// 128-bit stage below.
 
 // v as an arbitrary 64-bit number: taken from the top of a 128-bit value, it would otherwise be
 // multiplied as a 128-bit one, with three multiplications instead of one.
@@ -356,7 +358,8 @@ bool LnNearOne(I128 z91, long double& result) {
                                                long double& out) {
     std::uint64_t significand = static_cast<std::uint64_t>(a >> 64);
     // The dropped bits less the midpoint, as a signed number: one comparison tests both sides.
-    const std::int64_t beyond = static_cast<std::int64_t>(static_cast<std::uint64_t>(a) ^ kIntegerBit);
+    const std::int64_t beyond =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(a) ^ kIntegerBit);
     if (static_cast<std::uint64_t>(beyond) + error <= 2 * error) {
         return false;
     }
@@ -386,8 +389,8 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
     // k from x 2^49 (below 2^63 in magnitude; the dropped bits move k's rounding, not r's
     // exactness) times 256/ln 2 2^54, of which the low half is left out.
     const std::int64_t scaled = (static_cast<std::int64_t>(m >> (14 - e)) ^ sign64) - sign64;
-    const std::int64_t k = ((static_cast<std::int64_t>(Imul(scaled, kExpInv256Q54) >> 64) +
-                             (std::int64_t{1} << 38)) >> 39);  // |k| < 2^22.53
+    const std::int64_t k_scaled = static_cast<std::int64_t>(Imul(scaled, kExpInv256Q54) >> 64);
+    const std::int64_t k = (k_scaled + (std::int64_t{1} << 38)) >> 39;  // |k| < 2^22.53
     // x 2^112 = m 2^(e + 49), the shift 0 to 62 written out so that it needs no test for 64.
     const int shift = e + 49;
     const U128 magnitude = (U128{(m >> 1) >> (63 - shift)} << 64) | (m << shift);
@@ -410,7 +413,7 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
     const std::int64_t low = Coefficient65(6) + MulShift(Coefficient65(24), big_r, 72);
     const std::int64_t high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 72);
     const std::int64_t q = Opaque(low + MulShift(Opaque(high), r2, 80));  // Q 2^65
-    const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));             // r^3 2^88
+    const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));              // r^3 2^88
     const unsigned j = static_cast<unsigned>(k) & 255u;
     const std::int64_t d = kExp256Log[j];  // D_j 2^112, below 2^48
     const I128 p = r + (square >> 33) + (Imul(r3, q) >> 41) + d + (Imul(d, big_r) >> 72);
@@ -460,7 +463,7 @@ constexpr std::uint64_t kLnBesideOneErrorUnits = std::uint64_t{1} << 35;
     const std::int64_t low = Coefficient64(3) - (big_z >> 15);
     const std::int64_t high = Coefficient64(5) - MulShift(Coefficient64(6), big_z, 77);
     const std::int64_t h = Opaque(low + MulShift(Opaque(high), z2, 90));  // H 2^64
-    const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));             // z^3 2^103
+    const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));              // z^3 2^103
     const I128 sum = GetSigned(kLnCoarseLog[i1]) + GetSigned(kLnFineLog[i2 + 128]) + (z91 << 36) -
                      (square >> 28) + (Imul(z3, h) >> 40);
     const bool negative = sum < 0;
@@ -492,7 +495,8 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
     const I128 z79 = static_cast<I128>(product - (U128{1} << 79));
 
     // ln(1 + z) = z - z^2/2 + z^3 H(z), H = 1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8,
-    // |z| < 2^-9 + 2^-16 < 2^-8.99, z exact but in 64-bit steps from Z = z 2^71 rounded (2^-72 off):
+    // |z| < 2^-9 + 2^-16 < 2^-8.99, z exact but in 64-bit steps from Z = z 2^71 rounded, 2^-72
+    // off:
     //  - z^2/2 from Z^2: |z| 2^-72 = 2^-81 off;
     //  - z^3 2^85 from Z, z^2 2^78 (floored) and its own floor, 2^-84.6 off, times H < 0.336;
     //  - H: coefficients 2^-65 and floors 2^-64 off, 2^-61.5 in all, times |z^3| < 2^-26.97;

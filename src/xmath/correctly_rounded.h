@@ -1,8 +1,9 @@
 #pragma once
 
 // Natural logarithm and exponential of x87 extended numbers, correctly rounded to nearest-even.
-// The fast path evaluates in 128-bit fixed point with a proven error bound; only when the result
-// lies too close to a rounding midpoint for that bound does it recompute exactly.
+// Three stages, each with a proven error bound, each returning only when the result cannot lie on
+// the other side of a rounding midpoint within that bound: 64-bit steps to about 2^-78, then
+// 128-bit fixed point to 2^-100, then MPFR exactly.
 
 #include <cstdint>
 

@@ -489,8 +489,7 @@ TEST(XmathStages, FirstStageAgreesWithMpfrWhereverItDecides) {
     const Ordinary ordinary[] = {
         {"ln on [1e-3, 1e3]", xmath::FirstStageLn, ReferenceLn, Uniform(13, 1e-3L, 1e3L, n / 2)},
         {"exp on [-60, 5]", xmath::FirstStageExp, ReferenceExp, Uniform(14, -60.0L, 5.0L, n / 4)},
-        {"exp on [-0.5, 0.5]", xmath::FirstStageExp, ReferenceExp,
-         Uniform(15, -0.5L, 0.5L, n / 4)},
+        {"exp on [-0.5, 0.5]", xmath::FirstStageExp, ReferenceExp, Uniform(15, -0.5L, 0.5L, n / 4)},
     };
     for (const Ordinary& o : ordinary) {
         const std::uint64_t decided = ExpectStageMatches(o.stage, o.reference, o.arguments);
@@ -542,7 +541,8 @@ TEST(XmathStages, FirstStageRange) {
         long double got = 0;
         EXPECT_EQ(edge.stage(edge.x, got), edge.decides) << edge.name;
         if (edge.decides) {
-            const Function reference = edge.stage == xmath::FirstStageLn ? ReferenceLn : ReferenceExp;
+            const Function reference =
+                edge.stage == xmath::FirstStageLn ? ReferenceLn : ReferenceExp;
             EXPECT_TRUE(SameBits(got, reference(edge.x))) << edge.name << ": " << Show(got);
         }
     }
