@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "common/user_dialogs.h"
+#include "ui/common/user_dialogs.h"
 
 namespace kelvarin::bench {
 

@@ -27,11 +27,11 @@
 #include <string_view>
 
 #include "bench_scenes.h"
-#include "main/main_form.h"
-#include "main/session.h"
 #include "silent_dialogs.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <map>
 #include <random>
 
-#include "editor/edit_dlg.h"
 #include "figures/figure_builder.h"
 #include "storage/comment_file.h"
+#include "ui/editor/edit_dlg.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;

@@ -15,12 +15,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "diagnostics/diagnostics_controller.h"
 #include "engine/diagnostics.h"
-#include "engine/run_control.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "text/number_text.h"
+#include "ui/diagnostics/diagnostics_controller.h"
+#include "ui/engine/run_control.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;

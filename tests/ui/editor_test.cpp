@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "common/small_widgets.h"
-#include "editor/edit_dlg.h"
-#include "engine/run_control.h"
 #include "text/number_text.h"
+#include "ui/common/small_widgets.h"
+#include "ui/editor/edit_dlg.h"
+#include "ui/engine/run_control.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;

@@ -17,10 +17,10 @@
 #include <map>
 #include <sstream>
 
-#include "engine/run_control.h"
-#include "storage/export_commands.h"
-#include "storage/file_commands.h"
-#include "view/view_canvas.h"
+#include "ui/engine/run_control.h"
+#include "ui/storage/export_commands.h"
+#include "ui/storage/file_commands.h"
+#include "ui/view/view_canvas.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;

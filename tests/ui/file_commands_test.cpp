@@ -15,7 +15,7 @@
 
 #include "figures/figure_builder.h"
 #include "storage/comment_file.h"
-#include "storage/file_commands.h"
+#include "ui/storage/file_commands.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;

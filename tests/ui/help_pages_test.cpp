@@ -13,7 +13,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
-#include "main/help_window.h"
+#include "ui/main/help_window.h"
 #include "window_fixture.h"
 
 using kelvarin::testing::WindowFixture;

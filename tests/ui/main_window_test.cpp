@@ -15,14 +15,14 @@
 #include <QToolButton>
 #include <filesystem>
 
-#include "common/small_widgets.h"
-#include "engine/run_control.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
-#include "main/help_window.h"
 #include "storage/comment_file.h"
 #include "text/number_text.h"
-#include "view/view_canvas.h"
+#include "ui/common/small_widgets.h"
+#include "ui/engine/run_control.h"
+#include "ui/main/help_window.h"
+#include "ui/view/view_canvas.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "common/user_dialogs.h"
+#include "ui/common/user_dialogs.h"
 
 namespace kelvarin::testing {
 

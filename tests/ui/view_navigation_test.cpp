@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <cmath>
 
-#include "view/view_canvas.h"
-#include "view/view_navigation.h"
+#include "ui/view/view_canvas.h"
+#include "ui/view/view_navigation.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;

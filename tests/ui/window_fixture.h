@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "editor/edit_dlg.h"
-#include "main/main_form.h"
-#include "main/main_form_controls.h"
-#include "main/session.h"
 #include "scripted_dialogs.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 #include "support/test_support.h"
+#include "ui/editor/edit_dlg.h"
+#include "ui/main/main_form.h"
+#include "ui/main/main_form_controls.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::testing {
 

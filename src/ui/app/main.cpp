@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "common/user_dialogs.h"
-#include "main/main_form.h"
-#include "main/session.h"
-#include "storage/file_commands.h"
 #include "storage/start_file.h"
+#include "ui/common/user_dialogs.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
+#include "ui/storage/file_commands.h"
 
 namespace {
 

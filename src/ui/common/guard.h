@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "common/user_dialogs.h"
+#include "ui/common/user_dialogs.h"
 
 namespace kelvarin::ui {
 

@@ -3,7 +3,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-#include "common/user_dialogs.h"
+#include "ui/common/user_dialogs.h"
 
 namespace kelvarin::ui {
 

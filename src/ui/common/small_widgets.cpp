@@ -1,4 +1,4 @@
-#include "common/small_widgets.h"
+#include "ui/common/small_widgets.h"
 
 #include <QMouseEvent>
 #include <QPainter>

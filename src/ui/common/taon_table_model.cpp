@@ -1,4 +1,4 @@
-#include "common/taon_table_model.h"
+#include "ui/common/taon_table_model.h"
 
 #include "text/number_text.h"
 

@@ -1,4 +1,4 @@
-#include "diagnostics/diagnostics_controller.h"
+#include "ui/diagnostics/diagnostics_controller.h"
 
 #include <QCheckBox>
 #include <QSaveFile>
@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "diagnostics/diagnostics_window.h"
 #include "engine/diagnostics.h"
 #include "engine/errors.h"
-#include "engine/run_control.h"
-#include "main/main_form.h"
-#include "main/session.h"
+#include "ui/diagnostics/diagnostics_window.h"
+#include "ui/engine/run_control.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 

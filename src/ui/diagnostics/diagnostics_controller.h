@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "diagnostics/diagnostics_series.h"
+#include "ui/diagnostics/diagnostics_series.h"
 
 namespace kelvarin::ui {
 

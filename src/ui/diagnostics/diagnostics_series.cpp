@@ -1,4 +1,4 @@
-#include "diagnostics/diagnostics_series.h"
+#include "ui/diagnostics/diagnostics_series.h"
 
 #include "storage/diagnostics_csv.h"
 

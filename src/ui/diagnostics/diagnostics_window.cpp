@@ -1,4 +1,4 @@
-#include "diagnostics/diagnostics_window.h"
+#include "ui/diagnostics/diagnostics_window.h"
 
 #include <QChart>
 #include <QChartView>
@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "diagnostics/diagnostics_series.h"
 #include "text/number_text.h"
+#include "ui/diagnostics/diagnostics_series.h"
 
 namespace kelvarin::ui {
 

@@ -1,14 +1,14 @@
-#include "editor/distance_calculators.h"
+#include "ui/editor/distance_calculators.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cfenv>
 
-#include "editor/editor_grid.h"
 #include "engine/checked_extended.h"
-#include "main/parameter_panel.h"
 #include "text/number_text.h"
+#include "ui/editor/editor_grid.h"
+#include "ui/main/parameter_panel.h"
 
 namespace kelvarin::ui {
 

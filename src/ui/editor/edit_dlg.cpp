@@ -1,4 +1,4 @@
-#include "editor/edit_dlg.h"
+#include "ui/editor/edit_dlg.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -12,9 +12,9 @@
 #include <QScreen>
 #include <QTableView>
 
-#include "common/guard.h"
-#include "main/main_form.h"
-#include "main/session.h"
+#include "ui/common/guard.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 

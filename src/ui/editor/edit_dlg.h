@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 
-#include "editor/edit_dlg_controls.h"
-#include "editor/editor_grid.h"
-#include "editor/exact_number_boxes.h"
 #include "engine/extended.h"
+#include "ui/editor/edit_dlg_controls.h"
+#include "ui/editor/editor_grid.h"
+#include "ui/editor/exact_number_boxes.h"
 
 class QAbstractButton;
 

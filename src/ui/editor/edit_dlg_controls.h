@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "editor/distance_calculators.h"
+#include "ui/editor/distance_calculators.h"
 
 class QCheckBox;
 class QDialog;

@@ -11,10 +11,10 @@
 #include <QStyle>
 #include <QTableView>
 
-#include "common/widget_helpers.h"
-#include "editor/edit_dlg_controls.h"
-#include "main/parameter_panel.h"
-#include "view/painters.h"
+#include "ui/common/widget_helpers.h"
+#include "ui/editor/edit_dlg_controls.h"
+#include "ui/main/parameter_panel.h"
+#include "ui/view/painters.h"
 
 namespace kelvarin::ui {
 

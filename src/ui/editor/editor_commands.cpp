@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "editor/edit_dlg.h"
-#include "main/main_form.h"
-#include "main/session.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 #include "text/number_text.h"
+#include "ui/editor/edit_dlg.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 

@@ -1,4 +1,4 @@
-#include "editor/editor_grid.h"
+#include "ui/editor/editor_grid.h"
 
 #include <QAbstractButton>
 #include <QEvent>

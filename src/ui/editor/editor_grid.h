@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/taon_table_model.h"
+#include "ui/common/taon_table_model.h"
 
 class QAbstractButton;
 class QTableView;

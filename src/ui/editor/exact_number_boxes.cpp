@@ -1,4 +1,4 @@
-#include "editor/exact_number_boxes.h"
+#include "ui/editor/exact_number_boxes.h"
 
 #include <QLineEdit>
 

@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "common/small_widgets.h"
-#include "editor/edit_dlg.h"
-#include "engine/run_control.h"
-#include "main/main_form.h"
-#include "main/session.h"
+#include "ui/common/small_widgets.h"
+#include "ui/editor/edit_dlg.h"
+#include "ui/engine/run_control.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 

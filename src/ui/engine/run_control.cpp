@@ -1,4 +1,4 @@
-#include "engine/run_control.h"
+#include "ui/engine/run_control.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/guard.h"
-#include "common/small_widgets.h"
 #include "engine/time_step.h"
-#include "main/main_form.h"
-#include "main/session.h"
+#include "ui/common/guard.h"
+#include "ui/common/small_widgets.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 

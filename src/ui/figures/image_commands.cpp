@@ -1,4 +1,4 @@
-#include "figures/image_commands.h"
+#include "ui/figures/image_commands.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -6,10 +6,10 @@
 
 #include "engine/errors.h"
 #include "figures/figure_builder.h"
-#include "main/main_form.h"
-#include "main/session.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 

@@ -1,4 +1,4 @@
-#include "main/help_window.h"
+#include "ui/main/help_window.h"
 
 #include <QApplication>
 #include <QDir>

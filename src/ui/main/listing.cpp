@@ -1,10 +1,10 @@
-#include "main/listing.h"
+#include "ui/main/listing.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
 
-#include "main/session.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 

@@ -1,4 +1,4 @@
-#include "main/main_form.h"
+#include "ui/main/main_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,22 +14,22 @@
 #include <QToolButton>
 #include <functional>
 
-#include "common/guard.h"
-#include "common/small_widgets.h"
-#include "diagnostics/diagnostics_controller.h"
-#include "editor/edit_dlg.h"
-#include "engine/run_control.h"
-#include "figures/image_commands.h"
-#include "main/help_window.h"
-#include "main/listing.h"
-#include "main/parameter_panel.h"
-#include "main/session.h"
-#include "storage/export_commands.h"
-#include "storage/file_commands.h"
-#include "view/painters.h"
+#include "ui/common/guard.h"
+#include "ui/common/small_widgets.h"
+#include "ui/diagnostics/diagnostics_controller.h"
+#include "ui/editor/edit_dlg.h"
+#include "ui/engine/run_control.h"
+#include "ui/figures/image_commands.h"
+#include "ui/main/help_window.h"
+#include "ui/main/listing.h"
+#include "ui/main/parameter_panel.h"
+#include "ui/main/session.h"
+#include "ui/storage/export_commands.h"
+#include "ui/storage/file_commands.h"
+#include "ui/view/painters.h"
+#include "ui/view/view_canvas.h"
+#include "ui/view/view_navigation.h"
 #include "view/projection.h"
-#include "view/view_canvas.h"
-#include "view/view_navigation.h"
 
 namespace kelvarin::ui {
 

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "common/guard.h"
-#include "main/main_form_controls.h"
+#include "ui/common/guard.h"
+#include "ui/main/main_form_controls.h"
 
 namespace kelvarin::ui {
 

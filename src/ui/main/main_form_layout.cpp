@@ -17,11 +17,11 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "common/small_widgets.h"
-#include "common/widget_helpers.h"
-#include "main/main_form_controls.h"
-#include "view/painters.h"
-#include "view/view_canvas.h"
+#include "ui/common/small_widgets.h"
+#include "ui/common/widget_helpers.h"
+#include "ui/main/main_form_controls.h"
+#include "ui/view/painters.h"
+#include "ui/view/view_canvas.h"
 
 namespace kelvarin::ui {
 

@@ -1,13 +1,13 @@
-#include "main/parameter_panel.h"
+#include "ui/main/parameter_panel.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "common/guard.h"
-#include "main/session.h"
 #include "text/number_key_filter.h"
 #include "text/number_text.h"
+#include "ui/common/guard.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 

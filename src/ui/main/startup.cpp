@@ -5,13 +5,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "common/guard.h"
 #include "engine/errors.h"
 #include "figures/figure_builder.h"
-#include "main/main_form.h"
-#include "main/session.h"
-#include "storage/file_commands.h"
 #include "storage/start_file.h"
+#include "ui/common/guard.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
+#include "ui/storage/file_commands.h"
 #include "view/projection.h"
 
 namespace kelvarin::ui {

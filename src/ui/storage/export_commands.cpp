@@ -1,18 +1,18 @@
-#include "storage/export_commands.h"
+#include "ui/storage/export_commands.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
-#include "common/user_dialogs.h"
 #include "engine/errors.h"
-#include "engine/run_control.h"
-#include "main/main_form.h"
-#include "main/session.h"
 #include "storage/file_io.h"
-#include "storage/trajectory_recording.h"
-#include "view/view_canvas.h"
+#include "ui/common/user_dialogs.h"
+#include "ui/engine/run_control.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
+#include "ui/storage/trajectory_recording.h"
+#include "ui/view/view_canvas.h"
 
 namespace kelvarin::ui {
 

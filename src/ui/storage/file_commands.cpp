@@ -1,4 +1,4 @@
-#include "storage/file_commands.h"
+#include "ui/storage/file_commands.h"
 
 #include <QFocusEvent>
 #include <QLabel>
@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "common/small_widgets.h"
-#include "main/main_form.h"
-#include "main/session.h"
 #include "storage/comment_file.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
+#include "ui/common/small_widgets.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 

@@ -1,12 +1,11 @@
-#include "storage/trajectory_recording.h"
+#include "ui/storage/trajectory_recording.h"
 
 #include <algorithm>
 
 namespace kelvarin::ui {
 
 TrajectoryRecording::TrajectoryRecording(const std::string& basePath, int interval,
-                                         const Scene& state, int stepCount,
-                                         bool firstFrame)
+                                         const Scene& state, int stepCount, bool firstFrame)
     : writer_(basePath),
       interval_(std::max(interval, 1)),
       time_(static_cast<Extended>(stepCount) * state.DT) {

@@ -1,4 +1,4 @@
-#include "view/painters.h"
+#include "ui/view/painters.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -76,8 +76,7 @@ void ClearView(QImage& image) {
     image.fill(Qt::black);
 }
 
-void DrawScene(QImage& image, const Scene& state, view::ViewState& view,
-               bool showNumbers) {
+void DrawScene(QImage& image, const Scene& state, view::ViewState& view, bool showNumbers) {
     view::BuildRotationMatrix(view, view.ViewTeta, view.ViewPsi, view.ViewPhi);
     view::ProjectScene(state, view);
     ClearView(image);

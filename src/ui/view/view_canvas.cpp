@@ -1,4 +1,4 @@
-#include "view/view_canvas.h"
+#include "ui/view/view_canvas.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "view/view_navigation.h"
+#include "ui/view/view_navigation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "main/main_form.h"
-#include "main/session.h"
+#include "ui/main/main_form.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 
