@@ -188,7 +188,7 @@ QString DiagnosticsController::Conditions() const {
     if (GroupsInUseDiffer(state)) {
         reasons << QStringLiteral("the groups in use have different parameters");
     }
-    if (form_.controls().Cool->isChecked()) {
+    if (form_.session().Cool) {
         reasons << QStringLiteral("Cool is on");
     }
     if (reasons.isEmpty()) {

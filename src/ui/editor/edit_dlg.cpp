@@ -97,6 +97,7 @@ void EditDlg::FillEditorGrid() {
 void EditDlg::ShowGridTaon() {
     const Scene& s = form_.session().State;
     const int r = std::max(0, controls_.DaonsTable->currentIndex().row()) + 1;
+    shownTaon_ = r;
     controls_.NumberOfTaon->setText(QString::number(r));
     const Extended values[6] = {s.X[r], s.Y[r], s.Z[r], s.V[r], s.U[r], s.W[r]};
     for (std::size_t n = 0; n < controls_.TaonBoxes.size(); ++n) {

@@ -79,6 +79,8 @@ class EditDlg : public QDialog {
     ExactNumberBoxes boxes_;
     bool showVelocities_ = false;
     bool stateChanged_ = false;
+    /// The slot the taon boxes show, as the label above them says.
+    int shownTaon_ = 1;
 };
 
 }  // namespace kelvarin::ui

@@ -27,7 +27,7 @@ void StoreParameters(Scene& state, const std::array<Extended, 19>& parameters) {
 }  // namespace
 
 int EditDlg::ShownTaon() const {
-    return text::ParseInteger(controls_.NumberOfTaon->text().toStdString());
+    return shownTaon_;
 }
 
 EditDlg::Parameters EditDlg::ReadParameterBoxes() const {

@@ -52,23 +52,14 @@ void MainForm::New1Click() {
     if (dialogs_.ExecDialog(dialog) != QDialog::Accepted) {
         if (dialog.StateChanged()) {
             // Submitted taons and parameters taken over by Save As stay; show them.
-            if (!session_.ImageMode) {
-                DrawScene();
-            }
-            FillListing();
-            ShowParameters();
+            session_.Notify(Change::Taons | Change::Parameters);
         }
         return;
     }
     session_.ImageMode = false;
-    controls_.Go->setEnabled(true);
-    controls_.Null00->setEnabled(true);
     controls_.FName->setText(QString::fromStdString(session_.SceneFileName));
     session_.StepCount = 0;
-    controls_.LTime->setText(QStringLiteral("0"));
-    DrawScene();
-    FillListing();
-    ShowParameters();
+    session_.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount);
 }
 
 }  // namespace kelvarin::ui

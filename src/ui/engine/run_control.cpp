@@ -126,11 +126,10 @@ double RunControl::StepsPerSecond() const {
 
 void RunControl::AdvanceSteps(int redrawEvery, bool timeLimited) {
     Session& session = form_.session();
-    const QCheckBox* cool = form_.controls().Cool;
     QElapsedTimer turn;
     turn.start();
     do {
-        engine_.AdvanceStep(session.State, CoolFactor(cool->isChecked()));
+        engine_.AdvanceStep(session.State, CoolFactor(session.Cool));
         ++count_;
         session.StepCount = count_;
         ++unshownSteps_;
@@ -151,7 +150,7 @@ void RunControl::ShowSteps() {
         c.LTime->setText(QString::number(count_));
     }
     form_.DrawScene();
-    if (c.ShowList->isChecked()) {
+    if (form_.session().ShowListing) {
         form_.FillListing();
     }
     unshownSteps_ = 0;

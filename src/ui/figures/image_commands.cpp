@@ -17,9 +17,7 @@ void ImageCommands::Spiral1Click() {
     Scene& s = form_.session().State;
     form_.session().ImageMode = true;
     figures::BuildImageFigure(s, form_.session().FigureKind);
-    form_.controls().Go->setEnabled(false);
-    form_.controls().Null00->setEnabled(false);
-    form_.DrawFigure();
+    form_.session().Notify(Change::Mode);
 }
 
 void ImageCommands::Daons1Click() {
@@ -66,12 +64,7 @@ void ImageCommands::Daons1Click() {
 }
 
 void ImageCommands::ShowScene() {
-    MainFormControls& c = form_.controls();
-    c.Go->setEnabled(true);
-    c.Null00->setEnabled(true);
-    form_.DrawScene();
-    form_.FillListing();
-    form_.ShowParameters();
+    form_.session().Notify(Change::Mode | Change::Taons | Change::Parameters);
 }
 
 }  // namespace kelvarin::ui

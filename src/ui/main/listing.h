@@ -8,7 +8,7 @@ class QTableView;
 
 namespace kelvarin::ui {
 
-struct Session;
+class Session;
 
 /// The listing page: FillListing and the double click that switches positions and velocities.
 class Listing : public QObject {

@@ -66,6 +66,7 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
     }
     WireControls();
+    connect(&session_, &Session::changed, this, [this](Changes what) { FollowSession(what); });
     FormCreate();
     // The editor exists from start-up on, hidden, so it keeps its state between uses.
     editDlg_ = std::make_unique<EditDlg>(*this);
@@ -76,6 +77,9 @@ MainForm::~MainForm() = default;
 void MainForm::WireControls() {
     MainFormControls& c = controls_;
     connect(c.Go, &QPushButton::clicked, this, [this] { Run([this] { runControl_->GoClick(); }); });
+    // The boxes' ticks are the session's; logic reads them from there.
+    connect(c.Cool, &QCheckBox::toggled, this, [this](bool on) { session_.Cool = on; });
+    connect(c.ShowList, &QCheckBox::toggled, this, [this](bool on) { session_.ShowListing = on; });
     connect(c.LTime, &ClickableLabel::DoubleClicked, this,
             [this] { runControl_->LTimeDblClick(); });
 
@@ -213,6 +217,31 @@ void MainForm::WireViewNavigation() {
     });
 }
 
+void MainForm::FollowSession(Changes what) {
+    if (what & Change::Mode) {
+        // The figure cannot run, be zeroed or saved.
+        controls_.Go->setEnabled(!session_.ImageMode);
+        controls_.Null00->setEnabled(!session_.ImageMode);
+    }
+    if (what & Change::StepCount) {
+        controls_.LTime->setText(QString::number(session_.StepCount));
+    }
+    if (session_.ImageMode) {
+        // The figure's shown points are its own: taons changed meanwhile do not move them.
+        if (what & (Change::Mode | Change::View)) {
+            DrawFigure();
+        }
+    } else if (what & (Change::Mode | Change::Taons | Change::View)) {
+        DrawScene();
+    }
+    if (what & (Change::Mode | Change::Taons)) {
+        FillListing();
+    }
+    if (what & Change::Parameters) {
+        ShowParameters();
+    }
+}
+
 void MainForm::RedrawView() {
     if (session_.ImageMode) {
         DrawFigure();
@@ -309,7 +338,7 @@ void MainForm::ShowSpinClick() {
 void MainForm::ShowNumbersOfPointsClick() {
     session_.ShowNumbers = !session_.ShowNumbers;
     menu_.ShowNumbersOfPoints->setChecked(session_.ShowNumbers);
-    RedrawView();
+    session_.Notify(Change::View);
 }
 
 void MainForm::Exit1Click() {

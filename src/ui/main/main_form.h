@@ -6,10 +6,10 @@
 
 #include "ui/common/guard.h"
 #include "ui/main/main_form_controls.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 
-struct Session;
 class UserDialogs;
 class ParameterPanel;
 class Listing;
@@ -53,6 +53,10 @@ class MainForm : public QMainWindow {
 
     /// Start-up: view values, the start file, and the last scene, the easy square or the figure.
     void FormCreate();
+
+    /// Shows what the session says changed: the view, the listing, the parameter boxes, the
+    /// step counter and, with the mode, the run buttons.
+    void FollowSession(Changes what);
 
     void RedrawView();
     void DrawScene();

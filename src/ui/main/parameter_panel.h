@@ -8,7 +8,7 @@ class QLineEdit;
 
 namespace kelvarin::ui {
 
-struct Session;
+class Session;
 class UserDialogs;
 
 /// The 19 number boxes of DT and the group parameters: the key filter while typing, the commit

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFlags>
+#include <QObject>
 #include <string>
 
 #include "engine/scene.h"
@@ -9,11 +11,30 @@
 
 namespace kelvarin::ui {
 
-/// Everything the main window and its dialogs share: the simulation state, the record buffer of
-/// the scene files, the view, the start file and the window's own flags. One per window.
-struct Session {
+/// What a command changed, for the windows that show it.
+enum class Change : unsigned {
+    Taons = 1 << 0,       ///< positions, velocities or presence: the view and the listing
+    Parameters = 1 << 1,  ///< DT or the group parameters: the parameter boxes
+    Mode = 1 << 2,        ///< scene or figure: the view, the listing and the run buttons
+    StepCount = 1 << 3,   ///< the step counter
+    View = 1 << 4,        ///< angles, scale, shift or what the view marks: the view
+};
+Q_DECLARE_FLAGS(Changes, Change)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Changes)
+
+/// Everything the main window and its dialogs share: the scene, the record buffer of the scene
+/// files, the view, the start file, the mode, the names, the step count and the window's own
+/// flags. One per window. Commands change it and then call Notify with what they changed; the
+/// views, the listing, the parameter boxes and the buttons follow the `changed` signal.
+class Session : public QObject {
+    Q_OBJECT
+
+  public:
     explicit Session(std::string startFilePath, char decimalSeparator = '.')
         : StartFile(std::move(startFilePath)), DecimalSeparator(decimalSeparator) {}
+
+    /// Tells every follower what changed.
+    void Notify(Changes what) { emit changed(what); }
 
     Scene State;
     /// The last record read or packed; its reserved bytes travel from a read to the next write.
@@ -23,6 +44,10 @@ struct Session {
     /// The user's decimal separator, for every number shown or typed.
     char DecimalSeparator;
 
+    /// Each step damps the velocities (the Cool box).
+    bool Cool = false;
+    /// The listing follows a run (the Show Listing box).
+    bool ShowListing = false;
     /// The figure is shown instead of the scene; the run, zeroing and Save are blocked.
     bool ImageMode = false;
     /// The built-in figure shown in image mode: 1 is the tetrahedron chain, others are empty.
@@ -59,6 +84,9 @@ struct Session {
     /// Where the left (or middle) and the right mouse button last went down over the view.
     int LeftDownX = 0, LeftDownY = 0;
     int RightDownX = 0, RightDownY = 0;
+
+  signals:
+    void changed(kelvarin::ui::Changes what);
 };
 
 }  // namespace kelvarin::ui

@@ -38,18 +38,12 @@ void FileCommands::OpenSceneFile(const std::string& name) {
     const storage::SceneRecord record = storage::ReadSceneFile(name);
     session.RememberLastScene(name);
 
-    MainFormControls& c = form_.controls();
     session.ImageMode = false;
-    c.Go->setEnabled(true);
-    c.Null00->setEnabled(true);
     TakeSceneFileName(name);
     session.Record = record;
     storage::UnpackSceneRecord(session.Record, s);
     session.StepCount = 0;
-    c.LTime->setText(QStringLiteral("0"));
-    form_.DrawScene();
-    form_.FillListing();
-    form_.ShowParameters();
+    session.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount);
     LoadComment(name);
 }
 
@@ -102,7 +96,7 @@ void FileCommands::Null00Click() {
     QPalette palette = null00->palette();
     palette.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     null00->setPalette(palette);
-    form_.FillListing();
+    form_.session().Notify(Change::Taons);
     SaveAsSequence();
 }
 

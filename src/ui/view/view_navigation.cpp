@@ -83,7 +83,7 @@ void ViewNavigation::DaoPhi1Click() {
 void ViewNavigation::DaoStopClick() {
     view::ViewState& v = form_.session().View;
     v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
-    form_.RedrawView();
+    form_.session().Notify(Change::View);
 }
 
 void ViewNavigation::DaoBackClick() {
@@ -93,13 +93,13 @@ void ViewNavigation::DaoBackClick() {
     } else {
         v.ViewScale = v.ViewScale / v.ZoomStep;
     }
-    form_.RedrawView();
+    form_.session().Notify(Change::View);
 }
 
 void ViewNavigation::DaoForvardClick() {
     view::ViewState& v = form_.session().View;
     v.ViewScale = v.ViewScale + 3 * v.ZoomStep;
-    form_.RedrawView();
+    form_.session().Notify(Change::View);
 }
 
 void ViewNavigation::TrackBarChange(int position) {
@@ -150,7 +150,7 @@ void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
         v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
     }
     // With ShowSpin checked a drag over the figure leaves it turning on every redraw.
-    if (!form_.menu().ShowSpin->isChecked()) {
+    if (!form_.session().SpinOn) {
         v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
     }
 }
@@ -158,25 +158,25 @@ void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
 void ViewNavigation::Left1Click() {
     view::ViewState& v = form_.session().View;
     v.ShiftX = v.ShiftX - v.ShiftStep;
-    form_.RedrawView();
+    form_.session().Notify(Change::View);
 }
 
 void ViewNavigation::Right1Click() {
     view::ViewState& v = form_.session().View;
     v.ShiftX = v.ShiftX + v.ShiftStep;
-    form_.RedrawView();
+    form_.session().Notify(Change::View);
 }
 
 void ViewNavigation::Up1Click() {
     view::ViewState& v = form_.session().View;
     v.ShiftY = v.ShiftY - v.ShiftStep;
-    form_.RedrawView();
+    form_.session().Notify(Change::View);
 }
 
 void ViewNavigation::Down1Click() {
     view::ViewState& v = form_.session().View;
     v.ShiftY = v.ShiftY + v.ShiftStep;
-    form_.RedrawView();
+    form_.session().Notify(Change::View);
 }
 
 void ViewNavigation::MoveToCenterClick() {
@@ -184,7 +184,7 @@ void ViewNavigation::MoveToCenterClick() {
     v.ViewScale = 120;
     v.ShiftX = 0;
     v.ShiftY = 0;
-    form_.RedrawView();
+    form_.session().Notify(Change::View);
 }
 
 bool ViewNavigation::eventFilter(QObject* watched, QEvent* event) {
