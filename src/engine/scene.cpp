@@ -30,34 +30,41 @@ int GroupOf(int j) {
     return 3;
 }
 
+namespace {
+
+// Each component of a taon's motion with the arrays that hold it.
+struct Component {
+    Extended TaonMotion::*value;
+    SlotArray<Extended> Scene::*current;
+    SlotArray<Extended> Scene::*next;
+    SlotArray<Extended> Scene::*shown;  // null for the velocities
+};
+constexpr Component Components[] = {
+    {&TaonMotion::x, &Scene::X, &Scene::NextX, &Scene::ShownX},
+    {&TaonMotion::y, &Scene::Y, &Scene::NextY, &Scene::ShownY},
+    {&TaonMotion::z, &Scene::Z, &Scene::NextZ, &Scene::ShownZ},
+    {&TaonMotion::v, &Scene::V, &Scene::NextV, nullptr},
+    {&TaonMotion::u, &Scene::U, &Scene::NextU, nullptr},
+    {&TaonMotion::w, &Scene::W, &Scene::NextW, nullptr},
+};
+
+}  // namespace
+
 void SetTaon(Scene& s, int i, const TaonMotion& m, ShownPosition shown) {
-    CopyBits(m.x, s.X[i]);
-    CopyBits(m.x, s.NextX[i]);
-    CopyBits(m.y, s.Y[i]);
-    CopyBits(m.y, s.NextY[i]);
-    CopyBits(m.z, s.Z[i]);
-    CopyBits(m.z, s.NextZ[i]);
-    CopyBits(m.v, s.V[i]);
-    CopyBits(m.v, s.NextV[i]);
-    CopyBits(m.u, s.U[i]);
-    CopyBits(m.u, s.NextU[i]);
-    CopyBits(m.w, s.W[i]);
-    CopyBits(m.w, s.NextW[i]);
-    if (shown == ShownPosition::Follow) {
-        CopyBits(m.x, s.ShownX[i]);
-        CopyBits(m.y, s.ShownY[i]);
-        CopyBits(m.z, s.ShownZ[i]);
+    for (const Component& c : Components) {
+        CopyBits(m.*c.value, (s.*c.current)[i]);
+        CopyBits(m.*c.value, (s.*c.next)[i]);
+        if (c.shown != nullptr && shown == ShownPosition::Follow) {
+            CopyBits(m.*c.value, (s.*c.shown)[i]);
+        }
     }
 }
 
 TaonMotion TaonAt(const Scene& s, int i) {
     TaonMotion m;
-    CopyBits(s.X[i], m.x);
-    CopyBits(s.Y[i], m.y);
-    CopyBits(s.Z[i], m.z);
-    CopyBits(s.V[i], m.v);
-    CopyBits(s.U[i], m.u);
-    CopyBits(s.W[i], m.w);
+    for (const Component& c : Components) {
+        CopyBits((s.*c.current)[i], m.*c.value);
+    }
     return m;
 }
 
