@@ -13,6 +13,8 @@ packages=(
   qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   fonts-liberation fonts-dejavu-core
   locales
+  pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
+  python3-ase
 )
 
 if [ "${1:-}" = "--list" ]; then
