@@ -42,34 +42,117 @@ Extended FastCore(Extended lnS) {
     return outer * (logFactor * (sPow18 * -9.45L));
 }
 
-Extended FastHeight(Extended twentyLnX) {
+Extended HeightFrom(Extended twentyLnX, Extended xPow20) {
     // x^20 < e^−46 < 2^−66 is less than half a unit in the last place of 2.5, so 2.5 − x^20
     // rounds to 2.5 itself (x^20 itself can only underflow).
-    return twentyLnX < HeightIsTwoAndAHalfBelow ? 2.5L : 2.5L - ExpOrZero(twentyLnX);
+    return HeightNeedsPower(twentyLnX) ? 2.5L - xPow20 : 2.5L;
 }
 
-Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200) {
-    if (twentyLnX < RightTermVanishesBelow) {
+Extended FastHeight(Extended twentyLnX) {
+    return HeightFrom(twentyLnX, HeightNeedsPower(twentyLnX) ? ExpOrZero(twentyLnX) : 0.0L);
+}
+
+Extended QFrom(Extended lnX, Extended twentyLnX, Extended left, Extended xPow18, Extended k200) {
+    if (!QNeedsPower(twentyLnX)) {
         // With h = 2.5, r^−2 = (k / x)^2 and (0.1 k)^−1 = 10 / k, the right term over the left
         // is 8 x^20 Ln x / (Ln x − 1) < 8 e^−50 < 2^−69: less than half a unit in the last place
         // of the left term, which the difference therefore keeps as it is. x^18 and the product
         // can only underflow.
         return left;
     }
-    return left - lnX * (ExpOrZero(18.0L * lnX) * k200);
+    return left - lnX * (xPow18 * k200);
 }
 
+Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200) {
+    return QFrom(lnX, twentyLnX, left, QNeedsPower(twentyLnX) ? ExpOrZero(18.0L * lnX) : 0.0L,
+                 k200);
+}
+
+namespace {
+
+constexpr int Terms = 5;
+
+void LnEach(const Extended* x, Extended* result, int n) {
+    for (int i = 0; i < n; ++i) {
+        result[i] = Ln(x[i]);
+    }
+}
+
+void ExpEach(const Extended* y, Extended* result, int n) {
+    for (int i = 0; i < n; ++i) {
+        result[i] = Exp(y[i]);
+    }
+}
+
+// The powers that only some of the five terms need, taken side by side for those terms.
+void PowersWhere(const bool (&needed)[Terms], const Extended (&exponent)[Terms],
+                 Extended (&power)[Terms]) {
+    Extended packed[Terms], results[Terms];
+    int count = 0;
+    for (int n = 0; n < Terms; ++n) {
+        if (needed[n]) {
+            packed[count++] = exponent[n];
+        }
+    }
+    ExpOrZeroEach(packed, results, count);
+    for (int n = 0, m = 0; n < Terms; ++n) {
+        power[n] = needed[n] ? results[m++] : 0.0L;
+    }
+}
+
+}  // namespace
+
+void ExpOrZeroEach(const Extended* y, Extended* result, int n) {
+    Extended packed[8], values[8];
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!(y[i] < ZeroExpBelow)) {
+            packed[count++] = y[i];
+        }
+    }
+    ExpEach(packed, values, count);
+    for (int i = 0, m = 0; i < n; ++i) {
+        result[i] = y[i] < ZeroExpBelow ? 0.0L : values[m++];
+    }
+}
+
+// The five length terms are independent: each step is taken for all five side by side, so the
+// processor overlaps their logarithms and exponentials. Every term sees the same operations in
+// the same order as alone.
 Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
     const Extended core = FastCore(Ln((r / c.kB4) * 4.725L));
-    Extended e[5], q[5];
-    for (std::size_t n = 0; n < 5; ++n) {
-        const Extended lnX = Ln(c.k[n] * r);
-        const Extended twentyLnX = 20.0L * lnX;
-        const Extended h = FastHeight(twentyLnX);
-        const Extended reciprocalTenthKR = ExpOrZero(-1.0L * Ln(c.tenthK[n] * r));
-        e[n] = ExpOrZero((reciprocalTenthKR * h) * lnX);
-        const Extended left = (1.0L - lnX) * (h * (rPowMinus2 * c.reciprocalTenthK[n]));
-        q[n] = FastQ(lnX, twentyLnX, left, c.k200[n]);
+    Extended x[Terms], tenthKR[Terms];
+    for (int n = 0; n < Terms; ++n) {
+        x[n] = c.k[n] * r;
+        tenthKR[n] = c.tenthK[n] * r;
+    }
+    Extended lnX[Terms], lnTenthKR[Terms];
+    LnEach(x, lnX, Terms);
+    LnEach(tenthKR, lnTenthKR, Terms);
+
+    Extended twentyLnX[Terms], eighteenLnX[Terms], minusLnTenthKR[Terms];
+    bool heightNeeds[Terms], qNeeds[Terms];
+    for (int n = 0; n < Terms; ++n) {
+        twentyLnX[n] = 20.0L * lnX[n];
+        eighteenLnX[n] = 18.0L * lnX[n];
+        minusLnTenthKR[n] = -1.0L * lnTenthKR[n];
+        heightNeeds[n] = HeightNeedsPower(twentyLnX[n]);
+        qNeeds[n] = QNeedsPower(twentyLnX[n]);
+    }
+    Extended xPow20[Terms], xPow18[Terms], reciprocalTenthKR[Terms];
+    PowersWhere(heightNeeds, twentyLnX, xPow20);
+    PowersWhere(qNeeds, eighteenLnX, xPow18);
+    ExpOrZeroEach(minusLnTenthKR, reciprocalTenthKR, Terms);
+
+    Extended h[Terms], eExponent[Terms], e[Terms], q[Terms];
+    for (int n = 0; n < Terms; ++n) {
+        h[n] = HeightFrom(twentyLnX[n], xPow20[n]);
+        eExponent[n] = (reciprocalTenthKR[n] * h[n]) * lnX[n];
+    }
+    ExpOrZeroEach(eExponent, e, Terms);
+    for (int n = 0; n < Terms; ++n) {
+        const Extended left = (1.0L - lnX[n]) * (h[n] * (rPowMinus2 * c.reciprocalTenthK[n]));
+        q[n] = QFrom(lnX[n], twentyLnX[n], left, xPow18[n], c.k200[n]);
     }
     const Extended head = core + e[0] * (-q[0]);
     Extended tail = e[1] * (-q[1]);

@@ -40,11 +40,26 @@ inline constexpr Extended RightTermVanishesBelow = -50.0L;    // 20 Ln x: Q is i
 /// Exp(y), or +0 without the call when y < ZeroExpBelow.
 Extended ExpOrZero(Extended y);
 
+/// ExpOrZero of each of n values (n ≤ 8), evaluated side by side.
+void ExpOrZeroEach(const Extended* y, Extended* result, int n);
+
 /// The pieces of the bracket that have shortcuts: the core term from Ln s (law::CoreTerm), H
 /// from 20 × Ln x (law::Height), and Q from Ln x, 20 × Ln x, its left term and k × 200.
 Extended FastCore(Extended lnS);
 Extended FastHeight(Extended twentyLnX);
 Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200);
+
+/// The same pieces split where their power is taken, so the bracket can take the powers of its
+/// five length terms side by side: whether H needs x^20 and Q needs x^18, and the pieces from
+/// those powers (ignored where not needed).
+inline bool HeightNeedsPower(Extended twentyLnX) {
+    return !(twentyLnX < HeightIsTwoAndAHalfBelow);
+}
+inline bool QNeedsPower(Extended twentyLnX) {
+    return !(twentyLnX < RightTermVanishesBelow);
+}
+Extended HeightFrom(Extended twentyLnX, Extended xPow20);
+Extended QFrom(Extended lnX, Extended twentyLnX, Extended left, Extended xPow18, Extended k200);
 
 /// The bracket of one pair at distance r, given r^−2, with the source group's constants; bit for
 /// bit law::PairBracket's value, and it raises an error flag whenever that one does.
