@@ -1,0 +1,30 @@
+"""Kelvarin scenes in Python, on the program's own core.
+
+    import kelvarin
+    scene = kelvarin.Scene.load("examples/stable-cluster.kvrn")
+    scene.set_parameter("C1", "0.9")
+    scene.step(1000, cool=False)
+    print(scene.diagnostics()["total"], scene.sha256())
+
+Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Scalars given
+as text or Python numbers are read as the window reads a typed number (0.85 is the extended
+value nearest 0.85, not the double 0.85); numpy.longdouble values keep their bits; arrays of
+other types are converted by numpy (float64 values exactly). Parameter sweeps on Dask are in
+kelvarin.sweep.
+"""
+
+from ._errors import StepError
+from ._core import MAX_TAONS, RECORD_SIZE, Scene, extended, format_general, group_of
+
+PARAMETER_NAMES = tuple(f"{p}{g}" for g in (1, 2, 3) for p in "ABCDFG")
+
+__all__ = [
+    "MAX_TAONS",
+    "PARAMETER_NAMES",
+    "RECORD_SIZE",
+    "Scene",
+    "StepError",
+    "extended",
+    "format_general",
+    "group_of",
+]
