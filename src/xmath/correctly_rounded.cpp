@@ -351,11 +351,17 @@ bool LnNearOne(I128 z91, long double& result) {
     return (U128{(hi << shift) | ((lo >> 1) >> (63 - shift))} << 64) | (lo << shift);
 }
 
+// An extended number by its two fields, kept in integer registers until it is stored.
+struct Fields {
+    unsigned sign_field;
+    std::uint64_t significand;
+};
+
 // Rounds a 2^(binade - 127), a in [2^127, 2^128) and within error units of the exact magnitude, to
 // the nearest extended number of exponent field `field` in [1, 0x7FFD] (or the next one up when
 // the rounding carries). False when a midpoint lies within the error.
-[[gnu::always_inline]] inline bool RoundNormal(U128 a, unsigned sign_field, std::uint64_t error,
-                                               long double& out) {
+[[gnu::always_inline]] inline bool RoundNormalFields(U128 a, unsigned sign_field,
+                                                     std::uint64_t error, Fields& out) {
     std::uint64_t significand = static_cast<std::uint64_t>(a >> 64);
     // The dropped bits less the midpoint, as a signed number: one comparison tests both sides.
     const std::int64_t beyond =
@@ -368,7 +374,7 @@ bool LnNearOne(I128 z91, long double& result) {
         significand = kIntegerBit;
         ++sign_field;
     }
-    out = Encode(sign_field, significand);
+    out = {sign_field, significand};
     return true;
 }
 
@@ -383,8 +389,8 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
 // e^x = 2^q 2^(j/256) e^r, k = 256 q + j = round(x 256/ln 2), |r| <= (1/2 + 2^-38) ln 2/256,
 // and 2^(j/256) = T_j e^D_j with T_j of 64 bits and |D_j| < 2^-64. False for results outside the
 // normal range, and when the rounding is open.
-[[gnu::always_inline]] inline bool ExpFirstStage(std::uint64_t m, int e, bool negative,
-                                                 long double& out) {
+[[gnu::always_inline]] inline bool ExpFirstStageFields(std::uint64_t m, int e, bool negative,
+                                                       Fields& out) {
     const std::int64_t sign64 = -static_cast<std::int64_t>(negative);
     // k from x 2^49 (below 2^63 in magnitude; the dropped bits move k's rounding, not r's
     // exactness) times 256/ln 2 2^54, of which the low half is left out.
@@ -430,7 +436,17 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
     if (static_cast<unsigned>(field - 1) >= 0x7FFDu) {
         return false;  // overflow, subnormal results and the top binade go to the second stage
     }
-    return RoundNormal(a, static_cast<unsigned>(field), kExpFirstErrorUnits, out);
+    return RoundNormalFields(a, static_cast<unsigned>(field), kExpFirstErrorUnits, out);
+}
+
+[[gnu::always_inline]] inline bool ExpFirstStage(std::uint64_t m, int e, bool negative,
+                                                 long double& out) {
+    Fields f;
+    if (!ExpFirstStageFields(m, e, negative, f)) {
+        return false;
+    }
+    out = Encode(f.sign_field, f.significand);
+    return true;
 }
 
 // Error of the first stage's ln x for 0.7 < x < 1.42 in units of 2^-127 (derived below).
@@ -439,7 +455,7 @@ constexpr std::uint64_t kLnBesideOneErrorUnits = std::uint64_t{1} << 35;
 // ln x = ln(1/c1) + ln(1/c2) + ln(1 + z) for 0.7 < x < 1.42 (ex = 0 below) with the second stage's
 // two exact reduction steps, which leave |ln x| >= 2^-15.1 without losing relative precision. Not
 // for x next to 1, where c1 c2 = 1: the second stage keeps ln x's relative precision there.
-[[gnu::noinline]] bool LnBesideOne(std::uint64_t m, long double& out) {
+[[gnu::noinline]] bool LnBesideOne(std::uint64_t m, Fields& out) {
     const unsigned i1 = static_cast<unsigned>(m >> 56) & 127u;
     const U128 p1 = U128{m} * kLnCoarseMul[i1];  // y c1 2^73
     const int i2 = static_cast<int>((p1 + (U128{1} << 58)) >> 59) - 16384;
@@ -470,8 +486,8 @@ constexpr std::uint64_t kLnBesideOneErrorUnits = std::uint64_t{1} << 35;
     U128 a = static_cast<U128>(negative ? -sum : sum);
     const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |sum| >= 2^111.9
     a = ShiftLeftBelow64(a, zeros);
-    return RoundNormal(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(kBias - zeros),
-                       kLnBesideOneErrorUnits << zeros, out);
+    return RoundNormalFields(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(kBias - zeros),
+                             kLnBesideOneErrorUnits << zeros, out);
 }
 
 // Positive normal numbers; the second stage takes the rest.
@@ -485,7 +501,7 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
 // ln x = ex ln 2 + ln(1/c) + ln(1 + z) with one exact reduction step: x = 2^e y, y = m/2^63, c
 // from y's top 8 bits, ex = e + 1 from y >= sqrt 2 on, so that |ln x| >= 0.3466 when ex != 0;
 // LnBesideOne takes ex = 0.
-[[gnu::always_inline]] inline bool LnFirstStage(std::uint64_t m, int e, long double& out) {
+[[gnu::always_inline]] inline bool LnFirstStageFields(std::uint64_t m, int e, Fields& out) {
     const unsigned i = static_cast<unsigned>(m >> 55) & 255u;
     const int ex = e + (i >= 106 ? 1 : 0);
     if (ex == 0) [[unlikely]] {
@@ -520,9 +536,108 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
     U128 a = static_cast<U128>(negative ? -total : total);
     const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |total| >= 2^111.4
     a = ShiftLeftBelow64(a, zeros);
-    return RoundNormal(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(14 - zeros + kBias),
-                       kLnFirstErrorUnits << zeros, out);
+    return RoundNormalFields(a,
+                             (negative ? 0x8000u : 0u) | static_cast<unsigned>(14 - zeros + kBias),
+                             kLnFirstErrorUnits << zeros, out);
 }
+
+[[gnu::always_inline]] inline bool LnFirstStage(std::uint64_t m, int e, long double& out) {
+    Fields f;
+    if (!LnFirstStageFields(m, e, f)) {
+        return false;
+    }
+    out = Encode(f.sign_field, f.significand);
+    return true;
+}
+
+// ---- Batches ----------------------------------------------------------------------------------
+// The first stage is one long chain of dependent steps, each waiting on a multiplication. For
+// several independent arguments each step below is a loop over the lanes, unrolled, so that the
+// lanes' chains sit side by side and the processor overlaps them. The arithmetic of every lane is
+// that of ExpFirstStage and LnFirstStage step for step, so their error bounds hold unchanged. A
+// lane outside the first stage's range computes a harmless stand-in and is thrown away; every
+// lane the first stage leaves open is finished alone, exactly as Ln and Exp finish it, so that
+// results and flags are those of the single calls. The fast lanes raise no flag: their results are
+// stored as bits, without any floating-point operation.
+
+constexpr int kMaxLanes = 8;
+
+// One 16-byte store of the number and its padding.
+[[gnu::always_inline]] inline void Store(long double* out, const Fields& f) {
+    const __m128i bits = _mm_set_epi64x(static_cast<long long>(f.sign_field & 0xFFFFu),
+                                        static_cast<long long>(f.significand));
+    static_assert(sizeof *out == sizeof bits);
+    std::memcpy(out, &bits, sizeof bits);
+}
+
+template <int N>
+[[gnu::noinline]] void ExpLanes(const long double* x, long double* result) {
+    Fields out[N];
+    bool decided[N];
+#pragma GCC unroll 8
+    for (int l = 0; l < N; ++l) {
+        const Extended in = ToBits(x[l]);
+        const int e = static_cast<int>(in.sign_exponent & kExponentMask) - kBias;
+        decided[l] = InExpFirstStageRange(in, e) &&
+                     ExpFirstStageFields(in.significand, e, (in.sign_exponent & 0x8000u) != 0,
+                                         out[l]);
+    }
+#pragma GCC unroll 8
+    for (int l = 0; l < N; ++l) {
+        if (decided[l]) [[likely]] {
+            Store(result + l, out[l]);
+        } else {
+            result[l] = xmath::SecondStageExp(x[l]);
+        }
+    }
+}
+
+template <int N>
+[[gnu::noinline]] void LnLanes(const long double* x, long double* result) {
+    Fields out[N];
+    bool decided[N];
+#pragma GCC unroll 8
+    for (int l = 0; l < N; ++l) {
+        const Extended in = ToBits(x[l]);
+        decided[l] = InLnFirstStageRange(in) &&
+                     LnFirstStageFields(in.significand, static_cast<int>(in.sign_exponent) - kBias,
+                                        out[l]);
+    }
+#pragma GCC unroll 8
+    for (int l = 0; l < N; ++l) {
+        if (decided[l]) [[likely]] {
+            Store(result + l, out[l]);
+        } else {
+            result[l] = xmath::SecondStageLn(x[l]);
+        }
+    }
+}
+
+// Runs Lanes<n> on each group of at most kMaxLanes arguments.
+template <template <int> class Lanes>
+void Batch(const long double* x, long double* result, int n) {
+    for (; n > 0; x += kMaxLanes, result += kMaxLanes, n -= kMaxLanes) {
+        switch (n < kMaxLanes ? n : kMaxLanes) {
+            case 1: Lanes<1>::Run(x, result); break;
+            case 2: Lanes<2>::Run(x, result); break;
+            case 3: Lanes<3>::Run(x, result); break;
+            case 4: Lanes<4>::Run(x, result); break;
+            case 5: Lanes<5>::Run(x, result); break;
+            case 6: Lanes<6>::Run(x, result); break;
+            case 7: Lanes<7>::Run(x, result); break;
+            default: Lanes<8>::Run(x, result); break;
+        }
+    }
+}
+
+template <int N>
+struct ExpLanesOf {
+    static void Run(const long double* x, long double* result) { ExpLanes<N>(x, result); }
+};
+template <int N>
+struct LnLanesOf {
+    static void Run(const long double* x, long double* result) { LnLanes<N>(x, result); }
+};
 
 }  // namespace
 
@@ -744,6 +859,14 @@ long double Ln(long double x) {
         return result;
     }
     return xmath::SecondStageLn(x);
+}
+
+void ExpBatch(const long double* x, long double* result, int n) {
+    Batch<ExpLanesOf>(x, result, n);
+}
+
+void LnBatch(const long double* x, long double* result, int n) {
+    Batch<LnLanesOf>(x, result, n);
 }
 
 }  // namespace kelvarin

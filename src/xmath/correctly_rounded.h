@@ -19,6 +19,15 @@ long double Ln(long double x);
 /// e to the power x, correctly rounded to nearest-even in extended precision.
 long double Exp(long double x);
 
+/// Ln of each of the n arguments, exactly as n calls of Ln would give them, flags included, but
+/// with the independent evaluations overlapped: several times the throughput for n up to 8 (more
+/// are taken 8 at a time). result may be x itself; the arrays may not overlap otherwise.
+void LnBatch(const long double* x, long double* result, int n);
+
+/// e to the power of each of the n arguments, exactly as n calls of Exp would give them, flags
+/// included; as LnBatch.
+void ExpBatch(const long double* x, long double* result, int n);
+
 /// Number of Ln and Exp calls, in all threads since the start, that needed the exact slow path.
 std::uint64_t SlowPathCalls();
 

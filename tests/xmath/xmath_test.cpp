@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -635,6 +636,238 @@ TEST(XmathStages, HardCasesGetPastTheFirstStage) {
         }
         EXPECT_GT(checked, 20) << function.name;
     }
+}
+
+// ---- Batches ----------------------------------------------------------------------------------
+
+using BatchFunction = void (*)(const long double*, long double*, int);
+
+// Bit patterns that the first stage never takes, in both functions: each raises its own flags.
+const std::vector<Bits> kSpecialPatterns = {
+    {0x0000, 0},
+    {0x8000, 0},
+    {0x0000, 1},
+    {0x8000, 1},
+    {0x0000, 0x7FFFFFFFFFFFFFFF},
+    {0x0000, 0x8000000000000001},  // pseudo-subnormal
+    {0x0001, kIntegerBit},
+    {0x3FFF, kIntegerBit},
+    {0xBFFF, kIntegerBit},
+    {0x7FFE, ~0ULL},
+    {0xFFFE, ~0ULL},
+    {0x7FFF, kIntegerBit},
+    {0xFFFF, kIntegerBit},
+    {0x7FFF, 0xC000000000001234},
+    {0xFFFF, 0xE000000000000000},
+    {0x7FFF, 0x8000000000001234},  // signalling
+    {0xFFFF, 0x8000000000000001},  // signalling
+    {0x7FFF, 0},                   // pseudo-infinity
+    {0x7FFF, 0x4000000000000001},  // pseudo-NaN
+    {0x3FFF, 0x4000000000000000},  // unnormal
+    {0x1234, 0},                   // unnormal zero
+    {0x3FFF - 70, 0xC000000000000000},
+    {0x3FFF + 14, 0xB000000000000000},
+    {0xBFFF + 14, 0xB000000000000000},
+    {0x400C, 0xB17217F7D1CF79AC},  // e^x about the largest finite number
+    {0xC00C, 0xB1C0000000000000},  // e^x subnormal
+};
+
+std::vector<long double> SpecialValues() {
+    std::vector<long double> out;
+    for (const Bits& b : kSpecialPatterns) {
+        out.push_back(FromBits(b));
+    }
+    return out;
+}
+
+// Arguments of the first stage's range whose rounding it leaves to the second stage.
+std::vector<long double> HandedOver(StageFunction stage, const std::vector<long double>& pool) {
+    std::vector<long double> out;
+    for (const long double x : pool) {
+        long double ignored;
+        if (!stage(x, ignored)) {
+            out.push_back(x);
+        }
+    }
+    return out;
+}
+
+// Results and flags of the n scalar calls and of one batch, on the same n arguments.
+struct BatchOutcome {
+    long double values[8];
+    int flags;
+};
+
+BatchOutcome ScalarCalls(Function f, const long double* x, int n) {
+    BatchOutcome out{};
+    std::feclearexcept(FE_ALL_EXCEPT);
+    asm volatile("" ::: "memory");
+    for (int i = 0; i < n; ++i) {
+        volatile long double value = f(x[i]);
+        out.values[i] = value;
+    }
+    asm volatile("" ::: "memory");
+    out.flags = std::fetestexcept(FE_ALL_EXCEPT);
+    return out;
+}
+
+BatchOutcome BatchCall(BatchFunction batch, const long double* x, int n) {
+    BatchOutcome out{};
+    std::feclearexcept(FE_ALL_EXCEPT);
+    asm volatile("" ::: "memory");
+    batch(x, out.values, n);
+    asm volatile("" ::: "memory");
+    out.flags = std::fetestexcept(FE_ALL_EXCEPT);
+    return out;
+}
+
+// Splits the arguments into batches of n and compares each with n scalar calls, values bit for
+// bit and all five flags; the second-stage and exact evaluations must be as many as well.
+void ExpectBatchesMatch(Function f, BatchFunction batch, const std::vector<long double>& arguments,
+                        int n) {
+    SCOPED_TRACE("lanes " + std::to_string(n));
+    int failures = 0;
+    std::uint64_t scalar_second = 0;
+    std::uint64_t scalar_exact = 0;
+    std::uint64_t batch_second = 0;
+    std::uint64_t batch_exact = 0;
+    for (std::size_t start = 0; start + n <= arguments.size(); start += n) {
+        const long double* x = &arguments[start];
+        std::uint64_t second = xmath::SecondStageCalls();
+        std::uint64_t exact = SlowPathCalls();
+        const BatchOutcome expected = ScalarCalls(f, x, n);
+        scalar_second += xmath::SecondStageCalls() - second;
+        scalar_exact += SlowPathCalls() - exact;
+        second = xmath::SecondStageCalls();
+        exact = SlowPathCalls();
+        const BatchOutcome got = BatchCall(batch, x, n);
+        batch_second += xmath::SecondStageCalls() - second;
+        batch_exact += SlowPathCalls() - exact;
+        bool same = got.flags == expected.flags;
+        for (int i = 0; i < n; ++i) {
+            same = same && SameBits(got.values[i], expected.values[i]);
+        }
+        if (!same) {
+            std::ostringstream message;
+            for (int i = 0; i < n; ++i) {
+                message << "\n  " << Show(x[i]) << ": got " << Show(got.values[i])
+                        << ", expected " << Show(expected.values[i]);
+            }
+            ADD_FAILURE() << "flags got " << got.flags << ", expected " << expected.flags
+                          << message.str();
+            if (++failures == 10) {
+                return;
+            }
+        }
+    }
+    EXPECT_EQ(batch_second, scalar_second);
+    EXPECT_EQ(batch_exact, scalar_exact);
+}
+
+// Ordinary arguments, special values, hard cases and arguments the first stage hands over, in a
+// fixed random order so that every kind meets every other in one batch.
+std::vector<long double> Mixed(std::vector<std::vector<long double>> parts, std::uint64_t seed) {
+    std::vector<long double> out;
+    for (const std::vector<long double>& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    std::mt19937_64 random(seed);
+    std::shuffle(out.begin(), out.end(), random);
+    return out;
+}
+
+std::vector<long double> HardArguments() {
+    std::vector<long double> out;
+    for (const HardCase& c : ReadHardCases()) {
+        out.push_back(c.argument);
+    }
+    return out;
+}
+
+struct BatchSweep {
+    const char* name;
+    Function f;
+    BatchFunction batch;
+    StageFunction first;
+    std::vector<long double> ordinary;
+    std::vector<long double> candidates;  // scanned for arguments the first stage hands over
+};
+
+std::vector<BatchSweep> BatchSweeps() {
+    const std::uint64_t count = Samples() / 4;
+    std::vector<BatchSweep> sweeps;
+    sweeps.push_back({"ln", Ln, LnBatch, xmath::FirstStageLn,
+                      Mixed({RandomPatterns(101, 0x0000, 0x7FFE, true, count / 2),
+                             Uniform(102, 1e-3L, 1e3L, count / 4),
+                             Uniform(103, 0.7L, 1.42L, count / 8),
+                             Uniform(104, 1.0L - 0x1p-14L, 1.0L + 0x1p-14L, count / 8)},
+                            105),
+                      Uniform(106, 0.5L, 4.0L, 2 * Samples())});
+    sweeps.push_back({"exp", Exp, ExpBatch, xmath::FirstStageExp,
+                      Mixed({RandomPatterns(111, 0x3FFF - 70, 0x3FFF + 14, true, count / 2),
+                             Uniform(112, -60.0L, 5.0L, count / 4),
+                             Uniform(113, -11400.0L, 11360.0L, count / 8),
+                             Uniform(114, -11400.0L, -11355.0L, count / 8)},
+                            115),
+                      Uniform(116, -60.0L, 5.0L, Samples())});
+    return sweeps;
+}
+
+TEST(XmathBatch, EqualsScalarCallsForEveryLaneCount) {
+    for (const BatchSweep& sweep : BatchSweeps()) {
+        SCOPED_TRACE(sweep.name);
+        const std::vector<long double> handed_over = HandedOver(sweep.first, sweep.candidates);
+        EXPECT_GE(handed_over.size(), 5u);  // about one ln in 2^17, one e^x in 2^13
+        // Each kind a fair share of the batches: the rare ones repeated, all shuffled together.
+        std::vector<std::vector<long double>> parts{sweep.ordinary};
+        for (int i = 0; i < 8; ++i) {
+            parts.push_back(SpecialValues());
+            parts.push_back(HardArguments());
+            parts.push_back(handed_over);
+        }
+        const std::vector<long double> arguments = Mixed(parts, 120);
+        ASSERT_GE(arguments.size(), Samples() / 4);
+        for (int n = 1; n <= 8; ++n) {
+            ExpectBatchesMatch(sweep.f, sweep.batch, arguments, n);
+        }
+    }
+}
+
+TEST(XmathBatch, EachSpecialValueInEachLane) {
+    const std::vector<long double> ordinary = {0.5L, 3.0L, -2.25L, 1.0625L, 100.0L,
+                                               -7.5L, 0.03125L, 9.0L};
+    struct Case {
+        const char* name;
+        Function f;
+        BatchFunction batch;
+    };
+    for (const Case& c : {Case{"ln", Ln, LnBatch}, Case{"exp", Exp, ExpBatch}}) {
+        SCOPED_TRACE(c.name);
+        for (const long double special : SpecialValues()) {
+            for (int n = 1; n <= 8; ++n) {
+                for (int lane = 0; lane < n; ++lane) {
+                    std::vector<long double> x(ordinary.begin(), ordinary.begin() + n);
+                    x[lane] = special;
+                    ExpectBatchesMatch(c.f, c.batch, x, n);
+                }
+            }
+        }
+    }
+}
+
+TEST(XmathBatch, InPlaceAndLongerThanEight) {
+    // More than eight arguments go eight at a time; the results may overwrite the arguments.
+    const std::vector<long double> arguments = Uniform(130, 1e-3L, 1e3L, 21);
+    for (const bool ln : {true, false}) {
+        std::vector<long double> values = arguments;
+        (ln ? LnBatch : ExpBatch)(values.data(), values.data(), static_cast<int>(values.size()));
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            EXPECT_TRUE(SameBits(values[i], (ln ? Ln : Exp)(arguments[i]))) << Show(arguments[i]);
+        }
+    }
+    long double untouched = 5.0L;
+    LnBatch(&untouched, &untouched, 0);
+    EXPECT_EQ(untouched, 5.0L);
 }
 
 }  // namespace
