@@ -17,6 +17,7 @@ request, the final scene file. A failed run is a row, never a failed sweep.
 """
 
 import argparse
+import errno
 import logging
 import math
 import os
@@ -65,15 +66,15 @@ def _is_empty(value):
 
 def _steps(value):
     if isinstance(value, (bool, np.bool_)):
-        raise ValueError(f"steps must be a whole number, 0 or more (got {value!r})")
+        raise ValueError(f"must be a whole number, 0 or more (got {value!r})")
     if isinstance(value, str):
         text = value.strip()
         if not text.isdigit():
-            raise ValueError(f"steps must be a whole number, 0 or more (got '{value}')")
+            raise ValueError(f"must be a whole number, 0 or more (got '{value}')")
         return int(text)
     number = float(value) if not isinstance(value, (int, np.integer)) else int(value)
-    if number < 0 or number != int(number):
-        raise ValueError(f"steps must be a whole number, 0 or more (got {value!r})")
+    if not math.isfinite(number) or number < 0 or number != int(number):
+        raise ValueError(f"must be a whole number, 0 or more (got {value!r})")
     return int(number)
 
 
@@ -87,7 +88,7 @@ def _cool(value):
         return True
     if text in _FALSE:
         return False
-    raise ValueError(f"cool must be true or false (got {value!r})")
+    raise ValueError(f"must be true or false (1/0, yes/no, on/off) (got {value!r})")
 
 
 def read_variations(table):
@@ -116,17 +117,23 @@ def read_variations(table):
 
 def _settings(run, variation, steps, cool):
     """The run's converted settings: (scalars by name, steps, cool). Raises ValueError naming
-    the run for a value that does not read."""
-    try:
-        scalars = {name: extended(variation[name]) for name in SCALAR_COLUMNS
-                   if name in variation}
-        run_steps = _steps(variation["steps"]) if "steps" in variation else steps
-        run_cool = _cool(variation["cool"]) if "cool" in variation else bool(cool)
-    except (ValueError, TypeError) as error:
-        raise ValueError(f"run {run}: {error}") from None
+    the run and the column of a value that does not read."""
+    readers = {name: extended for name in SCALAR_COLUMNS}
+    readers.update(steps=_steps, cool=_cool)
+    values = {}
+    for name, value in variation.items():
+        try:
+            values[name] = readers[name](value)
+        except (ValueError, TypeError) as error:
+            message = str(error)
+            if message.startswith("value: "):
+                message = message[len("value: "):]
+            raise ValueError(f"run {run}: {name}: {message}") from None
+    scalars = {name: values[name] for name in SCALAR_COLUMNS if name in values}
+    run_steps = values.get("steps", steps)
     if run_steps is None:
         raise ValueError(f"run {run}: no steps: give a steps column or steps=")
-    return scalars, run_steps, run_cool
+    return scalars, run_steps, values.get("cool", bool(cool))
 
 
 # --- one run ------------------------------------------------------------------------------------
@@ -188,8 +195,12 @@ def local_cluster(workers=None):
     only on the loopback address, without a dashboard."""
     from distributed import LocalCluster
 
+    # Scheduler and workers run a web server (health and metrics) even without a dashboard;
+    # unless told, a worker's listens on every interface and the scheduler's takes 8787.
     return LocalCluster(n_workers=workers or _cores(), processes=True, threads_per_worker=1,
-                        host="127.0.0.1", dashboard_address=None, silence_logs=logging.ERROR)
+                        host="127.0.0.1", dashboard_address=None, silence_logs=logging.ERROR,
+                        scheduler_kwargs={"dashboard_address": "127.0.0.1:0"},
+                        worker_dashboard_address="127.0.0.1:0")
 
 
 class _Progress:
@@ -363,44 +374,57 @@ def _arguments(argv):
 
 
 def _check_writable(path):
-    folder = os.path.dirname(os.path.abspath(path))
     if os.path.isdir(path):
-        raise OSError(21, "File access denied", path)
-    with tempfile.TemporaryFile(dir=folder):
+        raise IsADirectoryError(errno.EISDIR, "File access denied", path)
+    with tempfile.TemporaryFile(dir=os.path.dirname(os.path.abspath(path))):
         pass
 
 
 def main(argv=None):
+    """The kelvarin-sweep command; returns its exit code (2 for a file or table it cannot use)."""
     arguments = _arguments(argv)
     started = time.monotonic()
     try:
-        try:
-            base = Scene.load(arguments.base)
-        except OSError as error:
-            raise SystemExit(f"kelvarin-sweep: cannot read {arguments.base}: {error.strerror}")
-        try:
-            table = read_variations(arguments.variations)
-        except OSError as error:
-            raise SystemExit(f"kelvarin-sweep: cannot read {arguments.variations}: "
-                             f"{error.strerror}")
-        # The results file is tried before the first run, so a long sweep cannot end in a
-        # write error it could have foreseen.
-        try:
-            _check_writable(arguments.out)
-        except OSError as error:
-            raise SystemExit(f"kelvarin-sweep: cannot write {arguments.out}: "
-                             f"{error.strerror or error}")
+        base = Scene.load(arguments.base)
+        table = read_variations(arguments.variations)
+    except OSError as error:
+        return _fail(f"cannot read {error.filename or arguments.variations}: {_message(error)}")
+    except ValueError as error:
+        return _fail(f"{arguments.variations}: {error}")
+    # The results file is tried before the first run, so a long sweep cannot end in a write
+    # error it could have foreseen.
+    try:
+        _check_writable(arguments.out)
+    except OSError as error:
+        return _fail(f"cannot write {arguments.out}: {_message(error)}")
+    try:
         results = sweep(base, table, scheduler=arguments.scheduler, workers=arguments.workers,
                         save_scenes=arguments.save_scenes, steps=arguments.steps,
                         cool=arguments.cool, retries=arguments.retries,
                         progress=None if arguments.quiet else sys.stderr)
-        write_csv(results, arguments.out)
     except ValueError as error:
-        raise SystemExit(f"kelvarin-sweep: {error}")
+        return _fail(f"{arguments.variations}: {error}")
     except OSError as error:
-        where = f" {error.filename}" if error.filename else ""
-        raise SystemExit(f"kelvarin-sweep: cannot write{where}: {error.strerror or error}")
+        return _fail(f"cannot write {error.filename or arguments.save_scenes}: {_message(error)}")
+    try:
+        write_csv(results, arguments.out)
+    except OSError as error:
+        return _fail(f"cannot write {arguments.out}: {_message(error)}")
     failed = int((results["error"] != "").sum())
     print(f"runs {len(results)}, failed {failed}, elapsed {time.monotonic() - started:.1f} s, "
           f"results in {arguments.out}")
     return 0
+
+
+def _message(error):
+    """The program's words for an error number, as kelvarin-cli says them."""
+    words = {errno.ENOENT: "File not found", errno.ENOTDIR: "File not found",
+             errno.EACCES: "File access denied", errno.EPERM: "File access denied",
+             errno.EISDIR: "File access denied", errno.EROFS: "File access denied",
+             errno.ENOSPC: "Disk full"}
+    return words.get(error.errno, error.strerror or str(error))
+
+
+def _fail(message):
+    print(f"kelvarin-sweep: {message}", file=sys.stderr)
+    return 2
