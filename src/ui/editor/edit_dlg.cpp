@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTableView>
 
+#include "ui/common/edit_boxes.h"
 #include "ui/common/guard.h"
 #include "ui/main/main_form.h"
 #include "ui/main/session.h"
@@ -37,6 +38,7 @@ EditDlg::EditDlg(MainForm& form)
     setPalette(palette);
 
     controls_ = BuildEditDlgControls(*this);
+    ShowTextFromStartInEveryBox(this);
     setFixedSize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());

@@ -9,7 +9,6 @@ namespace kelvarin::ui {
 void ExactNumberBoxes::Show(QLineEdit* box, Extended value) {
     box->setText(QString::fromStdString(text::FormatGeneral(value, separator_)));
     box->setModified(false);
-    box->setCursorPosition(0);  // a long number shows its start
     shown_[box] = value;
 }
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "ui/common/edit_boxes.h"
 #include "ui/common/guard.h"
 #include "ui/common/small_widgets.h"
 #include "ui/diagnostics/diagnostics_controller.h"
@@ -50,6 +51,7 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     setFont(font);
 
     controls_ = BuildMainFormControls(*this);
+    ShowTextFromStartInEveryBox(this);
     menu_ = BuildMainMenu(*this);
     parameterPanel_ =
         std::make_unique<ParameterPanel>(controls_.ParameterBoxes, session_, dialogs_);

@@ -67,7 +67,6 @@ void ParameterPanel::ShowParameters() {
     for (std::size_t n = 0; n < boxes_.size(); ++n) {
         boxes_[n]->setText(
             QString::fromStdString(text::FormatGeneral(*parameters[n], session_.DecimalSeparator)));
-        boxes_[n]->setCursorPosition(0);  // narrow boxes show the start of the number
     }
 }
 
