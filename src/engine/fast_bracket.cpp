@@ -73,21 +73,13 @@ namespace {
 constexpr int Terms = 5;
 
 void LnEach(const Extended* x, Extended* result, int n) {
-    for (int i = 0; i < n; ++i) {
-        result[i] = Ln(x[i]);
-    }
-}
-
-void ExpEach(const Extended* y, Extended* result, int n) {
-    for (int i = 0; i < n; ++i) {
-        result[i] = Exp(y[i]);
-    }
+    LnBatch(x, result, n);
 }
 
 // The powers that only some of the five terms need, taken side by side for those terms.
 void PowersWhere(const bool (&needed)[Terms], const Extended (&exponent)[Terms],
                  Extended (&power)[Terms]) {
-    Extended packed[Terms], results[Terms];
+    Extended packed[Terms] = {}, results[Terms];
     int count = 0;
     for (int n = 0; n < Terms; ++n) {
         if (needed[n]) {
@@ -103,14 +95,14 @@ void PowersWhere(const bool (&needed)[Terms], const Extended (&exponent)[Terms],
 }  // namespace
 
 void ExpOrZeroEach(const Extended* y, Extended* result, int n) {
-    Extended packed[8], values[8];
+    Extended packed[8] = {}, values[8];
     int count = 0;
     for (int i = 0; i < n; ++i) {
         if (!(y[i] < ZeroExpBelow)) {
             packed[count++] = y[i];
         }
     }
-    ExpEach(packed, values, count);
+    ExpBatch(packed, values, count);
     for (int i = 0, m = 0; i < n; ++i) {
         result[i] = y[i] < ZeroExpBelow ? 0.0L : values[m++];
     }
