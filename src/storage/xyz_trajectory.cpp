@@ -47,18 +47,21 @@ std::vector<int> PresentSlots(const Scene& s) {
 std::string FrameText(const Scene& s, const std::vector<int>& slots, long long step,
                       Extended time) {
     std::string text = std::to_string(slots.size());
-    text += "\nProperties=species:S:1:pos:R:3:vel:R:3 Step=";
+    text += "\nProperties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=";
     text += std::to_string(step);
     text += " Time=";
     AppendShortestNumber(text, time);
     text += '\n';
     for (const int i : slots) {
-        text += 'G';
-        text += std::to_string(GroupOf(i));
+        // Readers that know only element symbols (ASE) refuse anything else as species; X, the
+        // dummy atom of unit mass, claims no chemistry. The group has a column of its own.
+        text += 'X';
         for (const Extended value : {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]}) {
             text += ' ';
             AppendNumber(text, value);
         }
+        text += ' ';
+        text += std::to_string(GroupOf(i));
         text += '\n';
     }
     return text;

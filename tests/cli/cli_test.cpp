@@ -111,9 +111,10 @@ TEST_F(CliTest, RecordsEnergiesAndTrajectoryEveryKStepsFromTheStart) {
             }
             ASSERT_TRUE(std::getline(frames, line));
             std::istringstream fields(line);
-            std::string species, x;
-            fields >> species >> x;
-            EXPECT_EQ(species, "G" + std::to_string(GroupOf(i)));
+            std::string species, x, y, z, v, u, w, group;
+            fields >> species >> x >> y >> z >> v >> u >> w >> group;
+            EXPECT_EQ(species, "X");
+            EXPECT_EQ(group, std::to_string(GroupOf(i)));
             EXPECT_EQ(std::strtold(x.c_str(), nullptr), expected[n].X[i]);
         }
     }

@@ -30,6 +30,7 @@ using testing::TemporaryFolder;
 struct TaonLine {
     std::string species;
     Extended values[6];  // X Y Z V U W
+    std::string group;
 };
 
 struct Frame {
@@ -66,6 +67,7 @@ std::vector<Frame> ReadFrames(const std::string& path) {
                 fields >> number;
                 value = ReadNumber(number);
             }
+            fields >> taon.group;
             std::string rest;
             EXPECT_FALSE(fields >> rest) << "extra field in '" << line << "'";
             frame.taons.push_back(taon);
@@ -75,10 +77,11 @@ std::vector<Frame> ReadFrames(const std::string& path) {
     return frames;
 }
 
-// Checks a frame against the state it was written from: step, time, species and every value.
+// Checks a frame against the state it was written from: step, time, species, every value and
+// the group.
 void ExpectFrameOf(const Frame& frame, const Scene& s, long long step, Extended time) {
-    const std::string prefix =
-        "Properties=species:S:1:pos:R:3:vel:R:3 Step=" + std::to_string(step) + " Time=";
+    const std::string prefix = "Properties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=" +
+                               std::to_string(step) + " Time=";
     ASSERT_EQ(frame.comment.substr(0, prefix.size()), prefix);
     EXPECT_TRUE(SameBits(ReadNumber(frame.comment.substr(prefix.size())), time)) << frame.comment;
     std::size_t n = 0;
@@ -88,7 +91,8 @@ void ExpectFrameOf(const Frame& frame, const Scene& s, long long step, Extended 
         }
         ASSERT_LT(n, frame.taons.size());
         const TaonLine& taon = frame.taons[n++];
-        EXPECT_EQ(taon.species, "G" + std::to_string(GroupOf(i))) << "slot " << i;
+        EXPECT_EQ(taon.species, "X") << "slot " << i;
+        EXPECT_EQ(taon.group, std::to_string(GroupOf(i))) << "slot " << i;
         const Extended expected[6] = {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]};
         for (int k = 0; k < 6; ++k) {
             EXPECT_TRUE(SameBits(taon.values[k], expected[k]))
@@ -148,9 +152,11 @@ TEST(XyzTrajectoryWriterTest, FramesOfARunReadBackExactly) {
         const Extended time = f < 4 ? steps[f] * written[f].DT : 1e-30L;
         ExpectFrameOf(frames[f], written[f], steps[f], time);
     }
-    EXPECT_EQ(frames[0].comment, "Properties=species:S:1:pos:R:3:vel:R:3 Step=0 Time=0");
-    EXPECT_EQ(frames[0].taons[1].species, "G2");
-    EXPECT_EQ(frames[0].taons[2].species, "G3");
+    EXPECT_EQ(frames[0].comment,
+              "Properties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=0 Time=0");
+    EXPECT_EQ(frames[0].taons[0].group, "1");
+    EXPECT_EQ(frames[0].taons[1].group, "2");
+    EXPECT_EQ(frames[0].taons[2].group, "3");
 }
 
 TEST(XyzTrajectoryWriterTest, AChangeOfPresentTaonsStartsTheNextFile) {

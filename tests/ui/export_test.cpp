@@ -71,6 +71,7 @@ struct Frame {
     Extended time = 0;
     std::vector<std::string> species;
     std::vector<std::array<Extended, 6>> values;
+    std::vector<std::string> groups;
 };
 
 std::vector<Frame> ReadXyz(const std::string& path) {
@@ -105,8 +106,11 @@ std::vector<Frame> ReadXyz(const std::string& path) {
                 row >> number;
                 value = std::strtold(number.c_str(), nullptr);
             }
+            std::string group;
+            row >> group;
             frame.species.push_back(species);
             frame.values.push_back(values);
+            frame.groups.push_back(group);
         }
         frames.push_back(frame);
     }
@@ -224,9 +228,11 @@ void ExportTest::recordingWritesTheStartAndEveryKthStep() {
         const Frame& frame = frames[f];
         const int step = 2 + 3 * static_cast<int>(f);
         QCOMPARE(frame.step, step);
-        QCOMPARE(frame.properties, std::string("Properties=species:S:1:pos:R:3:vel:R:3"));
+        QCOMPARE(frame.properties,
+                 std::string("Properties=species:S:1:pos:R:3:vel:R:3:group:I:1"));
         QVERIFY2(std::abs(frame.time - times[f]) < 1e-15L, qPrintable(QString::number(f)));
-        QCOMPARE(frame.species, (std::vector<std::string>{"G1", "G1", "G2"}));
+        QCOMPARE(frame.species, (std::vector<std::string>{"X", "X", "X"}));
+        QCOMPARE(frame.groups, (std::vector<std::string>{"1", "1", "2"}));
         QVERIFY(states.count(step));
         const Scene& s = states[step];
         for (std::size_t k = 0; k < 3; ++k) {
