@@ -9,8 +9,8 @@
 Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Scalars given
 as text or Python numbers are read as the window reads a typed number (0.85 is the extended
 value nearest 0.85, not the double 0.85); numpy.longdouble values keep their bits; arrays of
-other types are converted by numpy (float64 values exactly). Parameter sweeps on Dask are in
-kelvarin.sweep.
+other types are converted by numpy (float64 values exactly). Parameter sweeps on Dask:
+kelvarin.sweep(base, variations, ...), see kelvarin.sweep.sweep.
 """
 
 from ._errors import StepError
@@ -28,3 +28,12 @@ __all__ = [
     "format_general",
     "group_of",
 ]
+
+
+def __getattr__(name):
+    # The sweep needs pandas and Dask: loaded when first asked for, not with every scene.
+    if name == "sweep":
+        import importlib
+
+        return importlib.import_module(".sweep", __name__)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

@@ -1,8 +1,8 @@
 """Parameter sweeps: many variations of one scene, run on a Dask cluster.
 
-    from kelvarin.sweep import sweep
-    results = sweep("examples/stable-cluster.kvrn",
-                    [{"C1": c, "steps": 20000} for c in ("0.8", "0.9", "1", "1.1")])
+    import kelvarin
+    results = kelvarin.sweep("examples/stable-cluster.kvrn",
+                             [{"C1": c, "steps": 20000} for c in ("0.8", "0.9", "1", "1.1")])
 
 A variation sets any of dt, A1 ... G3 (A, B, C, D, F, G of groups 1 to 3), steps and cool; what it
 leaves out comes from the base scene (steps and cool from the arguments of the same name). Values
@@ -330,6 +330,16 @@ def write_csv(frame, path):
     except BaseException:
         os.unlink(temporary)
         raise
+
+
+class _CallableModule(type(sys)):
+    """kelvarin.sweep(...) runs a sweep; kelvarin.sweep.sweep is the same function."""
+
+    def __call__(self, *arguments, **options):
+        return sweep(*arguments, **options)
+
+
+sys.modules[__name__].__class__ = _CallableModule
 
 
 def _umask():

@@ -68,7 +68,7 @@ def client():
 
 
 def test_eight_runs_on_two_workers_equal_the_runs_one_by_one(client):
-    results = sweeps.sweep(BASE, EIGHT, client=client, progress=None)
+    results = kelvarin.sweep(BASE, EIGHT, client=client, progress=None)
     expected = one_by_one(BASE, EIGHT)
 
     assert list(results["run"]) == list(range(8))
