@@ -1,4 +1,5 @@
-// Edit boxes as the user reads and leaves them: a text shows from its start.
+// Edit boxes as the user reads and leaves them: a text shows from its start, a command takes the
+// value a box shows, and a text that does not convert keeps the user in its box.
 
 #include <QAction>
 #include <QLineEdit>
@@ -49,6 +50,58 @@ void Trigger(WindowFixture& w, const char* action) {
     w.form->findChild<QAction*>(action)->trigger();
 }
 
+int ParameterIndex(WindowFixture& w, const QLineEdit* box) {
+    const auto& boxes = w.form->controls().ParameterBoxes;
+    return static_cast<int>(std::find(boxes.begin(), boxes.end(), box) - boxes.begin());
+}
+
+Extended ParameterOf(const Scene& s, int index) {
+    return *ScalarParameters(s)[static_cast<std::size_t>(index)];
+}
+
+Extended ParameterInFile(const std::string& path, int index) {
+    Scene scene;
+    storage::UnpackSceneRecord(storage::ReadSceneFile(path), scene);
+    return ParameterOf(scene, index);
+}
+
+QString NotAFloat(const QString& text) {
+    return QString("'%1' is not a valid floating point value").arg(text);
+}
+
+// Whether the box holds the focus with its whole text selected and shows the text's start.
+QString FocusProblem(QLineEdit* box, const QString& text) {
+    if (QApplication::focusWidget() != box) {
+        const QWidget* focus = QApplication::focusWidget();
+        return "the focus is in " + (focus != nullptr ? focus->objectName() : QString("nothing"));
+    }
+    if (box->selectedText() != text) {
+        return "selected: \"" + box->selectedText() + "\"";
+    }
+    if (box->cursorPosition() != 0) {
+        return "cursor at " + QString::number(box->cursorPosition());
+    }
+    return {};
+}
+
+// The commands that use the parameters, each started the way the user starts it while the focus
+// is still in the box being typed into.
+struct Command {
+    const char* name;
+    std::function<void(WindowFixture&, QLineEdit* box)> start;
+};
+
+const Command ParameterCommands[] = {
+    {"Go button", [](WindowFixture& w, QLineEdit*) { w.Find<QPushButton>("Go")->click(); }},
+    {"Enter", [](WindowFixture&, QLineEdit* box) { QTest::keyClick(box, Qt::Key_Return); }},
+    {"Single Step", [](WindowFixture& w, QLineEdit*) { Trigger(w, "SingleStep"); }},
+    {"Save", [](WindowFixture& w, QLineEdit*) { Trigger(w, "Save1"); }},
+    {"Save As", [](WindowFixture& w, QLineEdit*) { Trigger(w, "Saveas1"); }},
+    {"zeroing", [](WindowFixture& w, QLineEdit*) { w.Find<QToolButton>("Null00")->click(); }},
+    {"editor", [](WindowFixture& w, QLineEdit*) { Trigger(w, "New1"); }},
+    {"Taons", [](WindowFixture& w, QLineEdit*) { Trigger(w, "Daons1"); }},
+};
+
 }  // namespace
 
 class EditBoxesTest : public QObject {
@@ -56,6 +109,14 @@ class EditBoxesTest : public QObject {
 
   private slots:
     void textShowsFromItsStart();
+    void commandsTakeTheValueTheBoxShows_data();
+    void commandsTakeTheValueTheBoxShows();
+    void commandsStopAtABoxThatDoesNotConvert_data();
+    void commandsStopAtABoxThatDoesNotConvert();
+    void leavingABoxThatDoesNotConvertReturnsToIt_data();
+    void leavingABoxThatDoesNotConvertReturnsToIt();
+    void clickOnGoAfterABadBoxReportsOnceAndDoesNotRun();
+    void editorReturnsToTheBoxThatDoesNotConvert();
 };
 
 void EditBoxesTest::textShowsFromItsStart() {
@@ -137,6 +198,178 @@ void EditBoxesTest::textShowsFromItsStart() {
                                                             .arg(c.what)
                                                             .arg(box->cursorPosition())
                                                             .arg(box->text())));
+    }
+}
+
+void EditBoxesTest::commandsTakeTheValueTheBoxShows_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("boxName");
+    for (int n = 0; n < static_cast<int>(std::size(ParameterCommands)); ++n) {
+        for (const char* box : {"EditDT", "EditC3"}) {
+            QTest::addRow("%s, %s", ParameterCommands[n].name, box) << n << QString(box);
+        }
+    }
+}
+
+void EditBoxesTest::commandsTakeTheValueTheBoxShows() {
+    QFETCH(int, command);
+    QFETCH(QString, boxName);
+    const Command& c = ParameterCommands[command];
+    WindowFixture w;
+    const std::string path = OpenOnScene(w);
+    const std::string copy = w.folder.File("copy.kvrn");
+    w.dialogs.saveAnswers = {QString::fromStdString(copy)};
+    QString shownInEditor;
+    w.dialogs.onModal = [&](QDialog& dialog) {
+        shownInEditor = dialog.findChild<QLineEdit*>(boxName)->text();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    if (QByteArray(c.name) == "Taons") {
+        // Without a start file Taons leaves the parameters alone, so what it took stays seen.
+        std::filesystem::remove(w.StartFilePath());
+    }
+    auto* box = w.Find<QLineEdit>(boxName.toLatin1().constData());
+    const int index = ParameterIndex(w, box);
+    Type(box, "0.0025");
+    c.start(w, box);
+
+    QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(" | ")));
+    QCOMPARE(ParameterOf(w.State(), index), 0.0025L);
+    QCOMPARE(box->text(), QString("0.0025"));
+    const QByteArray name(c.name);
+    if (name == "Save") {
+        QCOMPARE(ParameterInFile(path, index), 0.0025L);
+    } else if (name == "Save As" || name == "zeroing") {
+        QCOMPARE(ParameterInFile(copy, index), 0.0025L);
+    } else if (name == "editor") {
+        QCOMPARE(shownInEditor, QString("0.0025"));
+    } else if (name == "Single Step") {
+        QCOMPARE(w.session->StepCount, 1);
+    } else if (name == "Go button" || name == "Enter") {
+        QVERIFY(!w.session->Stopped);
+        w.Find<QPushButton>("Go")->click();
+    } else if (name == "Taons") {
+        QCOMPARE(w.dialogs.informations, QStringList{"The start File not found."});
+    }
+}
+
+void EditBoxesTest::commandsStopAtABoxThatDoesNotConvert_data() {
+    QTest::addColumn<int>("command");
+    for (int n = 0; n < static_cast<int>(std::size(ParameterCommands)); ++n) {
+        QTest::addRow("%s", ParameterCommands[n].name) << n;
+    }
+}
+
+void EditBoxesTest::commandsStopAtABoxThatDoesNotConvert() {
+    QFETCH(int, command);
+    WindowFixture w;
+    const std::string path = OpenOnScene(w);
+    const auto fileBefore = testing::ReadBytes(path);
+    std::filesystem::remove(w.StartFilePath());  // Taons would say so
+    w.dialogs.saveAnswers = {QString::fromStdString(w.folder.File("copy.kvrn"))};
+    const Scene before = w.State();
+    auto* box = w.Find<QLineEdit>("EditB2");
+    Type(box, "1.2.3");
+    ParameterCommands[command].start(w, box);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(w.dialogs.errors, QStringList{NotAFloat("1.2.3")});
+    QVERIFY(w.session->Stopped);
+    QCOMPARE(w.session->StepCount, 0);
+    QCOMPARE(w.dialogs.saveDialogsShown, 0);
+    QVERIFY(w.dialogs.modalDialogsShown.isEmpty());
+    QVERIFY(w.dialogs.informations.isEmpty());
+    QCOMPARE(w.Find<QToolButton>("Null00")->text(), QString("0"));
+    QVERIFY(testing::SameTaonState(w.State(), before));
+    QCOMPARE(w.State().B2, before.B2);
+    QVERIFY(testing::ReadBytes(path) == fileBefore);
+    const QString problem = FocusProblem(box, "1.2.3");
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void EditBoxesTest::leavingABoxThatDoesNotConvertReturnsToIt_data() {
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("two separators") << ',' << "EditA1"
+                                    << "1,2,3";
+    QTest::newRow("the other separator") << '.' << "EditG3"
+                                         << "0,5";
+    QTest::newRow("lone minus") << '.' << "EditDT"
+                                << "-";
+    QTest::newRow("emptied") << '.' << "EditD2"
+                             << "";
+}
+
+void EditBoxesTest::leavingABoxThatDoesNotConvertReturnsToIt() {
+    QFETCH(char, separator);
+    QFETCH(QString, boxName);
+    QFETCH(QString, text);
+    WindowFixture w(separator);
+    OpenOnScene(w);
+    const Scene before = w.State();
+    auto* box = w.Find<QLineEdit>(boxName.toLatin1().constData());
+    Type(box, text);
+    TabOut(box);
+    QCOMPARE(w.dialogs.errors, QStringList{NotAFloat(text)});
+    QCOMPARE(box->text(), text);
+    QVERIFY(testing::SameBits(*ScalarParameters(w.State())[ParameterIndex(w, box)],
+                              *ScalarParameters(before)[ParameterIndex(w, box)]));
+    const QString problem = FocusProblem(box, text);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // Correcting the text and leaving again takes the value, with no further message.
+    Type(box, separator == ',' ? "0,5" : "0.5");
+    TabOut(box);
+    QCOMPARE(w.dialogs.errors.size(), 1);
+    QCOMPARE(*ScalarParameters(w.State())[ParameterIndex(w, box)], 0.5L);
+    QVERIFY(QApplication::focusWidget() != box);
+}
+
+void EditBoxesTest::clickOnGoAfterABadBoxReportsOnceAndDoesNotRun() {
+    WindowFixture w;
+    OpenOnScene(w);
+    auto* box = w.Find<QLineEdit>("EditF1");
+    Type(box, "--1");
+    // The press moves the focus to Go, which commits; the click follows before the message.
+    QTest::mouseClick(w.Find<QPushButton>("Go"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.dialogs.errors, QStringList{NotAFloat("--1")});
+    QVERIFY(w.session->Stopped);
+    const QString problem = FocusProblem(box, "--1");
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void EditBoxesTest::editorReturnsToTheBoxThatDoesNotConvert() {
+    const struct {
+        const char* box;
+        const char* text;
+        const char* button;
+        const char* message;
+    } cases[] = {
+        {"EditY", "1..", "Submit", "'1..' is not a valid floating point value"},
+        {"EditA2", "", "OKBtn", "'' is not a valid floating point value"},
+        {"EditDT", "-", "Saveas", "'-' is not a valid floating point value"},
+        {"EditCal3Part2", "1.5", "Calculate3", "'1.5' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        WindowFixture w;
+        OpenOnScene(w);
+        w.dialogs.saveAnswers = {QString::fromStdString(w.folder.File("never.kvrn"))};
+        UseEditor(w, [&](ui::EditDlg& d) {
+            // The first number names a taon, so the second one is the first to fail.
+            d.findChild<QLineEdit*>("EditCal3Part1")->setText("1");
+            auto* box = d.findChild<QLineEdit*>(c.box);
+            Type(box, c.text);
+            QTest::mouseClick(d.findChild<QPushButton*>(c.button), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            QVERIFY2(w.dialogs.errors == QStringList{c.message},
+                     qPrintable(QString(c.box) + ": " + w.dialogs.errors.join(" | ")));
+            QVERIFY2(d.isVisible(), c.box);
+            const QString problem = FocusProblem(box, c.text);
+            QVERIFY2(problem.isEmpty(), qPrintable(QString(c.box) + ": " + problem));
+            d.reject();
+        });
+        QCOMPARE(w.dialogs.saveDialogsShown, 0);
     }
 }
 

@@ -44,4 +44,12 @@ void ShowTextFromStartInEveryBox(QWidget* window) {
     }
 }
 
+void ReturnFocusTo(QLineEdit* box) {
+    box->setFocus(Qt::OtherFocusReason);
+    // Selected from the end back to the start, so the cursor stays home and the box shows the
+    // text's beginning.
+    const int length = static_cast<int>(box->text().size());
+    box->setSelection(length, -length);
+}
+
 }  // namespace kelvarin::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/errors.h"
+
 class QLineEdit;
 class QWidget;
 
@@ -12,5 +14,22 @@ void ShowTextFromStart(QLineEdit* box);
 
 /// ShowTextFromStart for every edit box inside `window`.
 void ShowTextFromStartInEveryBox(QWidget* window);
+
+/// Gives the focus back to a box whose text did not convert, with the text selected, so the user
+/// sees which box to correct.
+void ReturnFocusTo(QLineEdit* box);
+
+/// A box's text that does not convert, with the box, so the focus can return to it after the
+/// message.
+class BoxConversionError : public ConversionError {
+  public:
+    BoxConversionError(const ConversionError& error, QLineEdit* box)
+        : ConversionError(error), box_(box) {}
+
+    QLineEdit* Box() const { return box_; }
+
+  private:
+    QLineEdit* box_;
+};
 
 }  // namespace kelvarin::ui

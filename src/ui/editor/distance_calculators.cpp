@@ -7,6 +7,7 @@
 
 #include "engine/checked_extended.h"
 #include "text/number_text.h"
+#include "ui/common/edit_boxes.h"
 #include "ui/editor/editor_grid.h"
 #include "ui/main/parameter_panel.h"
 
@@ -58,6 +59,15 @@ std::array<Extended, 3> RowValues(const EditorGridModel& grid, int row, char dec
     return values;
 }
 
+// The taon number in a calculator's number box.
+int TaonNumber(QLineEdit* box) {
+    try {
+        return text::ParseInteger(box->text().toStdString());
+    } catch (const ConversionError& error) {
+        throw BoxConversionError(error, box);
+    }
+}
+
 }  // namespace
 
 DistanceCalculator BuildDistanceCalculator(QWidget* parent, int n, QPoint caption) {
@@ -91,9 +101,9 @@ Extended DistanceBetween(Extended a, Extended b, Extended c, Extended d, Extende
 
 void CalculateDistance(const DistanceCalculator& calculator, const EditorGridModel& grid,
                        char decimalSeparator) {
-    const int i = text::ParseInteger(calculator.Part1->text().toStdString());
+    const int i = TaonNumber(calculator.Part1);
     const auto [a, b, c] = RowValues(grid, i, decimalSeparator);
-    const int j = text::ParseInteger(calculator.Part2->text().toStdString());
+    const int j = TaonNumber(calculator.Part2);
     const auto [d, e, f] = RowValues(grid, j, decimalSeparator);
     const Extended distance = DistanceBetween(a, b, c, d, e, f);
     calculator.Result->setText(

@@ -78,7 +78,18 @@ EditDlg::EditDlg(MainForm& form)
 EditDlg::~EditDlg() = default;
 
 void EditDlg::Run(const std::function<void()>& handler) {
-    Guarded(form_.dialogs(), handler);
+    QLineEdit* failed = nullptr;
+    Guarded(form_.dialogs(), [&] {
+        try {
+            handler();
+        } catch (const BoxConversionError& error) {
+            failed = error.Box();
+            throw;
+        }
+    });
+    if (failed != nullptr) {
+        ReturnFocusTo(failed);  // after the message: the box to correct
+    }
 }
 
 void EditDlg::PrepareToOpen() {

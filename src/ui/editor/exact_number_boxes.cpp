@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "text/number_text.h"
+#include "ui/common/edit_boxes.h"
 
 namespace kelvarin::ui {
 
@@ -12,13 +13,17 @@ void ExactNumberBoxes::Show(QLineEdit* box, Extended value) {
     shown_[box] = value;
 }
 
-Extended ExactNumberBoxes::Read(const QLineEdit* box) const {
+Extended ExactNumberBoxes::Read(QLineEdit* box) const {
     if (!box->isModified()) {
         if (const auto remembered = shown_.find(box); remembered != shown_.end()) {
             return remembered->second;
         }
     }
-    return text::ParseFloat(box->text().toStdString(), separator_);
+    try {
+        return text::ParseFloat(box->text().toStdString(), separator_);
+    } catch (const ConversionError& error) {
+        throw BoxConversionError(error, box);
+    }
 }
 
 }  // namespace kelvarin::ui

@@ -19,8 +19,8 @@ class ExactNumberBoxes {
     void Show(QLineEdit* box, Extended value);
 
     /// The box's value: the remembered one while the box is unedited, else its text converted.
-    /// Throws ConversionError "'%s' is not a valid floating point value".
-    Extended Read(const QLineEdit* box) const;
+    /// Throws BoxConversionError "'%s' is not a valid floating point value".
+    Extended Read(QLineEdit* box) const;
 
   private:
     char separator_;

@@ -9,6 +9,7 @@
 #include "ui/editor/edit_dlg.h"
 #include "ui/engine/run_control.h"
 #include "ui/main/main_form.h"
+#include "ui/main/parameter_panel.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -46,6 +47,8 @@ class RunHold {
 }  // namespace
 
 void MainForm::New1Click() {
+    // The editor opens on the parameters the main window shows.
+    parameterPanel_->CommitEdits();
     RunHold hold(*runControl_, session_);
     EditDlg& dialog = *editDlg_;
     dialog.PrepareToOpen();

@@ -13,6 +13,7 @@
 #include "ui/common/guard.h"
 #include "ui/common/small_widgets.h"
 #include "ui/main/main_form.h"
+#include "ui/main/parameter_panel.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -39,6 +40,8 @@ bool RunControl::Running() const {
 void RunControl::GoClick() {
     Session& session = form_.session();
     if (session.Stopped) {
+        // Enter presses Go with the focus still in a box: the run takes what the box shows.
+        form_.parameterPanel().CommitEdits();
         ShowRunningLook(true);
         session.Stopped = false;
         MainFormControls& c = form_.controls();
@@ -96,6 +99,7 @@ void RunControl::RunPass() {
 }
 
 void RunControl::SingleStepClick() {
+    form_.parameterPanel().CommitEdits();
     const Session& session = form_.session();
     if (Running() || session.ImageMode) {
         return;

@@ -9,6 +9,7 @@
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 #include "ui/main/main_form.h"
+#include "ui/main/parameter_panel.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -21,6 +22,7 @@ void ImageCommands::Spiral1Click() {
 }
 
 void ImageCommands::Daons1Click() {
+    form_.parameterPanel().CommitEdits();
     Session& session = form_.session();
     Scene& s = session.State;
     const std::optional<std::string> firstLine = session.StartFile.ReadFirstLine();

@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "engine/errors.h"
 #include "text/number_key_filter.h"
 #include "text/number_text.h"
-#include "ui/common/guard.h"
+#include "ui/common/edit_boxes.h"
+#include "ui/common/user_dialogs.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -80,16 +82,51 @@ void ParameterPanel::CommitParameter(QLineEdit* box) {
     box->setModified(false);
 }
 
+void ParameterPanel::CommitEdits() {
+    for (QLineEdit* box : boxes_) {
+        try {
+            CommitParameter(box);
+        } catch (const ConversionError&) {
+            // The command's guard shows the message; a report still due from leaving the box
+            // would only repeat it.
+            if (failedLeave_ == box) {
+                failedLeave_ = nullptr;
+            }
+            QMetaObject::invokeMethod(
+                box, [box] { ReturnFocusTo(box); }, Qt::QueuedConnection);
+            throw;
+        }
+    }
+}
+
 bool ParameterPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         // Leaving for another control commits; switching windows or opening a popup does not.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             auto* box = static_cast<QLineEdit*>(watched);
-            Guarded(dialogs_, [&] { CommitParameter(box); });
+            try {
+                CommitParameter(box);
+            } catch (const std::exception& error) {
+                // The value is needed at once, by a click that moved the focus, but the message
+                // and the return of the focus wait until the focus has settled.
+                failedLeave_ = box;
+                failedLeaveMessage_ = QString::fromUtf8(error.what());
+                QMetaObject::invokeMethod(
+                    this, [this, box] { ReportFailedLeave(box); }, Qt::QueuedConnection);
+            }
         }
     }
     return false;
+}
+
+void ParameterPanel::ReportFailedLeave(QLineEdit* box) {
+    if (failedLeave_ != box) {
+        return;
+    }
+    failedLeave_ = nullptr;
+    dialogs_.ShowError(failedLeaveMessage_);
+    ReturnFocusTo(box);
 }
 
 int ParameterPanel::IndexOf(const QObject* box) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <array>
 
 class QKeyEvent;
@@ -28,15 +29,26 @@ class ParameterPanel : public QObject {
     /// convert; the parameter keeps its value and the box its text.
     void CommitParameter(QLineEdit* box);
 
+    /// Commits every box edited since it was filled or committed: the one being typed into, and
+    /// one whose text failed. Commands that use the parameters call it first, so that they use
+    /// the values on the screen. Throws ConversionError for the first box that does not convert;
+    /// the focus then returns to that box with its text selected.
+    void CommitEdits();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     int IndexOf(const QObject* box) const;
+    /// Shows why a box left by the focus did not convert and returns the focus to it.
+    void ReportFailedLeave(QLineEdit* box);
 
     std::array<QLineEdit*, 19> boxes_;
     Session& session_;
     UserDialogs& dialogs_;
+    /// The box whose failed commit on leaving is still to be reported, with the message.
+    QLineEdit* failedLeave_ = nullptr;
+    QString failedLeaveMessage_;
 };
 
 /// Whether a key typed into a number box may reach it. Only typed characters are filtered:

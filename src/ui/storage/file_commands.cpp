@@ -12,6 +12,7 @@
 #include "storage/start_file.h"
 #include "ui/common/small_widgets.h"
 #include "ui/main/main_form.h"
+#include "ui/main/parameter_panel.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -48,6 +49,7 @@ void FileCommands::OpenSceneFile(const std::string& name) {
 }
 
 void FileCommands::Save1Click() {
+    form_.parameterPanel().CommitEdits();
     Session& session = form_.session();
     if (session.ImageMode) {
         return;
@@ -61,6 +63,7 @@ void FileCommands::Save1Click() {
 }
 
 void FileCommands::Saveas1Click() {
+    form_.parameterPanel().CommitEdits();
     if (!form_.session().ImageMode) {
         SaveAsSequence();
     }
@@ -82,6 +85,7 @@ bool FileCommands::SaveAsSequence() {
 }
 
 void FileCommands::Null00Click() {
+    form_.parameterPanel().CommitEdits();
     Session& session = form_.session();
     Scene& s = session.State;
     if (session.ImageMode || !session.Stopped) {
