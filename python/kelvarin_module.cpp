@@ -96,7 +96,8 @@ Extended ToExtended(py::handle value, const char* what) {
 py::array_t<long double, py::array::c_style> ToExtendedArray(py::handle value,
                                                              std::vector<py::ssize_t> shape,
                                                              const char* what) {
-    auto converted = py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(value);
+    auto converted =
+        py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(value);
     if (!converted) {
         PyErr_Clear();
         throw py::type_error(std::string(what) + " must be an array of numbers");
@@ -220,7 +221,10 @@ class PyScene {
 
     std::string Sha256() {
         py::bytes record = RecordBytes();
-        return py::module_::import("hashlib").attr("sha256")(record).attr("hexdigest")().cast<std::string>();
+        return py::module_::import("hashlib")
+            .attr("sha256")(record)
+            .attr("hexdigest")()
+            .cast<std::string>();
     }
 
     py::object Dt() {
@@ -306,7 +310,8 @@ class PyScene {
     }
 
     void SetMotion(py::handle value, bool velocities) {
-        const auto in = ToExtendedArray(value, {MaxTaons, 3}, velocities ? "velocities" : "positions");
+        const auto in =
+            ToExtendedArray(value, {MaxTaons, 3}, velocities ? "velocities" : "positions");
         Idle idle(*this);
         const long double* data = in.data();
         for (int i = 1; i <= MaxTaons; ++i) {
@@ -337,11 +342,9 @@ class PyScene {
         }
         py::dict out;
         const std::pair<const char*, Extended> figures[] = {
-            {"kinetic", d.kinetic},       {"potential", d.potential},
-            {"total", d.total},           {"momentum_x", d.momentumX},
-            {"momentum_y", d.momentumY},  {"momentum_z", d.momentumZ},
-            {"center_x", d.centerX},      {"center_y", d.centerY},
-            {"center_z", d.centerZ}};
+            {"kinetic", d.kinetic},      {"potential", d.potential},  {"total", d.total},
+            {"momentum_x", d.momentumX}, {"momentum_y", d.momentumY}, {"momentum_z", d.momentumZ},
+            {"center_x", d.centerX},     {"center_y", d.centerY},     {"center_z", d.centerZ}};
         for (const auto& [name, value] : figures) {
             out[name] = LongDoubleScalar(value);
         }
@@ -443,7 +446,8 @@ class PyScene {
       public:
         explicit Idle(PyScene& scene) : busy_(*scene.busy_) {
             if (busy_.exchange(true)) {
-                throw std::runtime_error("the scene is in use by another thread (a step is running)");
+                throw std::runtime_error(
+                    "the scene is in use by another thread (a step is running)");
             }
         }
         ~Idle() { busy_ = false; }
@@ -467,7 +471,8 @@ class PyScene {
                 return n;
             }
         }
-        throw py::key_error("no parameter named '" + name + "': DT or A1 ... G3 (A, B, C, D, F, G of groups 1 to 3)");
+        throw py::key_error("no parameter named '" + name +
+                            "': DT or A1 ... G3 (A, B, C, D, F, G of groups 1 to 3)");
     }
 
     kelvarin::Scene state_;
@@ -491,13 +496,15 @@ PYBIND11_MODULE(_core, m) {
         "the window reads them (a float as the decimal it prints as); a longdouble keeps its "
         "bits.");
     m.def(
-        "format_general", [](py::handle value) { return kelvarin::text::FormatGeneral(ToExtended(value, "value")); },
+        "format_general",
+        [](py::handle value) { return kelvarin::text::FormatGeneral(ToExtended(value, "value")); },
         py::arg("value"), "The number in the program's general format (up to 15 digits).");
     m.def("group_of", &kelvarin::GroupOf, py::arg("slot"),
           "The group (1, 2 or 3) of slot 1 to 100.");
 
-    py::class_<PyScene>(m, "Scene", "A Kelvarin scene: 100 taon slots, the time step and the "
-                                    "parameters of the three groups")
+    py::class_<PyScene>(m, "Scene",
+                        "A Kelvarin scene: 100 taon slots, the time step and the "
+                        "parameters of the three groups")
         .def(py::init<>(), "An empty scene: no taons, every number 0.")
         .def_static("load", &PyScene::Load, py::arg("path"), "Reads a .kvrn scene file.")
         .def_static("from_record_bytes", &PyScene::FromRecord, py::arg("record"),
@@ -534,7 +541,9 @@ PYBIND11_MODULE(_core, m) {
              "released. xyz and energy record the trajectory (extended XYZ) and the "
              "diagnostics (CSV) every `every` steps from the state before the first step, as "
              "kelvarin-cli run does. A floating-point error raises StepError(step, message) "
-             "and leaves the scene as it was before that step.")
+             "and leaves the scene as it was before that step (an energy record that fails "
+             "counts as its step's failure, as in the runner). A recording that cannot be "
+             "written raises OSError naming the file; the steps done stay done.")
         .def("__repr__", &PyScene::Repr)
         .def(py::pickle([](PyScene& s) { return s.RecordBytes(); },
                         [](const py::bytes& record) { return PyScene::FromRecord(record); }));

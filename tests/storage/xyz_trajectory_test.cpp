@@ -80,8 +80,8 @@ std::vector<Frame> ReadFrames(const std::string& path) {
 // Checks a frame against the state it was written from: step, time, species, every value and
 // the group.
 void ExpectFrameOf(const Frame& frame, const Scene& s, long long step, Extended time) {
-    const std::string prefix = "Properties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=" +
-                               std::to_string(step) + " Time=";
+    const std::string prefix =
+        "Properties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=" + std::to_string(step) + " Time=";
     ASSERT_EQ(frame.comment.substr(0, prefix.size()), prefix);
     EXPECT_TRUE(SameBits(ReadNumber(frame.comment.substr(prefix.size())), time)) << frame.comment;
     std::size_t n = 0;
@@ -152,8 +152,7 @@ TEST(XyzTrajectoryWriterTest, FramesOfARunReadBackExactly) {
         const Extended time = f < 4 ? steps[f] * written[f].DT : 1e-30L;
         ExpectFrameOf(frames[f], written[f], steps[f], time);
     }
-    EXPECT_EQ(frames[0].comment,
-              "Properties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=0 Time=0");
+    EXPECT_EQ(frames[0].comment, "Properties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=0 Time=0");
     EXPECT_EQ(frames[0].taons[0].group, "1");
     EXPECT_EQ(frames[0].taons[1].group, "2");
     EXPECT_EQ(frames[0].taons[2].group, "3");
