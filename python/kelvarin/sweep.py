@@ -18,6 +18,7 @@ request, the final scene file. A failed run is a row, never a failed sweep.
 
 import argparse
 import errno
+import hashlib
 import logging
 import math
 import os
@@ -225,13 +226,23 @@ class _Progress:
         self.stream.flush()
 
 
+def _key(record, run, scalars, steps, cool, save_dir):
+    """The task's name, from every bit of what the run depends on: a run is a pure function of
+    it, and two runs that differ in a parameter's last bit never share a result."""
+    digest = hashlib.sha256(record)
+    for name, value in scalars.items():
+        digest.update(name.encode() + np.asarray(value, dtype=np.longdouble).tobytes()[:10])
+    digest.update(f"{run}|{steps}|{cool}|{save_dir}".encode())
+    return f"kelvarin-run-{run}-{digest.hexdigest()}"
+
+
 def _failed_row(run, scalars, steps, cool, message):
     return {"run": run, **scalars, "steps": steps, "cool": cool, "failed_step": None,
             "error": message, "sha256": ""}
 
 
 def sweep(base, variations, *, scheduler=None, client=None, workers=None, save_scenes=None,
-          steps=None, cool=False, retries=3, progress=sys.stderr):
+          steps=None, cool=False, retries=3, progress=True):
     """Runs every variation of `base` (a Scene or a scene file) on Dask and returns one row per
     variation, in table order, as a DataFrame.
 
@@ -240,8 +251,8 @@ def sweep(base, variations, *, scheduler=None, client=None, workers=None, save_s
     otherwise a local cluster of `workers` processes (default one per core) is started and
     stopped again. save_scenes: folder for each run's final scene (run-NNNN.kvrn; on a remote
     cluster, on the worker's machine). steps, cool: for variations without them. retries: how
-    often a run is tried again after its worker was lost or it raised. progress: a stream for
-    the progress line, or None.
+    often a run is tried again after its worker was lost or it raised. progress: True for a
+    progress line on standard error, a stream for it there, or False.
     """
     from distributed import Client, as_completed
 
@@ -267,10 +278,12 @@ def sweep(base, variations, *, scheduler=None, client=None, workers=None, save_s
         futures = {}
         for run, (scalars, run_steps, run_cool) in enumerate(settings):
             future = client.submit(run_one, record, run, scalars, run_steps, run_cool, save_dir,
-                                   pure=True, retries=retries)
+                                   key=_key(record, run, scalars, run_steps, run_cool, save_dir),
+                                   retries=retries)
             futures[future] = run
         rows = {}
-        shown = _Progress(len(futures), progress)
+        stream = sys.stderr if progress is True else (progress or None)
+        shown = _Progress(len(futures), stream)
         for future in as_completed(futures):
             run = futures[future]
             try:

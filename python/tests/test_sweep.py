@@ -138,6 +138,17 @@ def test_every_form_of_the_table_gives_the_same_runs(client, tmp_path, form):
     assert list(results["sha256"]) == [r[0] for r in one_by_one(BASE, texts)]
 
 
+def test_runs_that_differ_in_a_parameters_last_bit_are_each_run(client):
+    one = kelvarin.extended("1")
+    table = [{"C1": one, "steps": 200},
+             {"C1": np.nextafter(one, np.longdouble(2)), "steps": 200},
+             {"C1": one, "steps": 200}]
+    results = sweeps.sweep(BASE, table, client=client, progress=None)
+    expected = [r[0] for r in one_by_one(BASE, table)]
+    assert list(results["sha256"]) == expected
+    assert expected[0] != expected[1] and expected[0] == expected[2]
+
+
 @pytest.mark.parametrize("table, message", [
     ([{"C9": "1", "steps": 5}], "unknown column 'C9'"),
     ([{"C1": "1", "steps": 5}, {"C1": "one", "steps": 5}], "run 1: C1: 'one' is not a valid"),
