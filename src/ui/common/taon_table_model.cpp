@@ -1,5 +1,8 @@
 #include "ui/common/taon_table_model.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 #include "text/number_text.h"
 
 namespace kelvarin::ui {
@@ -51,6 +54,12 @@ void TaonTableModel::Refresh(const Scene& s, bool velocities, char decimalSepara
     }
     emit headerDataChanged(Qt::Horizontal, 0, 2);
     emit dataChanged(index(0, 0), index(MaxTaons - 1, 2), {Qt::DisplayRole});
+}
+
+void ShowCellsClipped(QTableView* table) {
+    table->setTextElideMode(Qt::ElideNone);
+    table->setWordWrap(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
 }  // namespace kelvarin::ui

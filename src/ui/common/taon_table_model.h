@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 
+class QTableView;
+
 #include "engine/scene.h"
 
 namespace kelvarin::ui {
@@ -36,5 +38,10 @@ class TaonTableModel : public QAbstractTableModel {
     std::array<std::array<QString, 3>, MaxTaons> cells_;
     bool velocities_ = false;
 };
+
+/// A taon table's look: a number longer than its cell keeps its leading digits and is cut at the
+/// cell's edge, never shortened with an ellipsis, and the value columns can be widened by
+/// dragging their headers.
+void ShowCellsClipped(QTableView* table);
 
 }  // namespace kelvarin::ui

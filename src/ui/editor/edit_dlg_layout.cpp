@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTableView>
 
+#include "ui/common/taon_table_model.h"
 #include "ui/common/widget_helpers.h"
 #include "ui/editor/edit_dlg_controls.h"
 #include "ui/main/parameter_panel.h"
@@ -158,7 +159,7 @@ void BuildGrid(QDialog& dialog, EditDlgControls& c) {
     c.DaonsTable->verticalHeader()->setDefaultSectionSize(18);
     c.DaonsTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     c.DaonsTable->horizontalHeader()->setDefaultSectionSize(92);
-    c.DaonsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ShowCellsClipped(c.DaonsTable);
 }
 
 void BuildBottom(QDialog& dialog, EditDlgControls& c) {

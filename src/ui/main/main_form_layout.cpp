@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "ui/common/small_widgets.h"
+#include "ui/common/taon_table_model.h"
 #include "ui/common/widget_helpers.h"
 #include "ui/main/main_form_controls.h"
 #include "ui/view/painters.h"
@@ -222,7 +223,7 @@ MainFormControls BuildMainFormControls(QMainWindow& window) {
     c.DaonsTable->verticalHeader()->setDefaultSectionSize(18);
     c.DaonsTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     c.DaonsTable->horizontalHeader()->setDefaultSectionSize(80);
-    c.DaonsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ShowCellsClipped(c.DaonsTable);
 
     c.Comment = MakeNamed<QPlainTextEdit>(c.TabSheet2, "Comment", {0, 0, 341, 123});
     c.Comment->setPlainText(QStringLiteral("No Comment"));
