@@ -14,6 +14,7 @@
 
 #include "ui/common/edit_boxes.h"
 #include "ui/common/guard.h"
+#include "ui/common/widget_helpers.h"
 #include "ui/main/main_form.h"
 #include "ui/main/session.h"
 
@@ -30,9 +31,7 @@ EditDlg::EditDlg(MainForm& form)
     : QDialog(&form), form_(form), boxes_(form.session().DecimalSeparator) {
     setObjectName(QStringLiteral("EditDlg"));
     setWindowTitle(QStringLiteral(" Editing of gravon's values"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(ProgramFont(QStringLiteral("MS Sans Serif"), 11));
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     setPalette(palette);

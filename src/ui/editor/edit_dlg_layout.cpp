@@ -141,6 +141,8 @@ void BuildParameters(QDialog& dialog, EditDlgControls& c) {
         caption->setText(QString::fromLatin1(captions[group].text));
         caption->setReadOnly(true);
         caption->setFocusPolicy(Qt::NoFocus);
+        // The ranges were laid out for boxes that leave a pixel less beside the text.
+        caption->setTextMargins(-1, 0, -1, 0);
         SetColours(caption, GroupColor(group + 1), captions[group].textColour);
         c.GroupCaptions[static_cast<std::size_t>(group)] = caption;
     }

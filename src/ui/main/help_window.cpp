@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "engine/errors.h"
+#include "ui/common/widget_helpers.h"
 
 namespace kelvarin::ui {
 
@@ -63,9 +64,7 @@ void FontedLabel(const QString& text, const QString& name, const QString& family
                  const QString& color, const QRect& place, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
+    label->setFont(ProgramFont(family, pixelSize));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
     label->setGeometry(place);
 }
@@ -76,6 +75,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(343, 222);
+    setFont(ProgramFont(QStringLiteral("MS Sans Serif"), 11));
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));

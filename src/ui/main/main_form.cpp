@@ -17,6 +17,7 @@
 #include "ui/common/edit_boxes.h"
 #include "ui/common/guard.h"
 #include "ui/common/small_widgets.h"
+#include "ui/common/widget_helpers.h"
 #include "ui/diagnostics/diagnostics_controller.h"
 #include "ui/editor/edit_dlg.h"
 #include "ui/engine/run_control.h"
@@ -46,9 +47,7 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), session_(session), dialogs_(dialogs) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Kelvarin"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(ProgramFont(QStringLiteral("MS Sans Serif"), 11));
 
     controls_ = BuildMainFormControls(*this);
     ShowTextFromStartInEveryBox(this);

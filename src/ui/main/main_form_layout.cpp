@@ -87,11 +87,13 @@ void BuildParameterGrid(MainFormControls& c) {
     c.ParameterBoxes[0] = MakeNamed<QLineEdit>(panel, ParameterBoxNames[0], {16, 32, 49, 23});
     c.ParameterBoxes[0]->setText(QStringLiteral("0"));
     c.DtLabel = MakeLabel(panel, "DtLabel", QStringLiteral("dt="), {0, 36}, Qt::black, true);
+    // Wider than the room before the box, the label goes under the box, which hides its end.
+    c.DtLabel->stackUnder(c.ParameterBoxes[0]);
 
     const char* const designTexts[6] = {"1", "1", "2", "3", "4", "5"};
     const char* const rowLabels[6] = {"A1", "B1", "C1", "D1", "F1", "G1"};
     const int columnLeft[3] = {136, 176, 216};
-    const QFont boxFont = PixelFont(QFont(QStringLiteral("Times New Roman")), 13, false);
+    const QFont boxFont = ProgramFont(QStringLiteral("Times New Roman"), 13, false);
     int labelNumber = 2;
     for (int group = 0; group < 3; ++group) {
         for (int row = 0; row < 6; ++row) {
@@ -129,7 +131,7 @@ void BuildParameterGrid(MainFormControls& c) {
         caption->setText(QString::fromLatin1(captions[group].text));
         caption->setReadOnly(true);
         caption->setFocusPolicy(Qt::NoFocus);
-        caption->setFont(PixelFont(QFont(QStringLiteral("Times New Roman")), 11, true));
+        caption->setFont(ProgramFont(QStringLiteral("Times New Roman"), 11, true));
         SetColours(caption, GroupColor(group + 1), Qt::black);
         c.GroupCaptions[static_cast<std::size_t>(group)] = caption;
     }
@@ -137,14 +139,17 @@ void BuildParameterGrid(MainFormControls& c) {
 
 void BuildPanel1(MainFormControls& c) {
     QWidget* panel = c.Panel1;
-    panel->setFont(PixelFont(QFont(QStringLiteral("Times New Roman")), 13, true));
+    panel->setFont(ProgramFont(QStringLiteral("Times New Roman"), 13, true));
 
     c.Label1 = MakeLabel(panel, "Label1", QStringLiteral("Time:"), {0, 0}, QColor(0, 0, 128), true);
     c.LTime = new ClickableLabel(QStringLiteral("0"), panel);
     c.LTime->setObjectName(QStringLiteral("LTime"));
     c.LTime->setGeometry(32, 0, 80, 16);
+    // "Time:" in bold reaches the counter's left edge; the count keeps a pixel's distance.
+    c.LTime->setContentsMargins(1, 0, 0, 0);
 
-    c.ShowList = MakeNamed<QCheckBox>(panel, "ShowList", {16, 16, 110, 17});
+    // It ends where the row labels begin.
+    c.ShowList = MakeNamed<QCheckBox>(panel, "ShowList", {16, 16, 104, 17});
     c.ShowList->setText(QStringLiteral("Show Listing"));
     SetColours(c.ShowList, panel->palette().color(QPalette::Window), QColor(0, 0, 128));
 
@@ -158,7 +163,9 @@ void BuildPanel1(MainFormControls& c) {
     c.Cool->setPalette(coolPalette);
     c.Cool->setAutoFillBackground(true);
 
-    c.TrackBar = MakeNamed<QSlider>(panel, "TrackBar", {0, 56, 121, 25});
+    // One pixel narrower than the original, whose channel stopped short of its edge: a slider
+    // here draws up to its edge, which is where the "C1" label begins.
+    c.TrackBar = MakeNamed<QSlider>(panel, "TrackBar", {0, 56, 120, 25});
     c.TrackBar->setOrientation(Qt::Horizontal);
     c.TrackBar->setRange(0, 10);
     c.TrackBar->setValue(5);
@@ -178,7 +185,7 @@ void BuildPanel1(MainFormControls& c) {
     c.Null00 = MakeNamed<QToolButton>(panel, "Null00", {0, 104, 17, 23});
     c.Null00->setText(QStringLiteral("0"));
     c.Null00->setToolTip(QStringLiteral("Make null of velocity"));
-    c.Null00->setFont(PixelFont(QFont(QStringLiteral("Arial")), 16, true));
+    c.Null00->setFont(ProgramFont(QStringLiteral("Arial"), 16, true));
     c.Null00->setFocusPolicy(Qt::NoFocus);
 
     c.ShapeRed = new CircleShape(QColor(128, 0, 0), panel);
@@ -191,7 +198,7 @@ void BuildPanel1(MainFormControls& c) {
     c.Go = MakeNamed<QPushButton>(panel, "Go", {3, 152, 86, 25});
     c.Go->setText(QStringLiteral("Go"));
     c.Go->setIcon(c.Go->style()->standardIcon(QStyle::SP_DialogOkButton));
-    c.Go->setFont(PixelFont(QFont(QStringLiteral("Times New Roman")), 16, true));
+    c.Go->setFont(ProgramFont(QStringLiteral("Times New Roman"), 16, true));
     c.Go->setEnabled(false);
 
     BuildParameterGrid(c);
@@ -231,7 +238,7 @@ MainFormControls BuildMainFormControls(QMainWindow& window) {
     c.FName = MakeNamed<QLineEdit>(c.Pan, "FName", {0, 153, 353, 21});
     c.FName->setText(QStringLiteral("File Name"));
     c.FName->setReadOnly(true);
-    c.FName->setFont(PixelFont(QFont(QApplication::font().family()), 11, true));
+    c.FName->setFont(ProgramFont(QStringLiteral("MS Sans Serif"), 11, true));
     SetColours(c.FName, QColor(192, 192, 192), QColor(0, 0, 255));
 
     c.Panel1 = MakeNamed<QWidget>(c.Pan, "Panel1", {604 - Panel1Width, 0, Panel1Width, PanHeight});
