@@ -572,7 +572,7 @@ constexpr int kMaxLanes = 8;
 
 template <int N>
 [[gnu::noinline]] void ExpLanes(const long double* x, long double* result) {
-    Fields out[N];
+    Fields out[N] = {};
     bool decided[N];
 #pragma GCC unroll 8
     for (int l = 0; l < N; ++l) {
@@ -594,7 +594,7 @@ template <int N>
 
 template <int N>
 [[gnu::noinline]] void LnLanes(const long double* x, long double* result) {
-    Fields out[N];
+    Fields out[N] = {};
     bool decided[N];
 #pragma GCC unroll 8
     for (int l = 0; l < N; ++l) {
