@@ -42,10 +42,13 @@ check-deps:
 	@./scripts/check-deps.sh $(wildcard $(BUILD_DIR) build-asan build-tsan build-fuzz)
 
 # Every test with AddressSanitizer and UndefinedBehaviorSanitizer, then the engine's tests (the
-# threaded step among them) with ThreadSanitizer.
+# threaded step among them) with ThreadSanitizer. The Python module stays out: an instrumented
+# module cannot load into Debian's uninstrumented interpreter, and the core it binds is tested
+# here through the C++ tests.
 build-sanitize: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DKELVARIN_SANITIZE=address,undefined -DKELVARIN_BUILD_BENCHMARKS=OFF > /dev/null
+		-DKELVARIN_SANITIZE=address,undefined -DKELVARIN_BUILD_BENCHMARKS=OFF \
+		-DKELVARIN_BUILD_PYTHON=OFF > /dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARIN_SANITIZE=thread \
 		-DKELVARIN_BUILD_UI=OFF -DKELVARIN_BUILD_CLI=OFF -DKELVARIN_BUILD_BENCHMARKS=OFF > /dev/null
