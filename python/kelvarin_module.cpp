@@ -20,9 +20,8 @@
 #include "engine/scene.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
-#include "storage/diagnostics_csv.h"
+#include "storage/run_recording.h"
 #include "storage/scene_record.h"
-#include "storage/xyz_trajectory.h"
 #include "text/number_text.h"
 
 namespace py = pybind11;
@@ -383,42 +382,24 @@ class PyScene {
                 engine_ = std::make_unique<kelvarin::StepEngine>(workers);
                 engineThreads_ = workers;
             }
-            std::string current;  // the file a write error belongs to
             try {
-                std::optional<storage::XyzTrajectoryWriter> trajectory;
-                std::optional<storage::DiagnosticsCsvWriter> series;
-                if (xyz) {
-                    current = *xyz;
-                    trajectory.emplace(*xyz);
-                }
-                if (energy) {
-                    current = *energy;
-                    series.emplace(*energy);
-                }
+                // The runner's recording: the state before the first step, then every K-th.
+                storage::RunRecording recording(energy.value_or(""), xyz.value_or(""), every);
                 const Extended factor = kelvarin::CoolFactor(cool);
-                // The runner's schedule: the state before the first step, then every K-th.
                 for (long long step = 0; step <= steps; ++step) {
                     try {
                         if (step > 0) {
                             engine_->AdvanceStep(state_, factor);
                         }
-                        if (step % every == 0 && series) {
-                            current = *energy;
-                            series->Write(step, kelvarin::ComputeDiagnostics(state_));
-                        }
-                        if (step % every == 0 && trajectory) {
-                            current = trajectory->Files().back();
-                            trajectory->WriteFrame(state_, step,
-                                                   static_cast<Extended>(step) * state_.DT);
-                        }
+                        recording.Record(step, state_);
                     } catch (const kelvarin::FloatingPointError& error) {
                         failedStep = step;
                         message = error.what();
                         break;
                     }
                 }
-            } catch (const kelvarin::FileError& error) {
-                failedFile = current;
+            } catch (const kelvarin::FileErrorIn& error) {
+                failedFile = error.file();
                 message = error.what();
             }
         }

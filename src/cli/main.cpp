@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "arguments.h"
-#include "engine/diagnostics.h"
 #include "engine/errors.h"
 #include "engine/scene.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "output_files.h"
-#include "storage/diagnostics_csv.h"
+#include "storage/run_recording.h"
 #include "storage/scene_record.h"
-#include "storage/xyz_trajectory.h"
 #include "text/number_text.h"
 
 namespace {
@@ -33,16 +31,6 @@ namespace storage = kelvarin::storage;
 constexpr int ExitStepFailed = 1;
 constexpr int ExitUsage = 2;
 
-// Runs `write`, naming the file in the message of a file error it throws.
-template <typename Write>
-auto Writing(const std::string& path, Write write) {
-    try {
-        return write();
-    } catch (const FileError& error) {
-        throw FileError(CannotWrite(path, error.what()));
-    }
-}
-
 storage::SceneRecord ReadScene(const std::string& path) {
     try {
         return storage::ReadSceneFile(path);
@@ -50,42 +38,6 @@ storage::SceneRecord ReadScene(const std::string& path) {
         throw FileError(CannotRead(path, error.what()));
     }
 }
-
-// The series a run records every K steps, from the state before the first step on.
-class RunRecorders {
-  public:
-    explicit RunRecorders(const RunOptions& options)
-        : every_(options.every), energyFile_(options.energyFile) {
-        if (!options.energyFile.empty()) {
-            Writing(options.energyFile, [&] { energy_.emplace(options.energyFile); });
-        }
-        if (!options.xyzFile.empty()) {
-            Writing(options.xyzFile, [&] { xyz_.emplace(options.xyzFile); });
-        }
-    }
-
-    void Record(long long step, const Scene& state) {
-        if (step % every_ != 0) {
-            return;
-        }
-        if (energy_) {
-            Writing(energyFile_,
-                    [&] { energy_->Write(step, kelvarin::ComputeDiagnostics(state)); });
-        }
-        if (xyz_) {
-            // A run keeps its taons, so the trajectory never moves on to a second file here.
-            Writing(xyz_->Files().back(), [&] {
-                xyz_->WriteFrame(state, step, static_cast<kelvarin::Extended>(step) * state.DT);
-            });
-        }
-    }
-
-  private:
-    long long every_;
-    std::string energyFile_;
-    std::optional<storage::DiagnosticsCsvWriter> energy_;
-    std::optional<storage::XyzTrajectoryWriter> xyz_;
-};
 
 int Run(const RunOptions& options) {
     std::vector<OutputFile> outputs;
@@ -110,23 +62,34 @@ int Run(const RunOptions& options) {
 
     const kelvarin::Extended factor = kelvarin::CoolFactor(options.cool);
     kelvarin::StepEngine engine(options.threads);
-    RunRecorders recorders(options);
+    std::optional<storage::RunRecording> recording;
+    try {
+        recording.emplace(options.energyFile, options.xyzFile, options.every);
+    } catch (const kelvarin::FileErrorIn& error) {
+        throw FileError(CannotWrite(error.file(), error.what()));
+    }
     const auto start = std::chrono::steady_clock::now();
     for (long long step = 0; step <= options.steps; ++step) {
         try {
             if (step > 0) {
                 engine.AdvanceStep(state, factor);
             }
-            recorders.Record(step, state);
+            recording->Record(step, state);
         } catch (const kelvarin::FloatingPointError& error) {
             std::cerr << "step " << step << ": " << error.what() << '\n';
             return ExitStepFailed;
+        } catch (const kelvarin::FileErrorIn& error) {
+            throw FileError(CannotWrite(error.file(), error.what()));
         }
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     if (!options.output.empty()) {
-        Writing(options.output, [&] { storage::WriteSceneFile(options.output, state, record); });
+        try {
+            storage::WriteSceneFile(options.output, state, record);
+        } catch (const FileError& error) {
+            throw FileError(CannotWrite(options.output, error.what()));
+        }
     }
     int present = 0;
     for (int i = 1; i <= kelvarin::MaxTaons; ++i) {

@@ -23,6 +23,18 @@ class FileError : public KelvarinError {
     using KelvarinError::KelvarinError;
 };
 
+/// A file error together with the file it happened to, for callers that name the file their own
+/// way.
+class FileErrorIn : public FileError {
+  public:
+    FileErrorIn(const std::string& file, const std::string& message)
+        : FileError(message), file_(file) {}
+    const std::string& file() const { return file_; }
+
+  private:
+    std::string file_;
+};
+
 /// A file that could not be opened at all (missing, no access, a folder); callers that expect
 /// a missing file test for this one quietly.
 class FileOpenError : public FileError {
