@@ -72,41 +72,25 @@ namespace {
 
 constexpr int Terms = 5;
 
-void LnEach(const Extended* x, Extended* result, int n) {
-    LnBatch(x, result, n);
-}
-
-// The powers that only some of the five terms need, taken side by side for those terms.
+// ExpOrZero of the exponents of the terms that need it, taken side by side; the others get 0.
 void PowersWhere(const bool (&needed)[Terms], const Extended (&exponent)[Terms],
                  Extended (&power)[Terms]) {
-    Extended packed[Terms] = {}, results[Terms];
+    Extended packed[Terms] = {}, values[Terms];
     int count = 0;
     for (int n = 0; n < Terms; ++n) {
-        if (needed[n]) {
+        if (needed[n] && !(exponent[n] < ZeroExpBelow)) {
             packed[count++] = exponent[n];
         }
     }
-    ExpOrZeroEach(packed, results, count);
+    ExpBatch(packed, values, count);
     for (int n = 0, m = 0; n < Terms; ++n) {
-        power[n] = needed[n] ? results[m++] : 0.0L;
+        power[n] = needed[n] && !(exponent[n] < ZeroExpBelow) ? values[m++] : 0.0L;
     }
 }
+
+constexpr bool AllTerms[Terms] = {true, true, true, true, true};
 
 }  // namespace
-
-void ExpOrZeroEach(const Extended* y, Extended* result, int n) {
-    Extended packed[8] = {}, values[8];
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!(y[i] < ZeroExpBelow)) {
-            packed[count++] = y[i];
-        }
-    }
-    ExpBatch(packed, values, count);
-    for (int i = 0, m = 0; i < n; ++i) {
-        result[i] = y[i] < ZeroExpBelow ? 0.0L : values[m++];
-    }
-}
 
 // The five length terms are independent: each step is taken for all five side by side, so the
 // processor overlaps their logarithms and exponentials. Every term sees the same operations in
@@ -119,8 +103,8 @@ Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
         tenthKR[n] = c.tenthK[n] * r;
     }
     Extended lnX[Terms], lnTenthKR[Terms];
-    LnEach(x, lnX, Terms);
-    LnEach(tenthKR, lnTenthKR, Terms);
+    LnBatch(x, lnX, Terms);
+    LnBatch(tenthKR, lnTenthKR, Terms);
 
     Extended twentyLnX[Terms], eighteenLnX[Terms], minusLnTenthKR[Terms];
     bool heightNeeds[Terms], qNeeds[Terms];
@@ -134,14 +118,14 @@ Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
     Extended xPow20[Terms], xPow18[Terms], reciprocalTenthKR[Terms];
     PowersWhere(heightNeeds, twentyLnX, xPow20);
     PowersWhere(qNeeds, eighteenLnX, xPow18);
-    ExpOrZeroEach(minusLnTenthKR, reciprocalTenthKR, Terms);
+    PowersWhere(AllTerms, minusLnTenthKR, reciprocalTenthKR);
 
     Extended h[Terms], eExponent[Terms], e[Terms], q[Terms];
     for (int n = 0; n < Terms; ++n) {
         h[n] = HeightFrom(twentyLnX[n], xPow20[n]);
         eExponent[n] = (reciprocalTenthKR[n] * h[n]) * lnX[n];
     }
-    ExpOrZeroEach(eExponent, e, Terms);
+    PowersWhere(AllTerms, eExponent, e);
     for (int n = 0; n < Terms; ++n) {
         const Extended left = (1.0L - lnX[n]) * (h[n] * (rPowMinus2 * c.reciprocalTenthK[n]));
         q[n] = QFrom(lnX[n], twentyLnX[n], left, xPow18[n], c.k200[n]);

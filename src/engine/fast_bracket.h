@@ -10,10 +10,9 @@
 
 namespace kelvarin::law {
 
-// Everything about a source group that the pair terms need and that depends on its parameters
-// alone, computed with the same operations as the written law: k = 1.029 / P, kB × 4, 0.1 × k,
-// (0.1 × k)^−1 and k × 200.
-/// A source group's constants, computed once per step.
+/// Everything about a source group that the pair terms need and that depends on its parameters
+/// alone, computed once per step with the same operations as the written law: k = 1.029 / P,
+/// kB × 4, 0.1 × k, (0.1 × k)^−1 and k × 200.
 struct GroupConstants {
     Extended strength = 0;
     Extended kB4 = 0;
@@ -39,9 +38,6 @@ inline constexpr Extended RightTermVanishesBelow = -50.0L;    // 20 Ln x: Q is i
 
 /// Exp(y), or +0 without the call when y < ZeroExpBelow.
 Extended ExpOrZero(Extended y);
-
-/// ExpOrZero of each of n values (n ≤ 8), evaluated side by side.
-void ExpOrZeroEach(const Extended* y, Extended* result, int n);
 
 /// The pieces of the bracket that have shortcuts: the core term from Ln s (law::CoreTerm), H
 /// from 20 × Ln x (law::Height), and Q from Ln x, 20 × Ln x, its left term and k × 200.

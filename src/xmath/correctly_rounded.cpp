@@ -570,6 +570,21 @@ constexpr int kMaxLanes = 8;
     std::memcpy(out, &bits, sizeof bits);
 }
 
+// Stores the lanes the first stage decided and finishes every other lane alone, in lane order.
+template <int N>
+[[gnu::always_inline]] inline void FinishLanes(const bool (&decided)[N], const Fields (&out)[N],
+                                               const long double* x, long double* result,
+                                               long double (*secondStage)(long double)) {
+#pragma GCC unroll 8
+    for (int l = 0; l < N; ++l) {
+        if (decided[l]) [[likely]] {
+            Store(result + l, out[l]);
+        } else {
+            result[l] = secondStage(x[l]);
+        }
+    }
+}
+
 template <int N>
 [[gnu::noinline]] void ExpLanes(const long double* x, long double* result) {
     Fields out[N] = {};
@@ -578,18 +593,11 @@ template <int N>
     for (int l = 0; l < N; ++l) {
         const Extended in = ToBits(x[l]);
         const int e = static_cast<int>(in.sign_exponent & kExponentMask) - kBias;
-        decided[l] = InExpFirstStageRange(in, e) &&
-                     ExpFirstStageFields(in.significand, e, (in.sign_exponent & 0x8000u) != 0,
-                                         out[l]);
+        decided[l] =
+            InExpFirstStageRange(in, e) &&
+            ExpFirstStageFields(in.significand, e, (in.sign_exponent & 0x8000u) != 0, out[l]);
     }
-#pragma GCC unroll 8
-    for (int l = 0; l < N; ++l) {
-        if (decided[l]) [[likely]] {
-            Store(result + l, out[l]);
-        } else {
-            result[l] = xmath::SecondStageExp(x[l]);
-        }
-    }
+    FinishLanes<N>(decided, out, x, result, xmath::SecondStageExp);
 }
 
 template <int N>
@@ -599,18 +607,11 @@ template <int N>
 #pragma GCC unroll 8
     for (int l = 0; l < N; ++l) {
         const Extended in = ToBits(x[l]);
-        decided[l] = InLnFirstStageRange(in) &&
-                     LnFirstStageFields(in.significand, static_cast<int>(in.sign_exponent) - kBias,
-                                        out[l]);
+        decided[l] =
+            InLnFirstStageRange(in) &&
+            LnFirstStageFields(in.significand, static_cast<int>(in.sign_exponent) - kBias, out[l]);
     }
-#pragma GCC unroll 8
-    for (int l = 0; l < N; ++l) {
-        if (decided[l]) [[likely]] {
-            Store(result + l, out[l]);
-        } else {
-            result[l] = xmath::SecondStageLn(x[l]);
-        }
-    }
+    FinishLanes<N>(decided, out, x, result, xmath::SecondStageLn);
 }
 
 // Runs Lanes<n> on each group of at most kMaxLanes arguments.
@@ -618,14 +619,30 @@ template <template <int> class Lanes>
 void Batch(const long double* x, long double* result, int n) {
     for (; n > 0; x += kMaxLanes, result += kMaxLanes, n -= kMaxLanes) {
         switch (n < kMaxLanes ? n : kMaxLanes) {
-            case 1: Lanes<1>::Run(x, result); break;
-            case 2: Lanes<2>::Run(x, result); break;
-            case 3: Lanes<3>::Run(x, result); break;
-            case 4: Lanes<4>::Run(x, result); break;
-            case 5: Lanes<5>::Run(x, result); break;
-            case 6: Lanes<6>::Run(x, result); break;
-            case 7: Lanes<7>::Run(x, result); break;
-            default: Lanes<8>::Run(x, result); break;
+            case 1:
+                Lanes<1>::Run(x, result);
+                break;
+            case 2:
+                Lanes<2>::Run(x, result);
+                break;
+            case 3:
+                Lanes<3>::Run(x, result);
+                break;
+            case 4:
+                Lanes<4>::Run(x, result);
+                break;
+            case 5:
+                Lanes<5>::Run(x, result);
+                break;
+            case 6:
+                Lanes<6>::Run(x, result);
+                break;
+            case 7:
+                Lanes<7>::Run(x, result);
+                break;
+            default:
+                Lanes<8>::Run(x, result);
+                break;
         }
     }
 }
