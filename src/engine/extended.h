@@ -23,4 +23,10 @@ inline void CopyBits(const Extended& from, Extended& to) {
     std::memcpy(&to, &from, sizeof(Extended));
 }
 
+/// Whether two values have the same 80 bits (the padding is not compared): tells +0 from -0 and
+/// a NaN from itself, unlike ==.
+inline bool SameBits(const Extended& a, const Extended& b) {
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
 }  // namespace kelvarin

@@ -17,7 +17,6 @@
 namespace kelvarin {
 namespace {
 
-using testing::SameBits;
 
 // Evaluates a piece with the flags cleared; returns the value and the error flags it raised.
 struct Evaluated {

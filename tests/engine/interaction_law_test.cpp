@@ -14,7 +14,6 @@ namespace {
 
 using testing::ExampleParameters;
 using testing::PlaceTaon;
-using testing::SameBits;
 using testing::SetAllGroups;
 using testing::SetGroup;
 

@@ -8,7 +8,6 @@ namespace kelvarin {
 namespace {
 
 using testing::FromBytes;
-using testing::SameBits;
 
 // Which value of the set taon each array of its slot must hold afterwards. The sentinel marks an
 // array the setter must leave alone.

@@ -223,7 +223,7 @@ TEST(AdvanceStepTest, ExponentialsFarBelowTheDenormalsAreExactlyZero) {
     // The engine skips these exponentials, relying on their value being +0.
     for (Extended y : {-11500.0L, -11500.5L, -12000.0L, -1e6L, -1e4000L}) {
         const Extended value = Exp(y);
-        EXPECT_TRUE(testing::SameBits(value, 0.0L)) << static_cast<double>(y);
+        EXPECT_TRUE(SameBits(value, 0.0L)) << static_cast<double>(y);
     }
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RandomScene;
-using kelvarin::testing::SameBits;
 using kelvarin::testing::SameTaonState;
 using kelvarin::testing::SquareParameters;
 

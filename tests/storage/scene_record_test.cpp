@@ -13,7 +13,6 @@ namespace {
 
 using testing::FromBytes;
 using testing::ReadBytes;
-using testing::SameBits;
 using testing::TemporaryFolder;
 using testing::WriteBytes;
 

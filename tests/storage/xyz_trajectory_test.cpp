@@ -24,7 +24,6 @@ namespace kelvarin::storage {
 namespace {
 
 using testing::PlaceTaon;
-using testing::SameBits;
 using testing::TemporaryFolder;
 
 struct TaonLine {

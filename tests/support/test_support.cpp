@@ -71,10 +71,6 @@ Scene RandomScene(const RandomSceneOptions& o) {
     return s;
 }
 
-bool SameBits(Extended a, Extended b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
 bool SameTaonState(const Scene& a, const Scene& b) {
     const auto sa = ScalarParameters(a);
     const auto sb = ScalarParameters(b);

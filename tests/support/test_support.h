@@ -40,9 +40,6 @@ struct RandomSceneOptions {
 };
 Scene RandomScene(const RandomSceneOptions& options);
 
-/// True when the two values have the same 80-bit pattern.
-bool SameBits(Extended a, Extended b);
-
 /// True when every stored value and flag of the two states has the same bit pattern.
 bool SameTaonState(const Scene& a, const Scene& b);
 

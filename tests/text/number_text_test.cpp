@@ -15,7 +15,6 @@
 namespace kelvarin::text {
 namespace {
 
-using testing::SameBits;
 
 /// The tables write numbers with a full stop; each test puts in the separator under test.
 std::string WithSeparator(std::string text, char separator) {

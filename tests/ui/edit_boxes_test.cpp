@@ -313,7 +313,7 @@ void EditBoxesTest::leavingABoxThatDoesNotConvertReturnsToIt() {
     TabOut(box);
     QCOMPARE(w.dialogs.errors, QStringList{NotAFloat(text)});
     QCOMPARE(box->text(), text);
-    QVERIFY(testing::SameBits(*ScalarParameters(w.State())[ParameterIndex(w, box)],
+    QVERIFY(SameBits(*ScalarParameters(w.State())[ParameterIndex(w, box)],
                               *ScalarParameters(before)[ParameterIndex(w, box)]));
     const QString problem = FocusProblem(box, text);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));

@@ -27,7 +27,6 @@ using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::ReadBytes;
 using kelvarin::testing::RunnableScene;
-using kelvarin::testing::SameBits;
 using kelvarin::testing::WindowFixture;
 
 namespace {

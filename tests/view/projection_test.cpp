@@ -15,7 +15,6 @@ namespace kelvarin::view {
 namespace {
 
 using kelvarin::testing::PlaceTaon;
-using kelvarin::testing::SameBits;
 using kelvarin::testing::SameTaonState;
 
 constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();

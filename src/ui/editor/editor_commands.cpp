@@ -68,6 +68,8 @@ void EditDlg::SubmitClick() {
             session.ImageMode ? ShownPosition::Keep : ShownPosition::Follow);
     s.Present[n] = controls_.DaoTrue->isChecked() ? 1 : 0;
     stateChanged_ = true;
+    // The main window and the diagnostics show the submitted taon at once, behind the dialog.
+    session.Notify(Change::Taons);
 
     FillEditorGrid();
     ShowGridTaon();

@@ -67,26 +67,45 @@ ParameterPanel::ParameterPanel(const std::array<QLineEdit*, 19>& boxes, Session&
 void ParameterPanel::ShowParameters() {
     const auto parameters = ScalarParameters(session_.State);
     for (std::size_t n = 0; n < boxes_.size(); ++n) {
-        boxes_[n]->setText(
-            QString::fromStdString(text::FormatGeneral(*parameters[n], session_.DecimalSeparator)));
+        const QString shown =
+            QString::fromStdString(text::FormatGeneral(*parameters[n], session_.DecimalSeparator));
+        // A box that already shows its value is left alone, with the cursor where the user put it.
+        if (boxes_[n]->text() != shown || boxes_[n]->isModified()) {
+            boxes_[n]->setText(shown);
+        }
     }
+}
+
+bool ParameterPanel::TakeOverBox(QLineEdit* box) {
+    const int index = IndexOf(box);
+    if (index < 0 || !box->isModified()) {
+        return false;
+    }
+    const Extended value = text::ParseFloat(box->text().toStdString(), session_.DecimalSeparator);
+    Extended& parameter = *ScalarParameters(session_.State)[static_cast<std::size_t>(index)];
+    const bool changed = !SameBits(parameter, value);
+    parameter = value;
+    box->setModified(false);
+    return changed;
 }
 
 void ParameterPanel::CommitParameter(QLineEdit* box) {
-    const int index = IndexOf(box);
-    if (index < 0 || !box->isModified()) {
-        return;
+    if (TakeOverBox(box)) {
+        session_.Notify(Change::Parameters);
     }
-    const Extended value = text::ParseFloat(box->text().toStdString(), session_.DecimalSeparator);
-    *ScalarParameters(session_.State)[static_cast<std::size_t>(index)] = value;
-    box->setModified(false);
 }
 
 void ParameterPanel::CommitEdits() {
+    // One announcement once every edited box is taken over: showing the parameters rewrites
+    // every box, which must not happen to one still waiting for its turn.
+    bool changed = false;
     for (QLineEdit* box : boxes_) {
         try {
-            CommitParameter(box);
+            changed = TakeOverBox(box) || changed;
         } catch (const ConversionError&) {
+            if (changed) {
+                session_.Notify(Change::Parameters);
+            }
             // The command's guard shows the message; a report still due from leaving the box
             // would only repeat it.
             if (failedLeave_ == box) {
@@ -96,6 +115,9 @@ void ParameterPanel::CommitEdits() {
                 box, [box] { ReturnFocusTo(box); }, Qt::QueuedConnection);
             throw;
         }
+    }
+    if (changed) {
+        session_.Notify(Change::Parameters);
     }
 }
 

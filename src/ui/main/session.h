@@ -18,6 +18,9 @@ enum class Change : unsigned {
     Mode = 1 << 2,        ///< scene or figure: the view, the listing and the run buttons
     StepCount = 1 << 3,   ///< the step counter
     View = 1 << 4,        ///< angles, scale, shift or what the view marks: the view
+    /// Steps of a run or a single step moved the taons: the view and, when chosen, the listing.
+    /// The scene itself is the same one, so the diagnostics go on with their series.
+    Steps = 1 << 5,
 };
 Q_DECLARE_FLAGS(Changes, Change)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Changes)
