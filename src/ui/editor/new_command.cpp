@@ -1,11 +1,5 @@
 // File > New: the editor dialog, and the main window brought up to date after its OK.
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
-
-#include "ui/common/small_widgets.h"
 #include "ui/editor/edit_dlg.h"
 #include "ui/engine/run_control.h"
 #include "ui/main/main_form.h"
@@ -60,9 +54,10 @@ void MainForm::New1Click() {
         return;
     }
     session_.ImageMode = false;
-    controls_.FName->setText(QString::fromStdString(session_.SceneFileName));
+    session_.ShownFileName = session_.SceneFileName;
     session_.StepCount = 0;
-    session_.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount);
+    session_.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount |
+                    Change::FileName);
 }
 
 }  // namespace kelvarin::ui

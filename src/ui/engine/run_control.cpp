@@ -1,19 +1,11 @@
 #include "ui/engine/run_control.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QMenu>
-#include <QPushButton>
-#include <QStyle>
-#include <QToolButton>
 #include <algorithm>
 #include <optional>
 
 #include "engine/time_step.h"
 #include "ui/common/guard.h"
-#include "ui/common/small_widgets.h"
-#include "ui/main/main_form.h"
-#include "ui/main/parameter_panel.h"
+#include "ui/common/pending_edits.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -27,33 +19,31 @@ constexpr qint64 PassMilliseconds = 20;
 
 }  // namespace
 
-RunControl::RunControl(MainForm& form) : form_(form) {
+RunControl::RunControl(Session& session, UserDialogs& dialogs, PendingEdits& edits)
+    : session_(session), dialogs_(dialogs), edits_(edits) {
     passTimer_.setInterval(0);
     connect(&passTimer_, &QTimer::timeout, this,
-            [this] { Guarded(form_.dialogs(), [this] { RunPass(); }); });
+            [this] { Guarded(dialogs_, [this] { RunPass(); }); });
 }
 
 bool RunControl::Running() const {
-    return !form_.session().Stopped;
+    return !session_.Stopped;
 }
 
 void RunControl::GoClick() {
-    Session& session = form_.session();
-    if (session.Stopped) {
+    if (session_.Stopped) {
         // Enter presses Go with the focus still in a box: the run takes what the box shows.
-        form_.parameterPanel().CommitEdits();
-        ShowRunningLook(true);
-        session.Stopped = false;
-        MainFormControls& c = form_.controls();
-        c.Null00->setText(QStringLiteral("0"));
-        QPalette palette = c.Null00->palette();
-        palette.setColor(QPalette::ButtonText, QColor(128, 0, 0));
-        c.Null00->setPalette(palette);
-        count_ = session.StepCount;
+        edits_.CommitEdits();
+        session_.Stopped = false;
+        session_.Zeroed = false;
+        count_ = session_.StepCount;
         unshownSteps_ = 0;
+        unshownNanoseconds_ = 0;
+        autoSteps_ = 1;
         runSteps_ = 0;
         runSeconds_ = 0;
         runClock_.start();
+        session_.Notify(Change::RunState);
         emit RunStarted();
         passTimer_.start();
     } else {
@@ -63,24 +53,23 @@ void RunControl::GoClick() {
 
 void RunControl::Stop() {
     passTimer_.stop();
-    Session& session = form_.session();
-    const bool wasRunning = !session.Stopped;
+    const bool wasRunning = !session_.Stopped;
     if (wasRunning && runClock_.isValid()) {
         runSeconds_ = static_cast<double>(runClock_.nsecsElapsed()) / 1e9;
     }
-    ShowRunningLook(false);
-    session.Stopped = true;
+    session_.Stopped = true;
     // What the user sees after a stop is the state in force.
     if (unshownSteps_ > 0) {
         ShowSteps();
     }
+    session_.Notify(Change::RunState);
     if (wasRunning) {
         emit RunStopped();
     }
 }
 
 void RunControl::LTimeDblClick() {
-    form_.session().ShowTime = !form_.session().ShowTime;
+    session_.ShowTime = !session_.ShowTime;
 }
 
 void RunControl::RunPass() {
@@ -89,7 +78,7 @@ void RunControl::RunPass() {
         return;
     }
     try {
-        AdvanceSteps(stepsPerRedraw_, true);
+        AdvanceSteps(StepsPerRedrawInForce(), true);
     } catch (...) {
         // Any failure, the step's own or a recorder's, ends the run; the steps that completed
         // before it are shown.
@@ -99,19 +88,18 @@ void RunControl::RunPass() {
 }
 
 void RunControl::SingleStepClick() {
-    form_.parameterPanel().CommitEdits();
-    const Session& session = form_.session();
-    if (Running() || session.ImageMode) {
+    edits_.CommitEdits();
+    if (Running() || session_.ImageMode) {
         return;
     }
-    count_ = session.StepCount;
+    count_ = session_.StepCount;
     AdvanceSteps(1, false);
 }
 
 void RunControl::StepsPerRedrawClick() {
     const std::optional<int> steps =
-        form_.dialogs().AskInteger(QStringLiteral("Steps per redraw (1 redraws after every step):"),
-                                   stepsPerRedraw_, 1, MaxStepsPerRedraw);
+        dialogs_.AskInteger(QStringLiteral("Steps per redraw (1 redraws after every step):"),
+                            stepsPerRedraw_, 1, MaxStepsPerRedraw);
     if (steps) {
         SetStepsPerRedraw(*steps);
     }
@@ -119,6 +107,15 @@ void RunControl::StepsPerRedrawClick() {
 
 void RunControl::SetStepsPerRedraw(int steps) {
     stepsPerRedraw_ = std::clamp(steps, 1, MaxStepsPerRedraw);
+}
+
+void RunControl::SetAutoStepsPerRedraw(bool on) {
+    autoStepsPerRedraw_ = on;
+    autoSteps_ = 1;
+}
+
+int RunControl::StepsPerRedrawInForce() const {
+    return autoStepsPerRedraw_ ? autoSteps_ : stepsPerRedraw_;
 }
 
 double RunControl::StepsPerSecond() const {
@@ -129,13 +126,12 @@ double RunControl::StepsPerSecond() const {
 }
 
 void RunControl::AdvanceSteps(int redrawEvery, bool timeLimited) {
-    Session& session = form_.session();
     QElapsedTimer turn;
     turn.start();
     do {
-        engine_.AdvanceStep(session.State, CoolFactor(session.Cool));
+        engine_.AdvanceStep(session_.State, CoolFactor(session_.Cool));
         ++count_;
-        session.StepCount = count_;
+        session_.StepCount = count_;
         ++unshownSteps_;
         if (Running()) {
             ++runSteps_;
@@ -143,37 +139,34 @@ void RunControl::AdvanceSteps(int redrawEvery, bool timeLimited) {
         emit StepCompleted();
     } while (unshownSteps_ < redrawEvery && Running() &&
              !(timeLimited && turn.elapsed() >= PassMilliseconds));
+    unshownNanoseconds_ += turn.nsecsElapsed();
     if (unshownSteps_ >= redrawEvery) {
         ShowSteps();
     }
 }
 
 void RunControl::ShowSteps() {
-    MainFormControls& c = form_.controls();
-    if (form_.session().ShowTime) {
-        c.LTime->setText(QString::number(count_));
-    }
-    form_.DrawScene();
-    if (form_.session().ShowListing) {
-        form_.FillListing();
-    }
+    const int steps = unshownSteps_;
+    const qint64 stepsNanoseconds = unshownNanoseconds_;
     unshownSteps_ = 0;
+    unshownNanoseconds_ = 0;
+    QElapsedTimer redraw;
+    redraw.start();
     ++redrawCount_;
+    session_.Notify(Change::Steps | Change::StepCount);
+    if (Running() && autoStepsPerRedraw_) {
+        AdaptToMeasuredCost(stepsNanoseconds, steps, redraw.nsecsElapsed());
+    }
 }
 
-void RunControl::ShowRunningLook(bool running) {
-    MainFormControls& c = form_.controls();
-    MainMenuActions& m = form_.menu();
-    c.Go->setText(running ? QStringLiteral("Stop") : QStringLiteral("Go"));
-    c.Go->setIcon(c.Go->style()->standardIcon(running ? QStyle::SP_DialogCancelButton
-                                                      : QStyle::SP_DialogOkButton));
-    c.ShapeRed->SetColour(running ? QColor(255, 0, 0) : QColor(128, 0, 0));
-    c.ShapeLime->SetColour(running ? QColor(0, 128, 0) : QColor(0, 255, 0));
-    // The image commands' shortcuts must not reach them during a run either.
-    m.Images->setEnabled(!running);
-    m.Daons1->setEnabled(!running);
-    m.Spiral1->setEnabled(!running);
-    c.Null00->setEnabled(!running);
+void RunControl::AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds) {
+    const qint64 perStep = std::max<qint64>(1, stepsNanoseconds / std::max(1, steps));
+    const qint64 budget = FrameNanoseconds - redrawNanoseconds;
+    const qint64 fit = std::max<qint64>(1, budget / perStep);
+    // Doubling at most per frame: one step measured short (a cache, a preempted clock) cannot
+    // make a frame last seconds; a step grown costly is followed at once.
+    const qint64 ceiling = std::min<qint64>(MaxStepsPerRedraw, 2 * qint64{autoSteps_} + 1);
+    autoSteps_ = static_cast<int>(std::min(fit, ceiling));
 }
 
 }  // namespace kelvarin::ui

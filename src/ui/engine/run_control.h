@@ -8,15 +8,19 @@
 
 namespace kelvarin::ui {
 
-class MainForm;
+class Session;
+class UserDialogs;
+class PendingEdits;
 
 /// Starting and stopping runs, single steps and the pace of a run. A run does its steps in
 /// turns of the event loop, so every other handler runs between two steps and never during one.
+/// It changes the session and tells its followers: Steps | StepCount when steps are to be shown,
+/// RunState when a run starts or stops.
 class RunControl : public QObject {
     Q_OBJECT
 
   public:
-    explicit RunControl(MainForm& form);
+    RunControl(Session& session, UserDialogs& dialogs, PendingEdits& edits);
 
     bool Running() const;
 
@@ -36,11 +40,17 @@ class RunControl : public QObject {
     /// View > Steps per Redraw...: asks how many steps a run does between two redraws.
     void StepsPerRedrawClick();
 
-    /// Steps a run does between two redraws (and listing refreshes); 1 redraws after every step.
+    /// The steps per redraw chosen by number; 1 redraws after every step.
     int StepsPerRedraw() const { return stepsPerRedraw_; }
     /// Sets the steps per redraw; values below 1 count as 1. A run in progress follows it from
     /// its next step.
     void SetStepsPerRedraw(int steps);
+    /// View > Auto: while on, a run does as many steps between two redraws as fit in one frame
+    /// of a 60 Hz display, measured as it runs, instead of the number chosen.
+    bool AutoStepsPerRedraw() const { return autoStepsPerRedraw_; }
+    void SetAutoStepsPerRedraw(bool on);
+    /// The steps a run does between two redraws now: the number chosen, or Auto's measure.
+    int StepsPerRedrawInForce() const;
     /// How many times steps have been shown (time label, view, listing) since the window opened.
     long long RedrawCount() const { return redrawCount_; }
     /// Steps per second of the run in progress, or of the last run once it has stopped; 0 before
@@ -49,6 +59,8 @@ class RunControl : public QObject {
 
     /// The largest steps per redraw the menu command accepts.
     static constexpr int MaxStepsPerRedraw = 1000000;
+    /// One frame of a 60 Hz display: what Auto fills with steps.
+    static constexpr qint64 FrameNanoseconds = 1000000000 / 60;
 
   signals:
     /// A step has completed and been stored; the state holds its result. Once per step.
@@ -63,19 +75,28 @@ class RunControl : public QObject {
     /// redraw reach `redrawEvery` (or, during a run, the pass's time is used up), then shows
     /// them. Throws what the step throws, with the failed step undone and not counted.
     void AdvanceSteps(int redrawEvery, bool timeLimited);
-    /// The time label, the view and, when chosen, the listing, for the steps done so far.
+    /// Tells the followers to show the steps done so far: the time label, the view and, when
+    /// chosen, the listing.
     void ShowSteps();
-    void ShowRunningLook(bool running);
+    /// Auto's steps per redraw from the latest measure of a step and of a redraw.
+    void AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds);
 
-    MainForm& form_;
+    Session& session_;
+    UserDialogs& dialogs_;
+    PendingEdits& edits_;
     QTimer passTimer_;
     StepEngine engine_;
     /// The run's own step count; it goes on from where it began even if a scene is loaded
     /// meanwhile.
     int count_ = 0;
     int stepsPerRedraw_ = 1;
+    bool autoStepsPerRedraw_ = false;
+    /// Auto's steps per redraw, measured; starts at one step and adapts with every redraw.
+    int autoSteps_ = 1;
     /// Steps done but not yet shown; 0 whenever the run is stopped.
     int unshownSteps_ = 0;
+    /// The time the unshown steps took, for Auto's measure.
+    qint64 unshownNanoseconds_ = 0;
     long long redrawCount_ = 0;
     /// The pace of the run in progress (or the last one).
     QElapsedTimer runClock_;

@@ -1,44 +1,36 @@
 #include "ui/figures/image_commands.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
-
 #include "engine/errors.h"
 #include "figures/figure_builder.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
-#include "ui/main/main_form.h"
-#include "ui/main/parameter_panel.h"
+#include "ui/common/pending_edits.h"
+#include "ui/common/user_dialogs.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
 
 void ImageCommands::Spiral1Click() {
-    Scene& s = form_.session().State;
-    form_.session().ImageMode = true;
-    figures::BuildImageFigure(s, form_.session().FigureKind);
-    form_.session().Notify(Change::Mode);
+    session_.ImageMode = true;
+    figures::BuildImageFigure(session_.State, session_.FigureKind);
+    session_.Notify(Change::Mode);
 }
 
 void ImageCommands::Daons1Click() {
-    form_.parameterPanel().CommitEdits();
-    Session& session = form_.session();
-    Scene& s = session.State;
-    const std::optional<std::string> firstLine = session.StartFile.ReadFirstLine();
+    edits_.CommitEdits();
+    Scene& s = session_.State;
+    const std::optional<std::string> firstLine = session_.StartFile.ReadFirstLine();
     if (!firstLine) {
-        form_.dialogs().ShowInformation(QStringLiteral("The start File not found."));
+        dialogs_.ShowInformation(QStringLiteral("The start File not found."));
         return;
     }
-    MainFormControls& c = form_.controls();
 
     if (firstLine->empty()) {
-        session.LastFileName.clear();
-        session.ImageMode = false;
+        session_.LastFileName.clear();
+        session_.ImageMode = false;
         figures::BuildEasySquare(s);
-        session.SceneFileName = "This is a stabil structur of taons";
-        session.SceneHasFile = false;
-        c.FName->setText(QString::fromStdString(session.SceneFileName));
+        session_.SceneFileName = "This is a stabil structur of taons";
+        session_.SceneHasFile = false;
         ShowScene();
         return;
     }
@@ -51,14 +43,13 @@ void ImageCommands::Daons1Click() {
     } catch (const FileOpenError&) {
         record.reset();  // a missing scene file gives the easy square under its name
     }
-    session.LastFileName = *firstLine;
-    session.ImageMode = false;
-    session.SceneFileName = session.LastFileName;
-    session.SceneHasFile = true;
-    c.FName->setText(QString::fromStdString(session.SceneFileName));
+    session_.LastFileName = *firstLine;
+    session_.ImageMode = false;
+    session_.SceneFileName = session_.LastFileName;
+    session_.SceneHasFile = true;
     if (record) {
-        session.Record = *record;
-        storage::UnpackSceneRecord(session.Record, s);
+        session_.Record = *record;
+        storage::UnpackSceneRecord(session_.Record, s);
     } else {
         figures::BuildEasySquare(s);
     }
@@ -66,7 +57,8 @@ void ImageCommands::Daons1Click() {
 }
 
 void ImageCommands::ShowScene() {
-    form_.session().Notify(Change::Mode | Change::Taons | Change::Parameters);
+    session_.ShownFileName = session_.SceneFileName;
+    session_.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::FileName);
 }
 
 }  // namespace kelvarin::ui

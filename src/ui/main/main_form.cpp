@@ -21,6 +21,7 @@
 #include "ui/diagnostics/diagnostics_controller.h"
 #include "ui/editor/edit_dlg.h"
 #include "ui/engine/run_control.h"
+#include "ui/engine/run_panel.h"
 #include "ui/figures/image_commands.h"
 #include "ui/main/help_window.h"
 #include "ui/main/listing.h"
@@ -55,10 +56,15 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     parameterPanel_ =
         std::make_unique<ParameterPanel>(controls_.ParameterBoxes, session_, dialogs_);
     listing_ = std::make_unique<Listing>(controls_.DaonsTable, session_);
-    runControl_ = std::make_unique<RunControl>(*this);
-    fileCommands_ = std::make_unique<FileCommands>(*this);
-    imageCommands_ = std::make_unique<ImageCommands>(*this);
-    viewNavigation_ = std::make_unique<ViewNavigation>(*this);
+    runControl_ = std::make_unique<RunControl>(session_, dialogs_, *parameterPanel_);
+    runPanel_ = std::make_unique<RunPanel>(
+        RunPanel::Widgets{controls_.Go, controls_.ShapeRed, controls_.ShapeLime, controls_.Null00,
+                          controls_.LTime, menu_.Images, menu_.Daons1, menu_.Spiral1},
+        session_);
+    fileCommands_ =
+        std::make_unique<FileCommands>(session_, dialogs_, *parameterPanel_, *controls_.Comment);
+    imageCommands_ = std::make_unique<ImageCommands>(session_, dialogs_, *parameterPanel_);
+    viewNavigation_ = std::make_unique<ViewNavigation>(session_, this);
     diagnostics_ = std::make_unique<DiagnosticsController>(*this);
     exportCommands_ = std::make_unique<ExportCommands>(*this);
 
@@ -139,6 +145,8 @@ void MainForm::WireAdditions() {
         {m.Diagnostics, [diagnostics] { diagnostics->DiagnosticsClick(); }},
         {m.SingleStep, [run] { run->SingleStepClick(); }},
         {m.StepsPerRedraw, [run] { run->StepsPerRedrawClick(); }},
+        {m.AutoStepsPerRedraw,
+         [run, item = m.AutoStepsPerRedraw] { run->SetAutoStepsPerRedraw(item->isChecked()); }},
         {m.RecordTrajectory, [exports] { exports->RecordTrajectoryClick(); }},
         {m.ExportImage, [exports] { exports->ExportImageClick(); }},
     };
@@ -219,23 +227,22 @@ void MainForm::WireViewNavigation() {
 }
 
 void MainForm::FollowSession(Changes what) {
-    if (what & Change::Mode) {
-        // The figure cannot run, be zeroed or saved.
-        controls_.Go->setEnabled(!session_.ImageMode);
-        controls_.Null00->setEnabled(!session_.ImageMode);
+    runPanel_->Follow(what);
+    if (what & Change::FileName) {
+        controls_.FName->setText(QString::fromStdString(session_.ShownFileName));
     }
-    if (what & Change::StepCount) {
-        controls_.LTime->setText(QString::number(session_.StepCount));
-    }
-    if (session_.ImageMode) {
+    if (!shown_) {
+        // The window's first paint draws.
+    } else if (session_.ImageMode) {
         // The figure's shown points are its own: taons changed meanwhile do not move them.
         if (what & (Change::Mode | Change::View)) {
             DrawFigure();
         }
-    } else if (what & (Change::Mode | Change::Taons | Change::View)) {
+    } else if (what & (Change::Mode | Change::Taons | Change::View | Change::Steps)) {
         DrawScene();
     }
-    if (what & (Change::Mode | Change::Taons)) {
+    if ((what & (Change::Mode | Change::Taons)) ||
+        ((what & Change::Steps) && session_.ShowListing)) {
         FillListing();
     }
     if (what & Change::Parameters) {

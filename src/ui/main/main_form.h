@@ -14,6 +14,7 @@ class UserDialogs;
 class ParameterPanel;
 class Listing;
 class RunControl;
+class RunPanel;
 class HelpWindow;
 class EditDlg;
 class FileCommands;
@@ -37,6 +38,7 @@ class MainForm : public QMainWindow {
     MainFormControls& controls() { return controls_; }
     MainMenuActions& menu() { return menu_; }
     RunControl& runControl() { return *runControl_; }
+    RunPanel& runPanel() { return *runPanel_; }
     EditDlg& editDlg() { return *editDlg_; }
     FileCommands& fileCommands() { return *fileCommands_; }
     ImageCommands& imageCommands() { return *imageCommands_; }
@@ -55,7 +57,7 @@ class MainForm : public QMainWindow {
     void FormCreate();
 
     /// Shows what the session says changed: the view, the listing, the parameter boxes, the
-    /// step counter and, with the mode, the run buttons.
+    /// name, and through the run panel the run buttons, the lights and the step counter.
     void FollowSession(Changes what);
 
     void RedrawView();
@@ -98,6 +100,7 @@ class MainForm : public QMainWindow {
     std::unique_ptr<ParameterPanel> parameterPanel_;
     std::unique_ptr<Listing> listing_;
     std::unique_ptr<RunControl> runControl_;
+    std::unique_ptr<RunPanel> runPanel_;
     std::unique_ptr<FileCommands> fileCommands_;
     std::unique_ptr<ImageCommands> imageCommands_;
     std::unique_ptr<ViewNavigation> viewNavigation_;

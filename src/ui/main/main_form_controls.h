@@ -78,6 +78,7 @@ struct MainMenuActions {
     QAction* Diagnostics = nullptr;
     QAction* SingleStep = nullptr;
     QAction* StepsPerRedraw = nullptr;
+    QAction* AutoStepsPerRedraw = nullptr;
     QAction* Left1 = nullptr;
     QAction* Right1 = nullptr;
     QAction* Up1 = nullptr;

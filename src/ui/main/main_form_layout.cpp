@@ -300,6 +300,9 @@ MainMenuActions BuildMainMenu(QMainWindow& window) {
     m.Diagnostics = action(view, "Diagnostics", QStringLiteral("Diagnostics"), Qt::Key_F4);
     m.SingleStep = action(view, "SingleStep", QStringLiteral("Single Step"), Qt::Key_F9);
     m.StepsPerRedraw = action(view, "StepsPerRedraw", QStringLiteral("Steps per Redraw..."));
+    // Checked, a run redraws once per frame of the display with as many steps as fit in it.
+    m.AutoStepsPerRedraw = action(view, "AutoStepsPerRedraw", QStringLiteral("Auto"));
+    m.AutoStepsPerRedraw->setCheckable(true);
 
     QMenu* manager = bar->addMenu(QStringLiteral("Manager"));
     manager->setObjectName(QStringLiteral("Manager1"));

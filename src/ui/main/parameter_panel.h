@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 
+#include "ui/common/pending_edits.h"
+
 class QKeyEvent;
 class QLineEdit;
 
@@ -14,7 +16,7 @@ class UserDialogs;
 
 /// The 19 number boxes of DT and the group parameters: the key filter while typing, the commit
 /// when a box loses the focus, and showing the parameters in force.
-class ParameterPanel : public QObject {
+class ParameterPanel : public QObject, public PendingEdits {
     Q_OBJECT
 
   public:
@@ -34,7 +36,7 @@ class ParameterPanel : public QObject {
     /// one whose text failed. Commands that use the parameters call it first, so that they use
     /// the values on the screen. Throws ConversionError for the first box that does not convert;
     /// the focus then returns to that box with its text selected.
-    void CommitEdits();
+    void CommitEdits() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -21,6 +21,11 @@ enum class Change : unsigned {
     /// Steps of a run or a single step moved the taons: the view and, when chosen, the listing.
     /// The scene itself is the same one, so the diagnostics go on with their series.
     Steps = 1 << 5,
+    /// A run started or stopped (Stopped), or the velocities were zeroed (Zeroed): Go, the run
+    /// lights, the zero button, the image commands and, while ShowTime is on, the final count.
+    RunState = 1 << 6,
+    /// The name the window shows for the scene (ShownFileName): the name box.
+    FileName = 1 << 7,
 };
 Q_DECLARE_FLAGS(Changes, Change)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Changes)
@@ -63,12 +68,16 @@ class Session : public QObject {
     std::string SceneFileName;
     /// The name the start file holds.
     std::string LastFileName;
+    /// What the name box shows: the scene file's name, or a caption when there is none.
+    std::string ShownFileName = "File Name";
+    /// The velocities were zeroed since the last run began: the zero button says so.
+    bool Zeroed = false;
 
     /// Draw each point's number beside it.
     bool ShowNumbers = false;
     /// The 300 ms timer redraws the view.
     bool SpinOn = false;
-    /// Every step writes its count into the time label.
+    /// The time label follows the count of a run live.
     bool ShowTime = false;
     /// The listing shows velocities instead of positions.
     bool ListVelocities = false;

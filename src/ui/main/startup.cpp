@@ -1,10 +1,6 @@
 // Start-up of the main window: view values, the start file, and then the last scene, the easy
 // square or the built-in figure.
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-
 #include "engine/errors.h"
 #include "figures/figure_builder.h"
 #include "storage/start_file.h"
@@ -49,14 +45,19 @@ void MainForm::FormCreate() {
     v.ShiftStep = 5;
     v.ZoomStep = 3;
     v.AngleStep = 0.01L;
-    FillListing();
     // A scene keeps its own time step, so the box shows the step in force; without a scene the
     // program starts with its default step.
     if (!sceneLoaded) {
         s.DT = StartTimeStep;
     }
-    ShowParameters();
     session_.Stopped = true;
+    // The window is built for the figure, with Go disabled and the zero button enabled; only a
+    // scene changes the mode it shows. Nothing is drawn before the window's first paint.
+    Changes shown = Change::Taons | Change::Parameters | Change::FileName;
+    if (!session_.ImageMode) {
+        shown |= Change::Mode;
+    }
+    session_.Notify(shown);
 }
 
 // The built-in figure, with nothing to run: the first start, an empty start file, or a last
@@ -67,8 +68,7 @@ void MainForm::ShowFigure() {
     figures::BuildImageFigure(s, session_.FigureKind);
     session_.SceneFileName = "ThetraSpiral";
     session_.SceneHasFile = false;
-    controls_.Go->setEnabled(false);
-    controls_.FName->setText(QStringLiteral("File Name"));
+    session_.ShownFileName = "File Name";
 }
 
 // The scene named in the start file; true when it was read. A file that cannot be opened gives
@@ -85,8 +85,7 @@ bool MainForm::ReadLastScene() {
         figures::BuildEasySquare(s);
         session_.SceneFileName = name;
         session_.SceneHasFile = true;
-        controls_.Go->setEnabled(true);
-        controls_.FName->setText(QStringLiteral("The easy square"));
+        session_.ShownFileName = "The easy square";
         return false;
     }
     session_.ImageMode = false;
@@ -94,8 +93,7 @@ bool MainForm::ReadLastScene() {
     storage::UnpackSceneRecord(session_.Record, s);
     session_.SceneFileName = name;
     session_.SceneHasFile = true;
-    controls_.Go->setEnabled(true);
-    controls_.FName->setText(QString::fromStdString(name));
+    session_.ShownFileName = name;
     fileCommands_->LoadComment(name);
     return true;
 }

@@ -1,30 +1,26 @@
 #include "ui/storage/file_commands.h"
 
 #include <QFocusEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QToolButton>
 
 #include "storage/comment_file.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
-#include "ui/common/small_widgets.h"
-#include "ui/main/main_form.h"
-#include "ui/main/parameter_panel.h"
+#include "ui/common/guard.h"
+#include "ui/common/pending_edits.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
 
-FileCommands::FileCommands(MainForm& form) : form_(form) {
-    MainFormControls& c = form_.controls();
-    connect(c.Comment, &QPlainTextEdit::textChanged, this, [this] { CommentChange(); });
-    c.Comment->installEventFilter(this);
+FileCommands::FileCommands(Session& session, UserDialogs& dialogs, PendingEdits& edits,
+                           QPlainTextEdit& comment)
+    : session_(session), dialogs_(dialogs), edits_(edits), comment_(comment) {
+    connect(&comment_, &QPlainTextEdit::textChanged, this, [this] { CommentChange(); });
+    comment_.installEventFilter(this);
 }
 
 void FileCommands::Open1Click() {
-    const auto chosen = form_.dialogs().ChooseSceneToOpen();
+    const auto chosen = dialogs_.ChooseSceneToOpen();
     if (!chosen) {
         return;
     }
@@ -32,93 +28,87 @@ void FileCommands::Open1Click() {
 }
 
 void FileCommands::OpenSceneFile(const std::string& name) {
-    Session& session = form_.session();
-    Scene& s = session.State;
+    Scene& s = session_.State;
     // Everything that can fail comes first: a file that cannot be read, or a start file that
     // cannot be written, leaves the window as it was.
     const storage::SceneRecord record = storage::ReadSceneFile(name);
-    session.RememberLastScene(name);
+    session_.RememberLastScene(name);
 
-    session.ImageMode = false;
+    session_.ImageMode = false;
     TakeSceneFileName(name);
-    session.Record = record;
-    storage::UnpackSceneRecord(session.Record, s);
-    session.StepCount = 0;
-    session.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount);
+    session_.Record = record;
+    storage::UnpackSceneRecord(session_.Record, s);
+    session_.StepCount = 0;
+    session_.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount |
+                    Change::FileName);
     LoadComment(name);
 }
 
 void FileCommands::Save1Click() {
-    form_.parameterPanel().CommitEdits();
-    Session& session = form_.session();
-    if (session.ImageMode) {
+    edits_.CommitEdits();
+    if (session_.ImageMode) {
         return;
     }
     // The easy square shown for an empty start file has a caption, not a file, behind it.
-    if (!session.SceneHasFile) {
+    if (!session_.SceneHasFile) {
         SaveAsSequence();
         return;
     }
-    storage::WriteSceneFile(session.SceneFileName, session.State, session.Record);
+    storage::WriteSceneFile(session_.SceneFileName, session_.State, session_.Record);
 }
 
 void FileCommands::Saveas1Click() {
-    form_.parameterPanel().CommitEdits();
-    if (!form_.session().ImageMode) {
+    edits_.CommitEdits();
+    if (!session_.ImageMode) {
         SaveAsSequence();
     }
 }
 
 bool FileCommands::SaveAsSequence() {
-    const auto chosen = form_.dialogs().ChooseSceneToSave();
+    const auto chosen = dialogs_.ChooseSceneToSave();
     if (!chosen) {
         return false;
     }
-    Session& session = form_.session();
     const std::string name = chosen->toStdString();
-    storage::WriteSceneFile(name, session.State, session.Record);
+    storage::WriteSceneFile(name, session_.State, session_.Record);
     // The new name takes over only when the start file holds it too; otherwise the next paint
     // would bring the old name back under the new one shown, and Save would write the old file.
-    session.RememberLastScene(name);
+    session_.RememberLastScene(name);
     TakeSceneFileName(name);
+    session_.Notify(Change::FileName);
     return true;
 }
 
 void FileCommands::Null00Click() {
-    form_.parameterPanel().CommitEdits();
-    Session& session = form_.session();
-    Scene& s = session.State;
-    if (session.ImageMode || !session.Stopped) {
+    edits_.CommitEdits();
+    Scene& s = session_.State;
+    if (session_.ImageMode || !session_.Stopped) {
         return;
     }
     for (int i = 1; i <= MaxTaons; ++i) {
         s.V[i] = s.U[i] = s.W[i] = 0;
         s.NextV[i] = s.NextU[i] = s.NextW[i] = 0;
     }
-    QToolButton* null00 = form_.controls().Null00;
-    null00->setText(QStringLiteral("Yes Null"));
-    QPalette palette = null00->palette();
-    palette.setColor(QPalette::ButtonText, QColor(128, 0, 0));
-    null00->setPalette(palette);
-    form_.session().Notify(Change::Taons);
+    session_.Zeroed = true;
+    session_.Notify(Change::Taons | Change::RunState);
     SaveAsSequence();
 }
 
 void FileCommands::CommentChange() {
-    form_.session().CommentChanged = true;
+    session_.CommentChanged = true;
 }
 
 void FileCommands::CommentExit() {
-    Session& session = form_.session();
-    if (!session.CommentChanged) {
+    if (!session_.CommentChanged) {
         return;
     }
-    session.CommentChanged = false;
-    if (!form_.dialogs().AskYesNo(QStringLiteral("The text was changed. Save now?"))) {
+    session_.CommentChanged = false;
+    if (!dialogs_.AskYesNo(QStringLiteral("The text was changed. Save now?"))) {
         return;
     }
-    const QString text = form_.controls().Comment->toPlainText();
-    storage::SaveCommentText(session.SceneFileName, storage::SplitCommentLines(text.toStdString()));
+    const QString text = comment_.toPlainText();
+    storage::SaveCommentText(session_.SceneFileName,
+                             storage::SplitCommentLines(text.toStdString()));
 }
 
 void FileCommands::LoadComment(const std::string& sceneFileName) {
@@ -126,10 +116,9 @@ void FileCommands::LoadComment(const std::string& sceneFileName) {
     if (!text) {
         return;
     }
-    QPlainTextEdit* memo = form_.controls().Comment;
     const QString loaded = QString::fromStdString(*text);
-    if (loaded != memo->toPlainText()) {
-        memo->setPlainText(loaded);  // reported as a change, as typing would be
+    if (loaded != comment_.toPlainText()) {
+        comment_.setPlainText(loaded);  // reported as a change, as typing would be
     }
 }
 
@@ -139,17 +128,16 @@ bool FileCommands::eventFilter(QObject*, QEvent* event) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
             reason != Qt::MenuBarFocusReason) {
-            form_.Run([this] { CommentExit(); });
+            Guarded(dialogs_, [this] { CommentExit(); });
         }
     }
     return false;
 }
 
 void FileCommands::TakeSceneFileName(const std::string& name) {
-    Session& session = form_.session();
-    session.SceneFileName = name;
-    session.SceneHasFile = true;
-    form_.controls().FName->setText(QString::fromStdString(name));
+    session_.SceneFileName = name;
+    session_.SceneHasFile = true;
+    session_.ShownFileName = name;
 }
 
 }  // namespace kelvarin::ui

@@ -3,9 +3,13 @@
 #include <QObject>
 #include <string>
 
+class QPlainTextEdit;
+
 namespace kelvarin::ui {
 
-class MainForm;
+class Session;
+class UserDialogs;
+class PendingEdits;
 
 /// The File menu's Open, Save and Save As, zeroing the velocities, and the commentary.
 /// A command that fails part-way leaves the scene, the names and the files as they were.
@@ -13,7 +17,9 @@ class FileCommands : public QObject {
     Q_OBJECT
 
   public:
-    explicit FileCommands(MainForm& form);
+    /// `comment` is the memo of the scene's commentary.
+    FileCommands(Session& session, UserDialogs& dialogs, PendingEdits& edits,
+                 QPlainTextEdit& comment);
 
     void Open1Click();
     /// Opens a scene file as File > Open does once the file is chosen: the scene, the start
@@ -41,7 +47,10 @@ class FileCommands : public QObject {
     /// Makes a file just read or written the current scene file and shows its name.
     void TakeSceneFileName(const std::string& name);
 
-    MainForm& form_;
+    Session& session_;
+    UserDialogs& dialogs_;
+    PendingEdits& edits_;
+    QPlainTextEdit& comment_;
 };
 
 }  // namespace kelvarin::ui

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "ui/main/main_form.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -39,80 +38,84 @@ bool IsPanShortcut(const QKeyEvent& key) {
 
 }  // namespace
 
-ViewNavigation::ViewNavigation(MainForm& form) : form_(form) {
-    QCoreApplication::instance()->installEventFilter(this);
+ViewNavigation::ViewNavigation(Session& session, QWidget* window)
+    : session_(session), window_(window) {
+    if (window_ != nullptr) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
 }
 
 ViewNavigation::~ViewNavigation() {
-    QCoreApplication::instance()->removeEventFilter(this);
+    if (window_ != nullptr) {
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
 }
 
 void ViewNavigation::Turn(Axis axis, Extended by) {
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     Extended& spin = axis == Axis::Teta ? v.SpinTeta : axis == Axis::Psi ? v.SpinPsi : v.SpinPhi;
     Extended& angle = axis == Axis::Teta ? v.ViewTeta : axis == Axis::Psi ? v.ViewPsi : v.ViewPhi;
     spin = spin + by;
-    if (form_.session().ImageMode) {
-        form_.DrawFigure();
-    } else {
+    // The figure turns by the spin when it is drawn; the scene's angles take it over.
+    if (!session_.ImageMode) {
         angle = angle + spin;
-        form_.DrawScene();
     }
+    session_.Notify(Change::View);
     spin = 0;
 }
 
 void ViewNavigation::DaoTetaClick() {
-    Turn(Axis::Teta, -form_.session().View.AngleStep);
+    Turn(Axis::Teta, -session_.View.AngleStep);
 }
 void ViewNavigation::DaoTeta1Click() {
-    Turn(Axis::Teta, form_.session().View.AngleStep);
+    Turn(Axis::Teta, session_.View.AngleStep);
 }
 void ViewNavigation::DaoPsiClick() {
-    Turn(Axis::Psi, -form_.session().View.AngleStep);
+    Turn(Axis::Psi, -session_.View.AngleStep);
 }
 void ViewNavigation::DaoPsi1Click() {
-    Turn(Axis::Psi, form_.session().View.AngleStep);
+    Turn(Axis::Psi, session_.View.AngleStep);
 }
 void ViewNavigation::DaoPhiClick() {
-    Turn(Axis::Phi, form_.session().View.AngleStep);
+    Turn(Axis::Phi, session_.View.AngleStep);
 }
 void ViewNavigation::DaoPhi1Click() {
-    Turn(Axis::Phi, -form_.session().View.AngleStep);
+    Turn(Axis::Phi, -session_.View.AngleStep);
 }
 
 void ViewNavigation::DaoStopClick() {
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
-    form_.session().Notify(Change::View);
+    session_.Notify(Change::View);
 }
 
 void ViewNavigation::DaoBackClick() {
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     if (v.ViewScale >= 9 * v.ZoomStep) {
         v.ViewScale = v.ViewScale - 3 * v.ZoomStep;
     } else {
         v.ViewScale = v.ViewScale / v.ZoomStep;
     }
-    form_.session().Notify(Change::View);
+    session_.Notify(Change::View);
 }
 
 void ViewNavigation::DaoForvardClick() {
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     v.ViewScale = v.ViewScale + 3 * v.ZoomStep;
-    form_.session().Notify(Change::View);
+    session_.Notify(Change::View);
 }
 
 void ViewNavigation::TrackBarChange(int position) {
     if (position < 0 || position > 10) {
         return;
     }
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     v.AngleStep = TrackBarTable[position].angle;
     v.ZoomStep = TrackBarTable[position].zoom;
 }
 
 void ViewNavigation::FormMouseDown(Qt::MouseButton button, QPoint at) {
-    Session& session = form_.session();
+    Session& session = session_;
     if (button == Qt::RightButton) {
         session.RightDownX = at.x();
         session.RightDownY = at.y();
@@ -123,7 +126,7 @@ void ViewNavigation::FormMouseDown(Qt::MouseButton button, QPoint at) {
 }
 
 void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
-    Session& session = form_.session();
+    Session& session = session_;
     view::ViewState& v = session.View;
     const bool right = button == Qt::RightButton;
     if (right) {
@@ -138,7 +141,7 @@ void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
         v.SpinTeta = v.SpinTeta + dy * v.AngleStep;
     }
     if (session.ImageMode) {
-        form_.DrawFigure();
+        session.Notify(Change::View);
     } else {
         if (right) {
             v.ViewPsi = v.ViewPsi + v.SpinPsi;
@@ -146,52 +149,52 @@ void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
             v.ViewPhi = v.ViewPhi + v.SpinPhi;
             v.ViewTeta = v.ViewTeta + v.SpinTeta;
         }
-        form_.DrawScene();
+        session.Notify(Change::View);
         v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
     }
     // With ShowSpin checked a drag over the figure leaves it turning on every redraw.
-    if (!form_.session().SpinOn) {
+    if (!session_.SpinOn) {
         v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
     }
 }
 
 void ViewNavigation::Left1Click() {
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     v.ShiftX = v.ShiftX - v.ShiftStep;
-    form_.session().Notify(Change::View);
+    session_.Notify(Change::View);
 }
 
 void ViewNavigation::Right1Click() {
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     v.ShiftX = v.ShiftX + v.ShiftStep;
-    form_.session().Notify(Change::View);
+    session_.Notify(Change::View);
 }
 
 void ViewNavigation::Up1Click() {
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     v.ShiftY = v.ShiftY - v.ShiftStep;
-    form_.session().Notify(Change::View);
+    session_.Notify(Change::View);
 }
 
 void ViewNavigation::Down1Click() {
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     v.ShiftY = v.ShiftY + v.ShiftStep;
-    form_.session().Notify(Change::View);
+    session_.Notify(Change::View);
 }
 
 void ViewNavigation::MoveToCenterClick() {
-    view::ViewState& v = form_.session().View;
+    view::ViewState& v = session_.View;
     v.ViewScale = 120;
     v.ShiftX = 0;
     v.ShiftY = 0;
-    form_.session().Notify(Change::View);
+    session_.Notify(Change::View);
 }
 
 bool ViewNavigation::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride &&
         IsPanShortcut(*static_cast<QKeyEvent*>(event))) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->window() == &form_) {
+        if (widget != nullptr && widget->window() == window_) {
             // Declining the override lets the window's pan shortcut fire instead of the box
             // moving its cursor by a word.
             event->ignore();

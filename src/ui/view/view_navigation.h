@@ -3,19 +3,24 @@
 #include <QObject>
 #include <QPoint>
 
+class QWidget;
+
 #include "engine/extended.h"
 
 namespace kelvarin::ui {
 
-class MainForm;
+class Session;
 
 /// Turning, zooming and shifting the view: the button pad, the track bar, mouse drags on the
-/// view, the pan shortcuts and Move to center.
+/// view, the pan shortcuts and Move to center. Each changes the session's view and tells the
+/// followers, which draw it.
 class ViewNavigation : public QObject {
     Q_OBJECT
 
   public:
-    explicit ViewNavigation(MainForm& form);
+    /// `window` is the main window, whose edit boxes let the pan shortcuts through; none in
+    /// tests of the commands alone.
+    explicit ViewNavigation(Session& session, QWidget* window = nullptr);
     ~ViewNavigation() override;
 
     void DaoTetaClick();
@@ -44,7 +49,8 @@ class ViewNavigation : public QObject {
     enum class Axis { Teta, Psi, Phi };
     void Turn(Axis axis, Extended by);
 
-    MainForm& form_;
+    Session& session_;
+    QWidget* window_;
 };
 
 }  // namespace kelvarin::ui

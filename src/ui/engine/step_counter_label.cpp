@@ -1,0 +1,45 @@
+#include "ui/engine/step_counter_label.h"
+
+#include <QLabel>
+#include <chrono>
+
+namespace kelvarin::ui {
+
+StepCounterLabel::StepCounterLabel(QLabel& label, const Session& session, Clock clock)
+    : label_(label), session_(session), clock_(std::move(clock)) {}
+
+qint64 StepCounterLabel::SteadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void StepCounterLabel::Follow(Changes what) {
+    if (!(what & (Change::StepCount | Change::RunState))) {
+        return;
+    }
+    const bool bySteps = what & (Change::Steps | Change::RunState);
+    if (!bySteps) {
+        Write();  // a command set the count
+        return;
+    }
+    if (!session_.ShowTime) {
+        return;  // the label keeps the last count it showed
+    }
+    if (session_.Stopped) {
+        Write();  // the final count of a run, or a single step's
+        lastLiveWrite_.reset();
+        return;
+    }
+    const qint64 now = clock_();
+    if (!lastLiveWrite_ || now - *lastLiveWrite_ >= FrameMilliseconds) {
+        Write();
+        lastLiveWrite_ = now;
+    }
+}
+
+void StepCounterLabel::Write() {
+    label_.setText(QString::number(session_.StepCount));
+    ++writes_;
+}
+
+}  // namespace kelvarin::ui
