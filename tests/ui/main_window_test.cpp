@@ -94,6 +94,7 @@ class MainWindowTest : public QObject {
     void enterStartsAndEscapeStops();
     void failedStepEndsTheRunAndKeepsTheStateBeforeIt();
     void timeLabelFollowsTheCountOnlyAfterADoubleClick();
+    void autoFromTheViewMenuFillsEachRedrawWithSteps();
 
     void helpAndAboutOpenTheirWindows();
 };
@@ -519,6 +520,45 @@ void MainWindowTest::timeLabelFollowsTheCountOnlyAfterADoubleClick() {
     QVERIFY(WaitForSteps(w, w.session->StepCount + 2));
     go->click();
     QCOMPARE(label->text(), frozen);
+}
+
+void MainWindowTest::autoFromTheViewMenuFillsEachRedrawWithSteps() {
+    WindowFixture w;
+    Scene scene = RunnableScene();
+    PlaceTaon(scene, 1, 0.2L, 0, 0, 0, 0.3L, 0);
+    PlaceTaon(scene, 2, -0.2L, 0, 0);
+    w.WriteStartFile(w.WriteScene("pair.kvrn", scene));
+    auto& form = w.Open();
+    ui::RunControl& run = form.runControl();
+    QAction* autoItem = form.findChild<QAction*>("AutoStepsPerRedraw");
+    QCOMPARE(autoItem->text(), QString("Auto"));
+    QVERIFY(form.findChild<QMenu*>("View1")->actions().contains(autoItem));
+    QVERIFY(!autoItem->isChecked());
+    QVERIFY(!run.AutoStepsPerRedraw());
+    QCOMPARE(run.StepsPerRedrawInForce(), 1);
+
+    autoItem->trigger();
+    QVERIFY(autoItem->isChecked());
+    QVERIFY(run.AutoStepsPerRedraw());
+    QTest::mouseDClick(w.Find<QLabel>("LTime"), Qt::LeftButton);
+    w.Find<QCheckBox>("ShowList")->setChecked(true);
+    QSignalSpy steps(&run, &ui::RunControl::StepCompleted);
+    const long long redraws = run.RedrawCount();
+    auto* go = w.Find<QPushButton>("Go");
+    go->click();
+    QVERIFY(WaitForSteps(w, 2000));
+    go->click();
+    const long long shown = run.RedrawCount() - redraws;
+    QVERIFY2(steps.count() > 4 * shown,
+             qPrintable(QStringLiteral("%1 steps in %2 redraws").arg(steps.count()).arg(shown)));
+    // What the window shows after the stop is the state in force.
+    QCOMPARE(w.Find<QLabel>("LTime")->text(), QString::number(w.session->StepCount));
+    const QString listed = w.Find<QTableView>("DaonsTable")->model()->index(0, 0).data().toString();
+    QCOMPARE(listed, QString::fromStdString(text::FormatGeneral(w.State().X[1], '.')));
+
+    autoItem->trigger();
+    QVERIFY(!run.AutoStepsPerRedraw());
+    QCOMPARE(run.StepsPerRedrawInForce(), 1);
 }
 
 void MainWindowTest::helpAndAboutOpenTheirWindows() {

@@ -14,8 +14,8 @@
 
 #include "ui/common/edit_boxes.h"
 #include "ui/common/guard.h"
+#include "ui/common/user_dialogs.h"
 #include "ui/common/widget_helpers.h"
-#include "ui/main/main_form.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -27,8 +27,8 @@ constexpr int ClientHeight = 447;
 
 }  // namespace
 
-EditDlg::EditDlg(MainForm& form)
-    : QDialog(&form), form_(form), boxes_(form.session().DecimalSeparator) {
+EditDlg::EditDlg(Session& session, UserDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), session_(session), dialogs_(dialogs), boxes_(session.DecimalSeparator) {
     setObjectName(QStringLiteral("EditDlg"));
     setWindowTitle(QStringLiteral(" Editing of gravon's values"));
     setFont(ProgramFont(QStringLiteral("MS Sans Serif"), 11));
@@ -67,7 +67,7 @@ EditDlg::EditDlg(MainForm& form)
     connect(c.CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     for (const DistanceCalculator& calculator : c.Calculators) {
         connect(calculator.Calculate, &QPushButton::clicked, this, [this, calculator] {
-            Run([&] { CalculateDistance(calculator, grid_, form_.session().DecimalSeparator); });
+            Run([&] { CalculateDistance(calculator, grid_, session_.DecimalSeparator); });
         });
         connect(calculator.Reset, &QPushButton::clicked, this,
                 [calculator] { ResetCalculator(calculator); });
@@ -78,7 +78,7 @@ EditDlg::~EditDlg() = default;
 
 void EditDlg::Run(const std::function<void()>& handler) {
     QLineEdit* failed = nullptr;
-    Guarded(form_.dialogs(), [&] {
+    Guarded(dialogs_, [&] {
         try {
             handler();
         } catch (const BoxConversionError& error) {
@@ -98,7 +98,7 @@ void EditDlg::PrepareToOpen() {
 }
 
 void EditDlg::FillEditorGrid() {
-    const Session& session = form_.session();
+    const Session& session = session_;
     grid_.Refresh(session.State, showVelocities_, session.DecimalSeparator);
     if (corner_ != nullptr) {
         corner_->setText(grid_.CornerText());
@@ -107,7 +107,7 @@ void EditDlg::FillEditorGrid() {
 }
 
 void EditDlg::ShowGridTaon() {
-    const Scene& s = form_.session().State;
+    const Scene& s = session_.State;
     const int r = std::max(0, controls_.DaonsTable->currentIndex().row()) + 1;
     shownTaon_ = r;
     controls_.NumberOfTaon->setText(QString::number(r));
@@ -119,14 +119,14 @@ void EditDlg::ShowGridTaon() {
 }
 
 void EditDlg::ShowParameterBoxes() {
-    const auto parameters = ScalarParameters(form_.session().State);
+    const auto parameters = ScalarParameters(session_.State);
     for (std::size_t n = 0; n < controls_.ParameterBoxes.size(); ++n) {
         boxes_.Show(controls_.ParameterBoxes[n], *parameters[n]);
     }
 }
 
 void EditDlg::LoadEditorFields() {
-    controls_.EditFileName->setText(QString::fromStdString(form_.session().SceneFileName));
+    controls_.EditFileName->setText(QString::fromStdString(session_.SceneFileName));
     ShowGridTaon();
     ShowParameterBoxes();
     FillEditorGrid();

@@ -14,7 +14,8 @@ class QAbstractButton;
 
 namespace kelvarin::ui {
 
-class MainForm;
+class Session;
+class UserDialogs;
 
 /// The taon editor dialog, created hidden with the main window and kept between uses, so the
 /// grid's view and selected taon persist. It works on the loaded scene directly: Submit stores
@@ -23,7 +24,8 @@ class EditDlg : public QDialog {
     Q_OBJECT
 
   public:
-    explicit EditDlg(MainForm& form);
+    /// `parent` is the main window it opens over.
+    EditDlg(Session& session, UserDialogs& dialogs, QWidget* parent = nullptr);
     ~EditDlg() override;
 
     EditDlgControls& controls() { return controls_; }
@@ -72,7 +74,8 @@ class EditDlg : public QDialog {
     /// Runs a handler behind the guard that shows any failure in a message box.
     void Run(const std::function<void()>& handler);
 
-    MainForm& form_;
+    Session& session_;
+    UserDialogs& dialogs_;
     EditDlgControls controls_;
     EditorGridModel grid_;
     QAbstractButton* corner_ = nullptr;

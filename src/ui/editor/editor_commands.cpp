@@ -9,8 +9,8 @@
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 #include "text/number_text.h"
+#include "ui/common/user_dialogs.h"
 #include "ui/editor/edit_dlg.h"
-#include "ui/main/main_form.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -39,12 +39,12 @@ EditDlg::Parameters EditDlg::ReadParameterBoxes() const {
 }
 
 std::optional<std::string> EditDlg::WriteSceneWith(const Parameters& parameters) {
-    const std::optional<QString> chosen = form_.dialogs().ChooseSceneToSave();
+    const std::optional<QString> chosen = dialogs_.ChooseSceneToSave();
     if (!chosen) {
         return std::nullopt;
     }
     const std::string name = chosen->toStdString();
-    Session& session = form_.session();
+    Session& session = session_;
     // The scene as it will be once the parameters are taken over; the state itself changes only
     // after the file is written.
     Scene scene = session.State;
@@ -60,7 +60,7 @@ void EditDlg::SubmitClick() {
         values[k] = boxes_.Read(controls_.TaonBoxes[k]);
     }
 
-    Session& session = form_.session();
+    Session& session = session_;
     Scene& s = session.State;
     // The next step advances the submitted values, and the view shows where the taon now is
     // (in image mode the shown points are the figure's).
@@ -81,7 +81,7 @@ void EditDlg::OKBtnClick() {
     if (!name) {
         return;  // no file chosen: the user goes on editing
     }
-    Session& session = form_.session();
+    Session& session = session_;
     Scene& s = session.State;
     // The start file takes the name before the scene becomes current: were it left behind, the
     // next paint would put its old name back under the new one shown, and Save would write there.
@@ -105,7 +105,7 @@ void EditDlg::SaveasClick() {
     if (!name) {
         return;
     }
-    StoreParameters(form_.session().State, parameters);
+    StoreParameters(session_.State, parameters);
     stateChanged_ = true;
     controls_.EditFileName->setText(QString::fromStdString(*name));
     ShowParameterBoxes();

@@ -76,7 +76,7 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     connect(&session_, &Session::changed, this, [this](Changes what) { FollowSession(what); });
     FormCreate();
     // The editor exists from start-up on, hidden, so it keeps its state between uses.
-    editDlg_ = std::make_unique<EditDlg>(*this);
+    editDlg_ = std::make_unique<EditDlg>(session_, dialogs_, this);
 }
 
 MainForm::~MainForm() = default;

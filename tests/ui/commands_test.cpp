@@ -1,0 +1,409 @@
+// The commands' logic on a session alone, with scripted dialogs and no main window: what each
+// command changes, and what it tells the session's followers.
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <thread>
+
+#include "engine/errors.h"
+#include "engine/step_engine.h"
+#include "engine/time_step.h"
+#include "scripted_dialogs.h"
+#include "storage/scene_record.h"
+#include "support/test_support.h"
+#include "ui/common/guard.h"
+#include "ui/common/pending_edits.h"
+#include "ui/engine/run_control.h"
+#include "ui/engine/step_counter_label.h"
+#include "ui/figures/image_commands.h"
+#include "ui/main/session.h"
+#include "ui/storage/file_commands.h"
+#include "ui/view/view_navigation.h"
+
+using namespace kelvarin;
+using kelvarin::testing::PlaceTaon;
+using kelvarin::testing::ScriptedDialogs;
+using kelvarin::testing::TemporaryFolder;
+using ui::Change;
+using ui::Changes;
+
+namespace {
+
+// The boxes being edited: counts the commits and fails them when told.
+class FakeEdits : public ui::PendingEdits {
+  public:
+    int commits = 0;
+    bool fail = false;
+    void CommitEdits() override {
+        ++commits;
+        if (fail) {
+            throw ConversionError("'x' is not a valid floating point value");
+        }
+    }
+};
+
+Scene CheapScene() {
+    Scene s;
+    s.DT = 0.001L;
+    testing::SetAllGroups(s, testing::SquareParameters());
+    PlaceTaon(s, 1, 0.2L, 0, 0, 0, 0.3L, 0);
+    PlaceTaon(s, 2, -0.2L, 0.1L, 0, 0.1L, 0, 0);
+    PlaceTaon(s, 60, 0, -0.2L, 0.1L, 0, 0, 0.2L);
+    return s;
+}
+
+// A session on a scene in a folder of its own, with every notice it gives recorded.
+struct Bench {
+    Bench() : session(folder.File("Start.-kvn-")), notices(&session, &ui::Session::changed) {
+        session.State = CheapScene();
+        session.ImageMode = false;
+        session.SceneFileName = session.LastFileName = session.ShownFileName =
+            folder.File("current.kvrn");
+        session.SceneHasFile = true;
+    }
+
+    Changes Notice(int n) const { return notices.at(n).at(0).value<Changes>(); }
+    QList<Changes> Notices() const {
+        QList<Changes> all;
+        for (int n = 0; n < notices.count(); ++n) {
+            all << Notice(n);
+        }
+        return all;
+    }
+
+    TemporaryFolder folder;
+    ui::Session session;
+    ScriptedDialogs dialogs;
+    FakeEdits edits;
+    QSignalSpy notices;
+};
+
+bool SameSession(const ui::Session& a, const ui::Session& b) {
+    return testing::SameTaonState(a.State, b.State) && a.State.DT == b.State.DT &&
+           a.State.A1 == b.State.A1 && a.ImageMode == b.ImageMode && a.StepCount == b.StepCount &&
+           a.SceneFileName == b.SceneFileName && a.LastFileName == b.LastFileName &&
+           a.ShownFileName == b.ShownFileName && a.SceneHasFile == b.SceneHasFile &&
+           a.Zeroed == b.Zeroed;
+}
+
+void CopyInto(ui::Session& to, const ui::Session& from) {
+    to.State = from.State;
+    to.ImageMode = from.ImageMode;
+    to.StepCount = from.StepCount;
+    to.SceneFileName = from.SceneFileName;
+    to.LastFileName = from.LastFileName;
+    to.ShownFileName = from.ShownFileName;
+    to.SceneHasFile = from.SceneHasFile;
+    to.Zeroed = from.Zeroed;
+}
+
+bool WaitForSteps(const ui::Session& session, int steps) {
+    return QTest::qWaitFor([&] { return session.StepCount >= steps; }, 20000);
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void openOfABadFileLeavesTheSessionAsItWas();
+    void openTellsEveryFollowerOfTheNewScene();
+    void zeroingClearsEveryVelocityAndIsRefusedWhereItMust();
+    void aRunsStepsNotifyStepsAndStepCount();
+    void singleStepIsOneShownStepAndIsRefusedWhereItMust();
+    void aFailedCommitStartsNoRunAndNoStep();
+    void liveCounterIsWrittenOncePerFrameAndShowsTheFinalCount();
+    void autoIsOffByDefaultAndFillsAFrameWithCheapSteps();
+    void autoGivesACostlyStepARedrawOfItsOwn();
+    void imageCommandsAndViewNavigationChangeTheSessionAndSaySo();
+};
+
+void CommandsTest::openOfABadFileLeavesTheSessionAsItWas() {
+    Bench b;
+    QPlainTextEdit comment;
+    comment.setPlainText(QStringLiteral("No Comment"));
+    ui::FileCommands files(b.session, b.dialogs, b.edits, comment);
+    b.session.StepCount = 7;
+    b.session.RememberLastScene(b.session.LastFileName);
+    const std::string bad = b.folder.File("short.kvrn");
+    testing::WriteBytes(bad, std::vector<unsigned char>(100, 1));  // far shorter than a record
+    const std::string missing = b.folder.File("missing.kvrn");
+
+    ui::Session before(b.folder.File("unused"));
+    CopyInto(before, b.session);
+    for (const std::string& name : {bad, missing}) {
+        b.dialogs.openAnswers.push_back(QString::fromStdString(name));
+        ui::Guarded(b.dialogs, [&] { files.Open1Click(); });
+    }
+    QCOMPARE(b.dialogs.errors.size(), 2);
+    QVERIFY(SameSession(b.session, before));
+    QCOMPARE(b.session.StartFile.ReadFirstLine(), std::optional(before.LastFileName));
+    QCOMPARE(comment.toPlainText(), QString("No Comment"));
+    QCOMPARE(b.notices.count(), 0);
+}
+
+void CommandsTest::openTellsEveryFollowerOfTheNewScene() {
+    Bench b;
+    QPlainTextEdit comment;
+    ui::FileCommands files(b.session, b.dialogs, b.edits, comment);
+    Scene scene = CheapScene();
+    PlaceTaon(scene, 90, 0.5L, 0.5L, 0.5L);
+    scene.A1 = 3.5L;
+    const std::string name = b.folder.File("other.kvrn");
+    storage::SceneRecord record{};
+    storage::WriteSceneFile(name, scene, record);
+    b.session.ImageMode = true;
+    b.session.StepCount = 12;
+
+    b.dialogs.openAnswers.push_back(QString::fromStdString(name));
+    files.Open1Click();
+    QVERIFY(b.dialogs.errors.isEmpty());
+    QVERIFY(testing::SameTaonState(b.session.State, scene));
+    QCOMPARE(b.session.State.A1, 3.5L);
+    QVERIFY(!b.session.ImageMode);
+    QCOMPARE(b.session.StepCount, 0);
+    QCOMPARE(b.session.ShownFileName, name);
+    QCOMPARE(b.session.StartFile.ReadFirstLine(), std::optional(name));
+    QCOMPARE(b.Notices(), QList<Changes>{Change::Mode | Change::Taons | Change::Parameters |
+                                         Change::StepCount | Change::FileName});
+}
+
+void CommandsTest::zeroingClearsEveryVelocityAndIsRefusedWhereItMust() {
+    // Refused while running and while the figure is shown: nothing changes, nothing is said.
+    for (const bool running : {true, false}) {
+        Bench b;
+        QPlainTextEdit comment;
+        ui::FileCommands files(b.session, b.dialogs, b.edits, comment);
+        b.session.Stopped = !running;
+        b.session.ImageMode = !running;
+        const Scene before = b.session.State;
+        files.Null00Click();
+        QVERIFY(testing::SameTaonState(b.session.State, before));
+        QVERIFY(!b.session.Zeroed);
+        QCOMPARE(b.notices.count(), 0);
+        QCOMPARE(b.dialogs.saveDialogsShown, 0);
+    }
+
+    Bench b;
+    QPlainTextEdit comment;
+    ui::FileCommands files(b.session, b.dialogs, b.edits, comment);
+    const std::string name = b.session.SceneFileName;
+    b.session.State.NextU[2] = 0.5L;
+    files.Null00Click();  // the save dialog is cancelled
+    QCOMPARE(b.edits.commits, 1);
+    for (int i = 1; i <= MaxTaons; ++i) {
+        const Scene& s = b.session.State;
+        QVERIFY(s.V[i] == 0 && s.U[i] == 0 && s.W[i] == 0);
+        QVERIFY(s.NextV[i] == 0 && s.NextU[i] == 0 && s.NextW[i] == 0);
+    }
+    QCOMPARE(b.session.State.X[1], 0.2L);  // positions stay
+    QVERIFY(b.session.Zeroed);
+    QCOMPARE(b.Notices(), QList<Changes>{Change::Taons | Change::RunState});
+    QCOMPARE(b.dialogs.saveDialogsShown, 1);
+    QCOMPARE(b.session.SceneFileName, name);
+
+    // A run starting clears the zero button's word.
+    ui::RunControl run(b.session, b.dialogs, b.edits);
+    run.GoClick();
+    QVERIFY(!b.session.Zeroed);
+    run.Stop();
+}
+
+void CommandsTest::aRunsStepsNotifyStepsAndStepCount() {
+    StepEngine engine(1);
+    Bench b;
+    ui::RunControl run(b.session, b.dialogs, b.edits);
+    QSignalSpy steps(&run, &ui::RunControl::StepCompleted);
+    const Scene start = b.session.State;
+    b.session.StepCount = 3;  // a run counts on from the count it finds
+
+    run.GoClick();
+    QVERIFY(run.Running());
+    QCOMPARE(b.edits.commits, 1);
+    QCOMPARE(b.Notices(), QList<Changes>{Change::RunState});
+    QVERIFY(WaitForSteps(b.session, 3 + 5));
+    run.GoClick();
+    QVERIFY(!run.Running());
+
+    const QList<Changes> notices = b.Notices();
+    QCOMPARE(notices.constLast(), Changes(Change::RunState));
+    const QList<Changes> stepNotices = notices.mid(1, notices.size() - 2);
+    // One step per redraw: every step is shown, with its count.
+    QCOMPARE(stepNotices.size(), steps.count());
+    for (const Changes notice : stepNotices) {
+        QCOMPARE(notice, Change::Steps | Change::StepCount);
+    }
+    QCOMPARE(b.session.StepCount, 3 + steps.count());
+    Scene expected = start;
+    for (int n = 0; n < steps.count(); ++n) {
+        engine.AdvanceStep(expected, CoolFactor(false));
+    }
+    QVERIFY(testing::SameTaonState(b.session.State, expected));
+    QVERIFY(b.dialogs.errors.isEmpty());
+}
+
+void CommandsTest::singleStepIsOneShownStepAndIsRefusedWhereItMust() {
+    StepEngine engine(1);
+    Bench b;
+    ui::RunControl run(b.session, b.dialogs, b.edits);
+    Scene expected = b.session.State;
+    run.SingleStepClick();
+    run.SingleStepClick();
+    for (int n = 0; n < 2; ++n) {
+        engine.AdvanceStep(expected, CoolFactor(false));
+    }
+    QVERIFY(testing::SameTaonState(b.session.State, expected));
+    QCOMPARE(b.session.StepCount, 2);
+    QCOMPARE(b.Notices(), (QList<Changes>{Change::Steps | Change::StepCount,
+                                          Change::Steps | Change::StepCount}));
+
+    b.session.ImageMode = true;
+    run.SingleStepClick();
+    QCOMPARE(b.session.StepCount, 2);
+    QCOMPARE(b.notices.count(), 2);
+}
+
+void CommandsTest::aFailedCommitStartsNoRunAndNoStep() {
+    Bench b;
+    ui::RunControl run(b.session, b.dialogs, b.edits);
+    b.edits.fail = true;
+    ui::Guarded(b.dialogs, [&] { run.GoClick(); });
+    ui::Guarded(b.dialogs, [&] { run.SingleStepClick(); });
+    QCOMPARE(b.dialogs.errors.size(), 2);
+    QVERIFY(b.session.Stopped);
+    QCOMPARE(b.session.StepCount, 0);
+    QCOMPARE(b.notices.count(), 0);
+}
+
+void CommandsTest::liveCounterIsWrittenOncePerFrameAndShowsTheFinalCount() {
+    Bench b;
+    qint64 now = 1000;
+    QLabel label(QStringLiteral("0"));
+    ui::StepCounterLabel counter(label, b.session, [&] { return now; });
+    QObject::connect(&b.session, &ui::Session::changed, &label,
+                     [&](Changes what) { counter.Follow(what); });
+    ui::RunControl run(b.session, b.dialogs, b.edits);
+
+    // Off, a run leaves the label alone.
+    run.GoClick();
+    for (int n = 0; n < 20; ++n) {
+        run.RunPass();
+    }
+    run.GoClick();
+    QCOMPARE(b.session.StepCount, 20);
+    QCOMPARE(label.text(), QString("0"));
+    QCOMPARE(counter.Writes(), 0);
+
+    run.LTimeDblClick();
+    QVERIFY(b.session.ShowTime);
+    run.GoClick();  // the count the run starts from
+    QCOMPARE(counter.Writes(), 1);
+    for (int n = 0; n < 100; ++n) {
+        run.RunPass();  // a hundred steps within one frame
+    }
+    QCOMPARE(counter.Writes(), 1);
+    QCOMPARE(label.text(), QString("20"));
+    now += ui::StepCounterLabel::FrameMilliseconds;
+    run.RunPass();
+    QCOMPARE(counter.Writes(), 2);
+    QCOMPARE(label.text(), QString("121"));
+    for (int n = 0; n < 30; ++n) {
+        now += 1;  // half a frame per 8 steps
+        run.RunPass();
+    }
+    QCOMPARE(counter.Writes(), 3);
+    run.GoClick();
+    QCOMPARE(b.session.StepCount, 151);
+    QCOMPARE(label.text(), QString("151"));
+
+    // Single steps are shown each, whatever the clock says.
+    run.SingleStepClick();
+    QCOMPARE(label.text(), QString("152"));
+    run.SingleStepClick();
+    QCOMPARE(label.text(), QString("153"));
+
+    // A count a command sets is shown even with the live count off.
+    run.LTimeDblClick();
+    run.SingleStepClick();
+    QCOMPARE(label.text(), QString("153"));
+    b.session.StepCount = 0;
+    b.session.Notify(Change::StepCount);
+    QCOMPARE(label.text(), QString("0"));
+}
+
+void CommandsTest::autoIsOffByDefaultAndFillsAFrameWithCheapSteps() {
+    Bench b;
+    ui::RunControl run(b.session, b.dialogs, b.edits);
+    QVERIFY(!run.AutoStepsPerRedraw());
+    QCOMPARE(run.StepsPerRedrawInForce(), 1);
+
+    run.SetAutoStepsPerRedraw(true);
+    QSignalSpy steps(&run, &ui::RunControl::StepCompleted);
+    const long long redraws = run.RedrawCount();
+    run.GoClick();
+    QVERIFY(WaitForSteps(b.session, 2000));
+    QVERIFY(run.StepsPerRedrawInForce() > 1);
+    run.GoClick();
+    const long long shown = run.RedrawCount() - redraws;
+    QVERIFY2(steps.count() > 4 * shown,
+             qPrintable(QStringLiteral("%1 steps in %2 redraws").arg(steps.count()).arg(shown)));
+    // The stop shows the last steps.
+    QCOMPARE(b.Notice(b.notices.count() - 2), Change::Steps | Change::StepCount);
+
+    run.SetAutoStepsPerRedraw(false);
+    QCOMPARE(run.StepsPerRedrawInForce(), 1);
+}
+
+void CommandsTest::autoGivesACostlyStepARedrawOfItsOwn() {
+    Bench b;
+    ui::RunControl run(b.session, b.dialogs, b.edits);
+    run.SetAutoStepsPerRedraw(true);
+    // Each step costs most of a frame.
+    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
+                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+    QSignalSpy steps(&run, &ui::RunControl::StepCompleted);
+    const long long redraws = run.RedrawCount();
+    run.GoClick();
+    QVERIFY(WaitForSteps(b.session, 12));
+    run.GoClick();
+    QCOMPARE(run.RedrawCount() - redraws, static_cast<long long>(steps.count()));
+}
+
+void CommandsTest::imageCommandsAndViewNavigationChangeTheSessionAndSaySo() {
+    Bench b;
+    ui::ImageCommands images(b.session, b.dialogs, b.edits);
+    ui::ViewNavigation view(b.session);
+
+    view.Right1Click();
+    QCOMPARE(b.session.View.ShiftX, b.session.View.ShiftStep);
+    const Extended teta = b.session.View.ViewTeta;
+    view.DaoTeta1Click();
+    QCOMPARE(b.session.View.ViewTeta, teta + b.session.View.AngleStep);
+    QCOMPARE(b.session.View.SpinTeta, 0.0L);
+    QCOMPARE(b.Notices(), (QList<Changes>{Change::View, Change::View}));
+
+    images.Spiral1Click();
+    QVERIFY(b.session.ImageMode);
+    QCOMPARE(b.Notice(2), Changes(Change::Mode));
+
+    // No start file: the message, and the figure stays.
+    images.Daons1Click();
+    QCOMPARE(b.dialogs.informations, QStringList{"The start File not found."});
+    QVERIFY(b.session.ImageMode);
+    QCOMPARE(b.notices.count(), 3);
+
+    b.session.StartFile.Write("");
+    images.Daons1Click();
+    QVERIFY(!b.session.ImageMode);
+    QVERIFY(!b.session.SceneHasFile);
+    QCOMPARE(b.session.ShownFileName, std::string("This is a stabil structur of taons"));
+    QCOMPARE(b.Notice(3), Change::Mode | Change::Taons | Change::Parameters | Change::FileName);
+    QCOMPARE(b.edits.commits, 2);
+}
+
+QTEST_MAIN(CommandsTest)
+#include "commands_test.moc"
