@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -123,6 +125,23 @@ QList<QLineSeries*> Curves(WindowFixture& w, const char* chartName) {
         curves << static_cast<QLineSeries*>(series);
     }
     return curves;
+}
+
+// The texts of a chart (labels, titles, legend) that Qt Charts has shortened to fit.
+QStringList ShortenedTexts(const QChartView* view) {
+    QStringList shortened;
+    for (const QGraphicsItem* item : view->scene()->items()) {
+        QString text;
+        if (const auto* rich = dynamic_cast<const QGraphicsTextItem*>(item)) {
+            text = rich->toPlainText();
+        } else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item)) {
+            text = simple->text();
+        }
+        if (item->isVisible() && text.contains("...")) {
+            shortened << text;
+        }
+    }
+    return shortened;
 }
 
 }  // namespace
@@ -295,6 +314,7 @@ void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
     QVERIFY(Label(w, "Conditions").contains("should be kept"));
 
     w.Find<QCheckBox>("Cool")->setChecked(true);
+    QTRY_VERIFY(Label(w, "Conditions").contains("Cool is on"));  // before any step
     Trigger(w, "SingleStep");
     CompareFigures(w, ',');
     QVERIFY(Label(w, "Conditions").contains("Cool is on"));
@@ -552,11 +572,16 @@ void DiagnosticsTest::everyValueFitsTheWindowAtItsDefaultSize() {
                                 "MomentumY",    "MomentumZ",       "CenterX",      "CenterY",
                                 "CenterZ",      "SampleStep",      "PresentCount", "StepsPerSecond",
                                 "EnergyChange", "EnergyChangeFrom"};
-    const std::pair<Diagnostics, Diagnostics> cases[] = {{first, last}, {zeroStart, absoluteEnd}};
-    for (const auto& [from, to] : cases) {
+    // The longest steps apart, and a long run with its many ticks of long numbers.
+    const struct {
+        Diagnostics from, to;
+        int firstStep, lastStep;
+    } cases[] = {{first, last, INT_MIN + 1, INT_MAX}, {zeroStart, absoluteEnd, 0, 1000000000}};
+    for (const auto& [from, to, firstStep, lastStep] : cases) {
         ui::DiagnosticsSeries series;
-        series.Record(INT_MIN + 1, from);
-        series.Record(INT_MAX, to);
+        series.Record(firstStep, from);
+        series.Record(firstStep / 2 + lastStep / 2, from);
+        series.Record(lastStep, to);
         ui::DiagnosticsReadout readout;
         readout.stepsPerSecond = 123456789012345.678;
         readout.decimalSeparator = ',';
@@ -564,7 +589,7 @@ void DiagnosticsTest::everyValueFitsTheWindowAtItsDefaultSize() {
         QCoreApplication::processEvents();
         QCOMPARE(window->size(), defaultSize);
         QCOMPARE(Label(w, "MomentumY"), QString("-1,18973149535723E4932"));
-        QCOMPARE(Label(w, "SampleStep"), QString::number(INT_MAX));
+        QCOMPARE(Label(w, "SampleStep"), QString::number(lastStep));
         // At the default size, and at the smallest the user can make the window.
         for (const QSize size : {defaultSize, window->minimumSize()}) {
             window->resize(size);
@@ -581,6 +606,10 @@ void DiagnosticsTest::everyValueFitsTheWindowAtItsDefaultSize() {
                                         .arg(label->contentsRect().width())));
                 const QPoint right = label->mapTo(window, label->contentsRect().topRight());
                 QVERIFY2(right.x() < window->width(), qPrintable(name));
+            }
+            for (const char* chart : {"EnergyChart", "TotalChart"}) {
+                const QStringList shortened = ShortenedTexts(w.Find<QChartView>(chart));
+                QVERIFY2(shortened.isEmpty(), qPrintable(shortened.join(" | ")));
             }
         }
         window->resize(defaultSize);
@@ -606,7 +635,7 @@ void DiagnosticsTest::totalEnergyChangeHasItsOwnChartAndAxesUseTheGeneralFormat(
     QCOMPARE(energyCurves[1]->name(), QString("Potential"));
     const QList<QLineSeries*> totalCurves = Curves(w, "TotalChart");
     QCOMPARE(totalCurves.size(), 1);
-    QCOMPARE(totalCurves[0]->name(), QString("Total energy change from step 0"));
+    QCOMPARE(totalCurves[0]->name(), QString("Total energy change"));
     QCOMPARE(energy->axes(Qt::Vertical).size(), 1);
     QCOMPARE(total->axes(Qt::Vertical).size(), 1);
     const auto* energyAxis = static_cast<QCategoryAxis*>(energy->axes(Qt::Vertical).at(0));

@@ -13,7 +13,6 @@
 #include "ui/diagnostics/diagnostics_window.h"
 #include "ui/engine/run_control.h"
 #include "ui/main/main_form.h"
-#include "ui/main/main_form_controls.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -60,9 +59,10 @@ DiagnosticsController::DiagnosticsController(MainForm& form) : form_(form) {
             [this](Changes what) { OnSessionChanged(what); });
     // The conditions line follows the Cool box at once; queued, so the session has taken the
     // box's state first.
-    connect(
-        form_.controls().Cool, &QCheckBox::toggled, this, [this] { ScheduleRefresh(); },
-        Qt::QueuedConnection);
+    if (auto* cool = form_.findChild<QCheckBox*>(QStringLiteral("Cool"))) {
+        connect(
+            cool, &QCheckBox::toggled, this, [this] { ScheduleRefresh(); }, Qt::QueuedConnection);
+    }
 }
 
 DiagnosticsController::~DiagnosticsController() = default;

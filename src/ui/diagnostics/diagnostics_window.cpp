@@ -5,8 +5,8 @@
 #include <QChartView>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGraphicsLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QList>
@@ -142,9 +142,18 @@ QLineSeries* NewCurve(QChart* chart, const QString& name, QCategoryAxis* x, QCat
 
 QChartView* NewChartView(QWidget* parent, const char* name, QChart* chart) {
     chart->setAnimationOptions(QChart::NoAnimation);
+    // The chart's own wide margins would leave the step labels too little room.
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    // On the right, room for half of the longest step number, centred on a tick at the end.
+    const QFont font = chart->axes(Qt::Horizontal).constFirst()->labelsFont();
+    const int halfStep = QFontMetrics(font).horizontalAdvance(QStringLiteral("-2147483648")) / 2;
+    chart->setMargins(QMargins(6, 2, halfStep + 4, 2));
+    chart->setBackgroundRoundness(0);
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QString::fromLatin1(name));
-    view->setMinimumSize(320, 240);
+    // As wide as the figures above: Qt Charts shortens a step label that gets less than its
+    // share of the axis, and long runs have long step numbers.
+    view->setMinimumSize(480, 180);
     return view;
 }
 
@@ -203,11 +212,11 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* parent) : QDialog(parent) {
     totalDriftAxis_ = NewAxis(QStringLiteral("Change"));  // the legend says of what
     totalChart_->addAxis(totalStepAxis_, Qt::AlignBottom);
     totalChart_->addAxis(totalDriftAxis_, Qt::AlignLeft);
-    totalDriftCurve_ =
-        NewCurve(totalChart_, QStringLiteral("Total energy change from the first sample"),
-                 totalStepAxis_, totalDriftAxis_);
+    totalDriftCurve_ = NewCurve(totalChart_, QStringLiteral("Total energy change"), totalStepAxis_,
+                                totalDriftAxis_);
 
-    auto* charts = new QHBoxLayout;
+    // One above the other, each as wide as the window, so long step numbers have room.
+    auto* charts = new QVBoxLayout;
     charts->addWidget(NewChartView(this, "EnergyChart", energyChart_));
     charts->addWidget(NewChartView(this, "TotalChart", totalChart_));
 
@@ -347,8 +356,6 @@ void DiagnosticsWindow::ShowCharts(const DiagnosticsSeries& series, char separat
         }
         return;
     }
-    const QString first = General(samples.front().step, separator);
-    totalDriftCurve_->setName(QStringLiteral("Total energy change from step %1").arg(first));
     const Extended firstStep = samples.front().step;
     const Extended lastStep = std::max<Extended>(samples.back().step, firstStep + 1);
     for (QCategoryAxis* axis : {energyStepAxis_, totalStepAxis_}) {
