@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "text/number_text.h"
@@ -87,6 +87,9 @@ Extended MinSpanAround(Extended magnitude) {
 // range, never closer than `minSpacing`.
 std::vector<Extended> NiceTicks(Extended low, Extended high, int intervals, Extended minSpacing) {
     const Extended raw = std::max((high - low) / intervals, minSpacing);
+    if (!(raw >= std::numeric_limits<Extended>::min()) || !std::isfinite(raw)) {
+        return {};  // no range an axis could show
+    }
     Extended power = 1;
     while (power > raw) {
         power /= 10;
@@ -109,9 +112,9 @@ std::vector<Extended> NiceTicks(Extended low, Extended high, int intervals, Exte
 }
 
 // Sets the axis to the range with its ticks labelled in the general format.
-// Fewer along the steps, whose labels lie side by side.
 void ShowAxis(QCategoryAxis* axis, Extended low, Extended high, Extended minSpacing,
               char separator) {
+    // Fewer along the steps, whose labels lie side by side.
     const int intervals = axis->orientation() == Qt::Horizontal ? 3 : 5;
     for (const QString& label : axis->categoriesLabels()) {
         axis->remove(label);
