@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -88,6 +89,11 @@ std::optional<std::string> CanonicalFloatText(std::string_view text, char decima
 }  // namespace
 
 std::string FormatGeneral(Extended value, char decimalSeparator) {
+    return FormatGeneral(value, decimalSeparator, SignificantDigits);
+}
+
+std::string FormatGeneral(Extended value, char decimalSeparator, int significantDigits) {
+    significantDigits = std::clamp(significantDigits, 1, SignificantDigits);
     if (std::isnan(value)) {
         return "NAN";
     }
@@ -98,10 +104,11 @@ std::string FormatGeneral(Extended value, char decimalSeparator) {
         return "0";
     }
 
-    // Rounded to 15 significant digits: "d.dddddddddddddde±x". Only the digits and the exponent
-    // are taken from it, so the decimal point of whatever C locale is in force does not matter.
+    // Rounded to the significant digits: "d.dddddddddddddde±x" for 15. Only the digits and the
+    // exponent are taken from it, so the decimal point of whatever C locale is in force does not
+    // matter.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*Le", SignificantDigits - 1, value);
+    std::snprintf(buffer, sizeof buffer, "%.*Le", significantDigits - 1, value);
     const std::string_view scientific(buffer);
     const std::size_t ePos = scientific.find('e');
     std::string digits;

@@ -11,6 +11,13 @@ namespace kelvarin::text {
 /// otherwise exponent form such as 1E-5, 1E20 or -2.5E-7. NaN and infinities read NAN, INF, -INF.
 std::string FormatGeneral(Extended value, char decimalSeparator = '.');
 
+/// The general format rounded to `significantDigits` (1 to 15) instead of 15, for figures whose
+/// further digits tell nothing, such as a pace or a relative drift: 0.00219283 reads 0.00219 and
+/// 2.19283E-6 reads 2.19E-6 with three digits. The choice between fixed and exponent form is the
+/// general format's own (fixed from 0.0001 to below 10^15, decided on the rounded value), so a
+/// number needing more integer digits than given is rounded in them: 1661 with three reads 1660.
+std::string FormatGeneral(Extended value, char decimalSeparator, int significantDigits);
+
 /// Reads a number typed with the given decimal separator, in full extended precision: optional
 /// blanks, an optional sign, digits with at most one separator, an optional exponent (E or e,
 /// optional sign, digits), optional blanks. Throws ConversionError "'%s' is not a valid floating

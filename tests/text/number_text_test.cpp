@@ -15,7 +15,6 @@
 namespace kelvarin::text {
 namespace {
 
-
 /// The tables write numbers with a full stop; each test puts in the separator under test.
 std::string WithSeparator(std::string text, char separator) {
     for (char& c : text) {
@@ -101,6 +100,34 @@ TEST_P(NumberTextTest, FormatGeneralFollowsTheGeneralFormat) {
         EXPECT_EQ(FormatGeneral(c.value, separator()), WithSeparator(c.text, separator()))
             << "value " << static_cast<double>(c.value);
     }
+}
+
+TEST_P(NumberTextTest, FormatGeneralWithFewerDigitsRoundsOnlyTheDigits) {
+    struct DigitsCase {
+        Extended value;
+        int digits;
+        const char* text;
+    };
+    const std::vector<DigitsCase> cases = {
+        {2.19283746e-6L, 3, "2.19E-6"},
+        {-2.19583746e-6L, 3, "-2.2E-6"},
+        {0.00219283L, 3, "0.00219"},
+        {0.000099996L, 3, "0.0001"},  // the rounded value decides the form
+        {1661.23L, 4, "1661"},
+        {1661.23L, 3, "1660"},
+        {9.996L, 3, "10"},
+        {-6.1e-18L, 3, "-6.1E-18"},
+        {12.5L, 1, "10"},  // halfway, to even; the form stays fixed below 10^15
+        {0.0L, 3, "0"},
+        {1.0L / 3.0L, 15, "0.333333333333333"},
+        {1.0L / 3.0L, 40, "0.333333333333333"},  // never more than 15
+        {1.0L / 3.0L, 0, "0.3"},                 // never fewer than one
+    };
+    for (const DigitsCase& c : cases) {
+        EXPECT_EQ(FormatGeneral(c.value, separator(), c.digits), WithSeparator(c.text, separator()))
+            << "value " << static_cast<double>(c.value) << " digits " << c.digits;
+    }
+    EXPECT_EQ(FormatGeneral(std::numeric_limits<Extended>::quiet_NaN(), separator(), 3), "NAN");
 }
 
 TEST_P(NumberTextTest, FormatGeneralNamesNotANumberAndInfinities) {

@@ -1,18 +1,24 @@
 // Single steps, steps per redraw and the diagnostics window.
 
 #include <QAction>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <climits>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "engine/diagnostics.h"
@@ -20,12 +26,14 @@
 #include "engine/time_step.h"
 #include "text/number_text.h"
 #include "ui/diagnostics/diagnostics_controller.h"
+#include "ui/diagnostics/diagnostics_window.h"
 #include "ui/engine/run_control.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 
 namespace {
@@ -56,8 +64,8 @@ QString Label(WindowFixture& w, const char* name) {
     return w.Find<QLabel>(name)->text();
 }
 
-QString Formatted(Extended value, char separator = '.') {
-    return QString::fromStdString(text::FormatGeneral(value, separator));
+QString Formatted(Extended value, char separator = '.', int digits = 15) {
+    return QString::fromStdString(text::FormatGeneral(value, separator, digits));
 }
 
 bool WaitForSteps(WindowFixture& w, int steps) {
@@ -83,6 +91,59 @@ void CompareFigures(WindowFixture& w, char separator) {
     QCOMPARE(Label(w, "SampleStep"), QString::number(w.session->StepCount));
 }
 
+// Two taons of another scene, at rest apart from one.
+Scene OtherScene() {
+    Scene scene = RunnableScene();
+    PlaceTaon(scene, 5, 0.3L, -0.1L, 0, 0, 0, 0.25L);
+    PlaceTaon(scene, 70, -0.2L, 0.1L, 0.05L, 0, 0, 0);
+    return scene;
+}
+
+const ui::DiagnosticsSeries& SeriesOf(WindowFixture& w) {
+    return w.form->diagnostics().Series();
+}
+
+// The series holds one sample: the state now, at the step count now.
+void ExpectNewSeriesOfTheStateNow(WindowFixture& w) {
+    const ui::DiagnosticsSeries& series = SeriesOf(w);
+    QCOMPARE(series.Samples().size(), std::size_t{1});
+    QCOMPARE(series.Last().step, w.session->StepCount);
+    const Diagnostics expected = ComputeDiagnostics(w.State());
+    QVERIFY(SameBits(series.Last().figures.total, expected.total));
+    QVERIFY(SameBits(series.Last().figures.momentumX, expected.momentumX));
+    QCOMPARE(series.Last().figures.presentCount, expected.presentCount);
+    // Shown at once, not at the next step or refresh.
+    QCOMPARE(Label(w, "Total"), Formatted(expected.total));
+    QCOMPARE(Label(w, "SampleStep"), QString::number(w.session->StepCount));
+    QCOMPARE(Label(w, "PresentCount"), QString::number(expected.presentCount));
+    QCOMPARE(Label(w, "StepsPerSecond"), QString("-"));
+}
+
+QList<QLineSeries*> Curves(WindowFixture& w, const char* chartName) {
+    QList<QLineSeries*> curves;
+    for (QAbstractSeries* series : w.Find<QChartView>(chartName)->chart()->series()) {
+        curves << static_cast<QLineSeries*>(series);
+    }
+    return curves;
+}
+
+// The texts of a chart (labels, titles, legend) that Qt Charts has shortened to fit.
+QStringList ShortenedTexts(const QChartView* view) {
+    QStringList shortened;
+    for (const QGraphicsItem* item : view->scene()->items()) {
+        QString text;
+        if (const auto* rich = dynamic_cast<const QGraphicsTextItem*>(item)) {
+            text = rich->toPlainText();
+        } else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item)) {
+            text = simple->text();
+        }
+        if (item->isVisible() && text.contains("...")) {
+            shortened << text;
+        }
+    }
+    return shortened;
+}
+
 }  // namespace
 
 class DiagnosticsTest : public QObject {
@@ -97,6 +158,12 @@ class DiagnosticsTest : public QObject {
 
     void windowShowsTheFiguresOfTheStateAndTheRun();
     void csvHasTheHeaderAndOneRecordPerSampleWhateverTheSeparator();
+    void openWhileStoppedShowsTheNewSceneAtOnce();
+    void everyChangeOfTheSceneStartsANewSeries_data();
+    void everyChangeOfTheSceneStartsANewSeries();
+    void sceneOpenedDuringARunStartsASeriesTheRunExtends();
+    void everyValueFitsTheWindowAtItsDefaultSize();
+    void totalEnergyChangeHasItsOwnChartAndAxesUseTheGeneralFormat();
 };
 
 void DiagnosticsTest::singleStepIsOneStepOfARun_data() {
@@ -247,6 +314,7 @@ void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
     QVERIFY(Label(w, "Conditions").contains("should be kept"));
 
     w.Find<QCheckBox>("Cool")->setChecked(true);
+    QTRY_VERIFY(Label(w, "Conditions").contains("Cool is on"));  // before any step
     Trigger(w, "SingleStep");
     CompareFigures(w, ',');
     QVERIFY(Label(w, "Conditions").contains("Cool is on"));
@@ -264,30 +332,35 @@ void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
     CompareFigures(w, ',');
     const Extended relative =
         (ComputeDiagnostics(w.State()).total - startTotal) / std::abs(startTotal);
-    QTRY_VERIFY(
-        Label(w, "EnergyChange")
-            .startsWith(QString::number(static_cast<double>(relative), 'g', 3).replace('.', ',')));
-    QVERIFY(Label(w, "EnergyChange").contains(QString("from step %1").arg(start)));
-    QVERIFY(form.runControl().StepsPerSecond() > 0);
-    QCOMPARE(Label(w, "StepsPerSecond"),
-             QString::number(form.runControl().StepsPerSecond(), 'g', 3).replace('.', ','));
+    QTRY_COMPARE(Label(w, "EnergyChange"), Formatted(relative, ',', 3));
+    QCOMPARE(Label(w, "EnergyChangeFrom"), QString("relative, since step %1").arg(start));
+    const double pace = form.runControl().StepsPerSecond();
+    QVERIFY(pace > 0);
+    const Extended shownPace = text::ParseFloat(Label(w, "StepsPerSecond").toStdString(), ',');
+    QVERIFY(std::abs(shownPace - pace) <= pace * 0.01);
+    QCOMPARE(Label(w, "StepsPerSecond"), Formatted(shownPace, ','));
 
-    // The chart holds every sample; samples grow with the steps.
-    auto* chart = w.Find<QChartView>("EnergyChart")->chart();
-    QCOMPARE(chart->series().size(), 3);
-    const auto* total = static_cast<QLineSeries*>(chart->series().at(2));
+    // The charts hold every sample; samples grow with the steps.
+    const auto* energy = w.Find<QChartView>("EnergyChart")->chart();
+    QCOMPARE(energy->series().size(), 2);
+    const auto* kinetic = static_cast<QLineSeries*>(energy->series().at(0));
+    QCOMPARE(kinetic->count(), static_cast<int>(series.Samples().size()));
+    const auto* total =
+        static_cast<QLineSeries*>(w.Find<QChartView>("TotalChart")->chart()->series().at(0));
     QCOMPARE(total->count(), static_cast<int>(series.Samples().size()));
     for (std::size_t n = 1; n < series.Samples().size(); ++n) {
         QVERIFY(series.Samples()[n - 1].step < series.Samples()[n].step);
     }
 
-    // Another scene, whose group 3 takes part with its own parameters: a new series.
+    // Another scene, whose group 3 takes part with its own parameters: a new series from its
+    // loaded state, which the single step extends.
     scene.Present[90] = 1;
     w.dialogs.openAnswers = {QString::fromStdString(w.WriteScene("mixed.kvrn", scene))};
     Trigger(w, "Open1");
     Trigger(w, "SingleStep");
-    QCOMPARE(series.Samples().size(), std::size_t{1});
-    QCOMPARE(*series.ReferenceStep(), 1);
+    QCOMPARE(series.Samples().size(), std::size_t{2});
+    QCOMPARE(*series.ReferenceStep(), 0);
+    QVERIFY(SameBits(series.Samples()[0].figures.total, ComputeDiagnostics(scene).total));
     CompareFigures(w, ',');
     QVERIFY(Label(w, "Conditions").contains("different parameters"));
 }
@@ -334,6 +407,282 @@ void DiagnosticsTest::csvHasTheHeaderAndOneRecordPerSampleWhateverTheSeparator()
         }
     }
     QCOMPARE(static_cast<int>(form.diagnostics().Series().Samples().size()), 4);
+}
+
+void DiagnosticsTest::openWhileStoppedShowsTheNewSceneAtOnce() {
+    WindowFixture w;
+    auto& form = OpenWith(w, MovingScene());
+    Trigger(w, "Diagnostics");
+    w.Find<QPushButton>("Go")->click();
+    QVERIFY(WaitForSteps(w, 3));
+    w.Find<QPushButton>("Go")->click();
+    QTRY_VERIFY(Label(w, "StepsPerSecond") != "-");
+    QVERIFY(SeriesOf(w).Samples().size() >= 2);
+
+    const Scene other = OtherScene();
+    w.dialogs.openAnswers = {QString::fromStdString(w.WriteScene("other.kvrn", other))};
+    Trigger(w, "Open1");
+    ExpectNewSeriesOfTheStateNow(w);
+    QCOMPARE(Label(w, "SampleStep"), QString("0"));
+    QCOMPARE(Label(w, "PresentCount"), QString("2"));
+    QVERIFY(SameBits(SeriesOf(w).Last().figures.kinetic, ComputeDiagnostics(other).kinetic));
+    for (const char* chart : {"EnergyChart", "TotalChart"}) {
+        for (const QLineSeries* curve : Curves(w, chart)) {
+            QCOMPARE(curve->count(), 1);
+        }
+    }
+
+    // A single step extends the new scene's series from its loaded state.
+    Trigger(w, "SingleStep");
+    const ui::DiagnosticsSeries& series = SeriesOf(w);
+    QCOMPARE(series.Samples().size(), std::size_t{2});
+    QCOMPARE(series.Samples()[0].step, 0);
+    QCOMPARE(series.Samples()[1].step, 1);
+    QVERIFY(SameBits(series.Samples()[0].figures.total, ComputeDiagnostics(other).total));
+    QVERIFY(SameBits(series.Samples()[1].figures.total, ComputeDiagnostics(w.State()).total));
+    CompareFigures(w, '.');
+    QTRY_COMPARE(Curves(w, "TotalChart").at(0)->count(), 2);
+    QCOMPARE(Label(w, "StepsPerSecond"), QString("-"));  // no run of this scene yet
+
+    w.Find<QPushButton>("Go")->click();
+    QVERIFY(WaitForSteps(w, 3));
+    w.Find<QPushButton>("Go")->click();
+    QTRY_VERIFY(Label(w, "StepsPerSecond") != "-");
+    QVERIFY(form.runControl().StepsPerSecond() > 0);
+}
+
+void DiagnosticsTest::everyChangeOfTheSceneStartsANewSeries_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("zeroed velocities") << "Null00";
+    QTest::newRow("committed parameter") << "EditA1";
+    QTest::newRow("submitted taon") << "Submit";
+    QTest::newRow("scene of the start file") << "Daons1";
+    QTest::newRow("figure") << "Spiral1";
+}
+
+void DiagnosticsTest::everyChangeOfTheSceneStartsANewSeries() {
+    QFETCH(QString, change);
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    Trigger(w, "Diagnostics");
+    Trigger(w, "SingleStep");
+    Trigger(w, "SingleStep");
+    QCOMPARE(SeriesOf(w).Samples().size(), std::size_t{3});
+    // Steps, the counter and the view leave the scene as it was.
+    w.session->Notify(ui::Change::Steps | ui::Change::StepCount | ui::Change::View);
+    QCOMPARE(SeriesOf(w).Samples().size(), std::size_t{3});
+
+    if (change == "Null00") {
+        w.Find<QToolButton>("Null00")->click();  // its Save As is cancelled
+        QCOMPARE(w.State().V[1], 0.0L);
+    } else if (change == "EditA1") {
+        auto* box = w.Find<QLineEdit>("EditA1");
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, "1.5");
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.State().A1, 1.5L);
+    } else if (change == "Submit") {
+        UseEditor(w, [&](ui::EditDlg& dialog) {
+            QTableView* grid = dialog.findChild<QTableView*>("DaonsTable");
+            const QModelIndex first = grid->model()->index(0, 0);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(first).center());
+            auto* box = dialog.findChild<QLineEdit*>("EditX");
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, "0.35");
+            QTest::mouseClick(dialog.findChild<QAbstractButton*>("Submit"), Qt::LeftButton);
+        });
+        QCOMPARE(w.State().X[1], 0.35L);
+    } else if (change == "Daons1") {
+        Trigger(w, "Daons1");
+        QVERIFY(testing::SameTaonState(w.State(), scene));
+    } else {
+        Trigger(w, "Spiral1");
+        QVERIFY(w.session->ImageMode);
+        QVERIFY(SeriesOf(w).Empty());  // nothing to measure
+        QCOMPARE(Label(w, "Total"), QString("-"));
+        QCOMPARE(Label(w, "SampleStep"), QString("-"));
+        for (const QLineSeries* curve : Curves(w, "EnergyChart")) {
+            QCOMPARE(curve->count(), 0);
+        }
+        return;
+    }
+    QVERIFY(w.dialogs.errors.isEmpty());
+    ExpectNewSeriesOfTheStateNow(w);
+    CompareFigures(w, '.');
+}
+
+void DiagnosticsTest::sceneOpenedDuringARunStartsASeriesTheRunExtends() {
+    WindowFixture w;
+    OpenWith(w, MovingScene());
+    Trigger(w, "Diagnostics");
+    w.Find<QPushButton>("Go")->click();
+    QVERIFY(WaitForSteps(w, 2));
+    const Scene other = OtherScene();
+    w.dialogs.openAnswers = {QString::fromStdString(w.WriteScene("other.kvrn", other))};
+    Trigger(w, "Open1");
+    const ui::DiagnosticsSeries& series = SeriesOf(w);
+    QCOMPARE(series.Samples().size(), std::size_t{1});
+    QVERIFY(SameBits(series.Samples()[0].figures.total, ComputeDiagnostics(other).total));
+    QCOMPARE(Label(w, "PresentCount"), QString("2"));
+    QVERIFY(QTest::qWaitFor([&] { return series.Samples().size() >= 2; }, 20000));
+    QTRY_VERIFY(Label(w, "StepsPerSecond") != "-");  // the run goes on with this scene
+    w.Find<QPushButton>("Go")->click();
+    QVERIFY(SameBits(series.Samples()[0].figures.total, ComputeDiagnostics(other).total));
+    QCOMPARE(series.Last().step, w.session->StepCount);
+    QVERIFY(SameBits(series.Last().figures.total, ComputeDiagnostics(w.State()).total));
+    QCOMPARE(series.Last().figures.presentCount, 2);
+}
+
+void DiagnosticsTest::everyValueFitsTheWindowAtItsDefaultSize() {
+    WindowFixture w(',');
+    auto& form = OpenWith(w, MovingScene());
+    Trigger(w, "Diagnostics");
+    ui::DiagnosticsWindow* window = form.diagnostics().Window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QSize defaultSize = window->size();
+
+    constexpr Extended Largest = std::numeric_limits<Extended>::max();
+    constexpr Extended Smallest = std::numeric_limits<Extended>::denorm_min();
+    Diagnostics first;
+    first.kinetic = 1.23456789012345E300L;
+    first.potential = -1.23456789012345E300L;
+    first.total = -6.00000000000001E-18L;
+    first.momentumX = -6.00000000000001E-18L;
+    first.momentumY = -Largest;
+    first.momentumZ = -Smallest;
+    first.centerX = -0.000123456789012345L;
+    first.centerY = -123456789012345.6L;
+    first.centerZ = -Largest / 3;
+    first.presentCount = 100;
+    Diagnostics last = first;
+    last.total = -6.00000000000001E-18L * 0.8888888888L;  // a relative drift with an exponent
+    Diagnostics zeroStart = first;
+    zeroStart.total = 0;  // an absolute drift, fifteen digits
+    Diagnostics absoluteEnd = first;
+    absoluteEnd.total = -Smallest * 3;
+
+    const QStringList values = {"Kinetic",      "Potential",       "Total",        "MomentumX",
+                                "MomentumY",    "MomentumZ",       "CenterX",      "CenterY",
+                                "CenterZ",      "SampleStep",      "PresentCount", "StepsPerSecond",
+                                "EnergyChange", "EnergyChangeFrom"};
+    // The longest steps apart, and a long run with its many ticks of long numbers.
+    const struct {
+        Diagnostics from, to;
+        int firstStep, lastStep;
+    } cases[] = {{first, last, INT_MIN + 1, INT_MAX}, {zeroStart, absoluteEnd, 0, 1000000000}};
+    for (const auto& [from, to, firstStep, lastStep] : cases) {
+        ui::DiagnosticsSeries series;
+        series.Record(firstStep, from);
+        series.Record(firstStep / 2 + lastStep / 2, from);
+        series.Record(lastStep, to);
+        ui::DiagnosticsReadout readout;
+        readout.stepsPerSecond = 123456789012345.678;
+        readout.decimalSeparator = ',';
+        window->ShowSeries(series, readout);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->size(), defaultSize);
+        QCOMPARE(Label(w, "MomentumY"), QString("-1,18973149535723E4932"));
+        QCOMPARE(Label(w, "SampleStep"), QString::number(lastStep));
+        // At the default size, and at the smallest the user can make the window.
+        for (const QSize size : {defaultSize, window->minimumSize()}) {
+            window->resize(size);
+            QCoreApplication::processEvents();
+            for (const QString& name : values) {
+                const auto* label = window->findChild<QLabel*>(name);
+                QVERIFY2(label != nullptr, qPrintable(name));
+                QVERIFY2(label->text() != "-", qPrintable(name));
+                const int needed = label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(needed <= label->contentsRect().width(),
+                         qPrintable(QString("%1 '%2' needs %3 of %4")
+                                        .arg(name, label->text())
+                                        .arg(needed)
+                                        .arg(label->contentsRect().width())));
+                const QPoint right = label->mapTo(window, label->contentsRect().topRight());
+                QVERIFY2(right.x() < window->width(), qPrintable(name));
+            }
+            for (const char* chart : {"EnergyChart", "TotalChart"}) {
+                const QStringList shortened = ShortenedTexts(w.Find<QChartView>(chart));
+                QVERIFY2(shortened.isEmpty(), qPrintable(shortened.join(" | ")));
+            }
+        }
+        window->resize(defaultSize);
+    }
+    QVERIFY(Label(w, "EnergyChangeFrom").startsWith("absolute"));
+}
+
+void DiagnosticsTest::totalEnergyChangeHasItsOwnChartAndAxesUseTheGeneralFormat() {
+    WindowFixture w(',');
+    OpenWith(w, MovingScene());
+    Trigger(w, "Diagnostics");
+    for (int n = 0; n < 3; ++n) {
+        Trigger(w, "SingleStep");
+    }
+    const std::vector<ui::DiagnosticsSample>& samples = SeriesOf(w).Samples();
+    QCOMPARE(samples.size(), std::size_t{4});
+
+    const QChart* energy = w.Find<QChartView>("EnergyChart")->chart();
+    const QChart* total = w.Find<QChartView>("TotalChart")->chart();
+    const QList<QLineSeries*> energyCurves = Curves(w, "EnergyChart");
+    QCOMPARE(energyCurves.size(), 2);
+    QCOMPARE(energyCurves[0]->name(), QString("Kinetic"));
+    QCOMPARE(energyCurves[1]->name(), QString("Potential"));
+    const QList<QLineSeries*> totalCurves = Curves(w, "TotalChart");
+    QCOMPARE(totalCurves.size(), 1);
+    QCOMPARE(totalCurves[0]->name(), QString("Total energy change"));
+    QCOMPARE(energy->axes(Qt::Vertical).size(), 1);
+    QCOMPARE(total->axes(Qt::Vertical).size(), 1);
+    const auto* energyAxis = static_cast<QCategoryAxis*>(energy->axes(Qt::Vertical).at(0));
+    const auto* driftAxis = static_cast<QCategoryAxis*>(total->axes(Qt::Vertical).at(0));
+    QVERIFY(energyAxis != driftAxis);
+
+    // The total's change from the first sample, taken before the energies are rounded to the
+    // chart's precision, on an axis as narrow as the change itself.
+    QTRY_COMPARE(totalCurves[0]->count(), 4);
+    double lowest = 0, highest = 0;
+    for (int n = 0; n < 4; ++n) {
+        const double change =
+            static_cast<double>(samples[n].figures.total - samples[0].figures.total);
+        QCOMPARE(totalCurves[0]->at(n).y(), change);
+        QCOMPARE(energyCurves[0]->at(n).y(), static_cast<double>(samples[n].figures.kinetic));
+        lowest = std::min(lowest, change);
+        highest = std::max(highest, change);
+    }
+    QVERIFY(highest > lowest);
+    QVERIFY(driftAxis->min() <= lowest && highest <= driftAxis->max());
+    QVERIFY(driftAxis->max() - driftAxis->min() < 2 * (highest - lowest) + 1e-300);
+    for (QLineSeries* curve : energyCurves) {
+        QVERIFY(curve->attachedAxes().contains(energy->axes(Qt::Vertical).at(0)));
+    }
+
+    // Every axis label is a number in the general format with the user's separator, at its
+    // own value, and the labels run in order.
+    for (const QChart* chart : {energy, total}) {
+        for (QAbstractAxis* abstractAxis : chart->axes()) {
+            auto* axis = static_cast<QCategoryAxis*>(abstractAxis);
+            const QStringList labels = axis->categoriesLabels();
+            QVERIFY(labels.size() >= 2);
+            double previous = -std::numeric_limits<double>::infinity();
+            for (const QString& label : labels) {
+                const Extended value = text::ParseFloat(label.toStdString(), ',');
+                QCOMPARE(Formatted(value, ','), label);
+                QVERIFY2(!label.contains('.'), qPrintable(label));
+                const double at = axis->endValue(label);
+                QVERIFY2(std::abs(at - static_cast<double>(value)) <= 1e-13 * std::abs(at),
+                         qPrintable(label));
+                QVERIFY(at > previous);
+                previous = at;
+            }
+        }
+    }
+    auto* steps = static_cast<QCategoryAxis*>(total->axes(Qt::Horizontal).at(0));
+    QCOMPARE(steps->categoriesLabels(), QStringList({"0", "1", "2", "3"}));
 }
 
 QTEST_MAIN(DiagnosticsTest)

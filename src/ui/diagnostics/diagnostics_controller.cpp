@@ -55,6 +55,14 @@ DiagnosticsController::DiagnosticsController(MainForm& form) : form_(form) {
     connect(&run, &RunControl::StepCompleted, this, [this] { OnStepCompleted(); });
     connect(&run, &RunControl::RunStarted, this, [this] { OnRunStarted(); });
     connect(&run, &RunControl::RunStopped, this, [this] { OnRunStopped(); });
+    connect(&form_.session(), &Session::changed, this,
+            [this](Changes what) { OnSessionChanged(what); });
+    // The conditions line follows the Cool box at once; queued, so the session has taken the
+    // box's state first.
+    if (auto* cool = form_.findChild<QCheckBox*>(QStringLiteral("Cool"))) {
+        connect(
+            cool, &QCheckBox::toggled, this, [this] { ScheduleRefresh(); }, Qt::QueuedConnection);
+    }
 }
 
 DiagnosticsController::~DiagnosticsController() = default;
@@ -70,6 +78,8 @@ void DiagnosticsController::DiagnosticsClick() {
                 [this] { form_.Run([this] { ExportCsvClick(); }); });
         connect(window_, &DiagnosticsWindow::RestartClicked, this,
                 [this] { form_.Run([this] { RestartClick(); }); });
+        // A run before the window existed is not known to have run this scene.
+        seriesRun_ = form_.runControl().Running();
     }
     window_->show();
     window_->raise();
@@ -99,7 +109,23 @@ void DiagnosticsController::ExportCsvClick() {
 }
 
 void DiagnosticsController::RestartClick() {
+    StartSeries();
+}
+
+void DiagnosticsController::OnSessionChanged(Changes what) {
+    // Steps, the step counter and the view leave the scene as it was.
+    if (!(what & (Change::Taons | Change::Parameters | Change::Mode))) {
+        return;
+    }
+    // Nothing is measured before the window has been opened; it samples when it opens.
+    if (window_) {
+        StartSeries();
+    }
+}
+
+void DiagnosticsController::StartSeries() {
     series_.Clear();
+    seriesRun_ = form_.runControl().Running();
     Sample();
     Refresh();
 }
@@ -120,6 +146,7 @@ void DiagnosticsController::OnStepCompleted() {
 }
 
 void DiagnosticsController::OnRunStarted() {
+    seriesRun_ = true;
     // Once the window has been opened, every run is measured from its start, shown or not:
     // one sample per run costs nothing worth saving.
     if (window_ && Sample()) {
@@ -172,7 +199,9 @@ void DiagnosticsController::Refresh() {
     }
     sinceRefresh_.start();
     DiagnosticsReadout readout;
-    readout.stepsPerSecond = form_.runControl().StepsPerSecond();
+    if (seriesRun_) {
+        readout.stepsPerSecond = form_.runControl().StepsPerSecond();
+    }
     readout.conditions = Conditions();
     readout.problem = problem_;
     readout.decimalSeparator = form_.session().DecimalSeparator;

@@ -7,14 +7,20 @@
 #include <QTimer>
 
 #include "ui/diagnostics/diagnostics_series.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 
 class MainForm;
 class DiagnosticsWindow;
 
-/// The diagnostics window: energies, momentum and the centre of mass of the running scene,
-/// recorded as a series that can be exported.
+/// The diagnostics window: energies, momentum and the centre of mass of the scene, recorded as
+/// a series that can be exported.
+///
+/// A series belongs to one scene: once the window has been opened, every change of the scene
+/// (another scene or the figure, edited taons, zeroed velocities, a committed parameter) starts
+/// a new series at once with a sample of the new state, whether a run goes on or not. Steps,
+/// single or of a run, extend the series.
 ///
 /// A sample costs about as much as a step, so a run is not sampled at every step: while the
 /// window is shown, a step takes a sample when at least 100 ms have passed since the last one,
@@ -46,6 +52,9 @@ class DiagnosticsController : public QObject {
 
   private:
     bool Recording() const;
+    void OnSessionChanged(Changes what);
+    /// Forgets the samples and starts again from the state now.
+    void StartSeries();
     void OnStepCompleted();
     void OnRunStarted();
     void OnRunStopped();
@@ -64,6 +73,8 @@ class DiagnosticsController : public QObject {
     QElapsedTimer sinceRefresh_;
     QElapsedTimer sinceSample_;
     qint64 sampleInterval_ = MinSampleMilliseconds;
+    /// A run has gone on during this series, so its pace belongs to it.
+    bool seriesRun_ = false;
 };
 
 }  // namespace kelvarin::ui

@@ -1,19 +1,22 @@
 #include "ui/diagnostics/diagnostics_window.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QGraphicsLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QList>
 #include <QPointF>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "text/number_text.h"
 #include "ui/diagnostics/diagnostics_series.h"
@@ -22,48 +25,139 @@ namespace kelvarin::ui {
 
 namespace {
 
-QLabel* Figure(QWidget* parent, const char* name) {
+// A pace and a relative drift need no more digits than this.
+constexpr int ShortDigits = 3;
+
+QString General(Extended value, char separator, int digits = 15) {
+    return QString::fromStdString(text::FormatGeneral(value, separator, digits));
+}
+
+// The widest text the general format can give: sign, fifteen digits, separator and the
+// exponent of the smallest extended value, in the widest digit of the label's font.
+int WidestNumberWidth(const QFontMetrics& metrics) {
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest)) {
+            widest = QLatin1Char(digit);
+        }
+    }
+    const QString digits15(15, widest);
+    return metrics.horizontalAdvance(
+        QStringLiteral("-%1.%2E-%3").arg(digits15.left(1), digits15.mid(1), QString(4, widest)));
+}
+
+QLabel* Value(QWidget* parent, const char* name) {
     auto* label = new QLabel(QStringLiteral("-"), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setMinimumWidth(140);
+    label->setMinimumWidth(WidestNumberWidth(label->fontMetrics()) + 4);
     return label;
 }
 
-QWidget* Triple(QWidget* parent, std::array<QLabel*, 3>& labels, const char* prefix) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const char axes[] = {'X', 'Y', 'Z'};
+// One group of three values: its caption at the left, a small heading above each value.
+void AddGroup(QGridLayout* grid, int row, const QString& caption,
+              const std::array<QString, 3>& headings, const std::array<QLabel*, 3>& values) {
+    auto* captionLabel = new QLabel(caption);
+    grid->addWidget(captionLabel, row + 1, 0);
     for (int k = 0; k < 3; ++k) {
-        const std::string name = std::string(prefix) + axes[k];
-        labels[k] = Figure(row, name.c_str());
-        layout->addWidget(labels[k]);
+        auto* heading = new QLabel(headings[k]);
+        heading->setEnabled(false);  // the style's quieter colour
+        grid->addWidget(heading, row, k + 1);
+        grid->addWidget(values[k], row + 1, k + 1);
     }
-    return row;
 }
 
-QString Full(Extended value, char separator) {
-    return QString::fromStdString(text::FormatGeneral(value, separator));
-}
-
-// Three significant digits are all a drift or a pace needs.
-QString Short(double value, char separator) {
-    QString text = QString::number(value, 'g', 3);
-    if (separator != '.') {
-        text.replace(QLatin1Char('.'), QLatin1Char(separator));
+// The range of the values with a margin, at least `minSpan` wide so that a flat curve shows
+// too and no two ticks round to the same label.
+std::pair<Extended, Extended> Padded(Extended low, Extended high, Extended minSpan) {
+    if (high - low < minSpan) {
+        const Extended middle = low / 2 + high / 2;
+        return {middle - minSpan / 2, middle + minSpan / 2};
     }
-    return text;
-}
-
-// A range that shows a flat curve too.
-std::pair<double, double> Padded(double low, double high) {
-    if (!(low < high)) {
-        const double pad = std::max(std::abs(low) * 1e-3, 1e-9);
-        return {low - pad, high + pad};
-    }
-    const double pad = (high - low) * 0.05;
+    const Extended pad = (high - low) * 0.05L;
     return {low - pad, high + pad};
+}
+
+// The smallest span an axis shows around values of this size: a thousandth of it, or 1 at 0.
+Extended MinSpanAround(Extended magnitude) {
+    return magnitude > 0 ? magnitude * 1e-3L : 1;
+}
+
+// Ticks at multiples of 1, 2 or 5 times a power of ten, about `intervals` of them over the
+// range, never closer than `minSpacing`.
+std::vector<Extended> NiceTicks(Extended low, Extended high, int intervals, Extended minSpacing) {
+    const Extended raw = std::max((high - low) / intervals, minSpacing);
+    if (!(raw >= std::numeric_limits<Extended>::min()) || !std::isfinite(raw)) {
+        return {};  // no range an axis could show
+    }
+    Extended power = 1;
+    while (power > raw) {
+        power /= 10;
+    }
+    while (power * 10 <= raw) {
+        power *= 10;
+    }
+    Extended spacing = power * 10;
+    for (const Extended factor : {1.0L, 2.0L, 5.0L}) {
+        if (power * factor >= raw) {
+            spacing = power * factor;
+            break;
+        }
+    }
+    std::vector<Extended> ticks;
+    for (Extended k = std::ceil(low / spacing); k * spacing <= high; k += 1) {
+        ticks.push_back(k * spacing);
+    }
+    return ticks;
+}
+
+// Sets the axis to the range with its ticks labelled in the general format.
+void ShowAxis(QCategoryAxis* axis, Extended low, Extended high, Extended minSpacing,
+              char separator) {
+    // Fewer along the steps, whose labels lie side by side.
+    const int intervals = axis->orientation() == Qt::Horizontal ? 3 : 5;
+    for (const QString& label : axis->categoriesLabels()) {
+        axis->remove(label);
+    }
+    // The first category starts outside the range, so a tick on its low end still gets a label.
+    axis->setStartValue(static_cast<double>(low - (high - low)));
+    for (const Extended tick : NiceTicks(low, high, intervals, minSpacing)) {
+        axis->append(General(tick, separator), static_cast<double>(tick));
+    }
+    axis->setRange(static_cast<double>(low), static_cast<double>(high));
+}
+
+QCategoryAxis* NewAxis(const QString& title) {
+    auto* axis = new QCategoryAxis;
+    axis->setTitleText(title);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    return axis;
+}
+
+QLineSeries* NewCurve(QChart* chart, const QString& name, QCategoryAxis* x, QCategoryAxis* y) {
+    auto* curve = new QLineSeries;
+    curve->setName(name);
+    chart->addSeries(curve);
+    curve->attachAxis(x);
+    curve->attachAxis(y);
+    return curve;
+}
+
+QChartView* NewChartView(QWidget* parent, const char* name, QChart* chart) {
+    chart->setAnimationOptions(QChart::NoAnimation);
+    // The chart's own wide margins would leave the step labels too little room.
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    // On the right, room for half of the longest step number, centred on a tick at the end.
+    const QFont font = chart->axes(Qt::Horizontal).constFirst()->labelsFont();
+    const int halfStep = QFontMetrics(font).horizontalAdvance(QStringLiteral("-2147483648")) / 2;
+    chart->setMargins(QMargins(6, 2, halfStep + 4, 2));
+    chart->setBackgroundRoundness(0);
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(QString::fromLatin1(name));
+    // As wide as the figures above: Qt Charts shortens a step label that gets less than its
+    // share of the axis, and long runs have long step numbers.
+    view->setMinimumSize(480, 180);
+    return view;
 }
 
 }  // namespace
@@ -73,48 +167,61 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Diagnostics"));
     setModal(false);
 
-    auto* figures = new QFormLayout;
-    step_ = Figure(this, "SampleStep");
-    kinetic_ = Figure(this, "Kinetic");
-    potential_ = Figure(this, "Potential");
-    total_ = Figure(this, "Total");
-    energyChange_ = Figure(this, "EnergyChange");
-    presentCount_ = Figure(this, "PresentCount");
-    stepsPerSecond_ = Figure(this, "StepsPerSecond");
-    figures->addRow(QStringLiteral("At step:"), step_);
-    figures->addRow(QStringLiteral("Kinetic energy:"), kinetic_);
-    figures->addRow(QStringLiteral("Potential energy:"), potential_);
-    figures->addRow(QStringLiteral("Total energy:"), total_);
-    figures->addRow(QStringLiteral("Total energy change since the run started:"), energyChange_);
-    figures->addRow(QStringLiteral("Total momentum (x, y, z):"),
-                    Triple(this, momentum_, "Momentum"));
-    figures->addRow(QStringLiteral("Centre of mass (x, y, z):"), Triple(this, center_, "Center"));
-    figures->addRow(QStringLiteral("Taons present:"), presentCount_);
-    figures->addRow(QStringLiteral("Steps per second:"), stepsPerSecond_);
-
-    kineticCurve_ = new QLineSeries;
-    kineticCurve_->setName(QStringLiteral("Kinetic"));
-    potentialCurve_ = new QLineSeries;
-    potentialCurve_->setName(QStringLiteral("Potential"));
-    totalCurve_ = new QLineSeries;
-    totalCurve_->setName(QStringLiteral("Total"));
-    auto* chart = new QChart;
-    chart->setAnimationOptions(QChart::NoAnimation);
-    stepAxis_ = new QValueAxis;
-    stepAxis_->setTitleText(QStringLiteral("Step"));
-    stepAxis_->setLabelFormat(QStringLiteral("%g"));
-    energyAxis_ = new QValueAxis;
-    energyAxis_->setTitleText(QStringLiteral("Energy"));
-    chart->addAxis(stepAxis_, Qt::AlignBottom);
-    chart->addAxis(energyAxis_, Qt::AlignLeft);
-    for (QLineSeries* curve : {kineticCurve_, potentialCurve_, totalCurve_}) {
-        chart->addSeries(curve);
-        curve->attachAxis(stepAxis_);
-        curve->attachAxis(energyAxis_);
+    kinetic_ = Value(this, "Kinetic");
+    potential_ = Value(this, "Potential");
+    total_ = Value(this, "Total");
+    const char* momentumNames[] = {"MomentumX", "MomentumY", "MomentumZ"};
+    const char* centerNames[] = {"CenterX", "CenterY", "CenterZ"};
+    for (int k = 0; k < 3; ++k) {
+        momentum_[k] = Value(this, momentumNames[k]);
+        center_[k] = Value(this, centerNames[k]);
     }
-    chartView_ = new QChartView(chart, this);
-    chartView_->setObjectName(QStringLiteral("EnergyChart"));
-    chartView_->setMinimumSize(460, 260);
+    step_ = Value(this, "SampleStep");
+    presentCount_ = Value(this, "PresentCount");
+    stepsPerSecond_ = Value(this, "StepsPerSecond");
+    energyChange_ = Value(this, "EnergyChange");
+    energyChangeFrom_ = new QLabel(QStringLiteral("since the run started"), this);
+    energyChangeFrom_->setObjectName(QStringLiteral("EnergyChangeFrom"));
+    energyChangeFrom_->setEnabled(false);
+
+    auto* figures = new QGridLayout;
+    figures->setColumnStretch(4, 1);
+    AddGroup(figures, 0, QStringLiteral("Energy:"),
+             {QStringLiteral("kinetic"), QStringLiteral("potential"), QStringLiteral("total")},
+             {kinetic_, potential_, total_});
+    AddGroup(figures, 2, QStringLiteral("Momentum:"),
+             {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, momentum_);
+    AddGroup(figures, 4, QStringLiteral("Centre of mass:"),
+             {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, center_);
+    AddGroup(figures, 6, QStringLiteral("Sample:"),
+             {QStringLiteral("at step"), QStringLiteral("taons present"),
+              QStringLiteral("steps per second")},
+             {step_, presentCount_, stepsPerSecond_});
+    figures->addWidget(new QLabel(QStringLiteral("Total energy change:")), 9, 0);
+    figures->addWidget(energyChange_, 9, 1);
+    figures->addWidget(energyChangeFrom_, 9, 2, 1, 3);
+
+    energyChart_ = new QChart;
+    energyStepAxis_ = NewAxis(QStringLiteral("Step"));
+    energyAxis_ = NewAxis(QStringLiteral("Energy"));
+    energyChart_->addAxis(energyStepAxis_, Qt::AlignBottom);
+    energyChart_->addAxis(energyAxis_, Qt::AlignLeft);
+    kineticCurve_ = NewCurve(energyChart_, QStringLiteral("Kinetic"), energyStepAxis_, energyAxis_);
+    potentialCurve_ =
+        NewCurve(energyChart_, QStringLiteral("Potential"), energyStepAxis_, energyAxis_);
+
+    totalChart_ = new QChart;
+    totalStepAxis_ = NewAxis(QStringLiteral("Step"));
+    totalDriftAxis_ = NewAxis(QStringLiteral("Change"));  // the legend says of what
+    totalChart_->addAxis(totalStepAxis_, Qt::AlignBottom);
+    totalChart_->addAxis(totalDriftAxis_, Qt::AlignLeft);
+    totalDriftCurve_ = NewCurve(totalChart_, QStringLiteral("Total energy change"), totalStepAxis_,
+                                totalDriftAxis_);
+
+    // One above the other, each as wide as the window, so long step numbers have room.
+    auto* charts = new QVBoxLayout;
+    charts->addWidget(NewChartView(this, "EnergyChart", energyChart_));
+    charts->addWidget(NewChartView(this, "TotalChart", totalChart_));
 
     auto* note = new QLabel(
         QStringLiteral("Energy and momentum are conserved only when all groups have the same "
@@ -149,7 +256,7 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(figures);
-    layout->addWidget(chartView_, 1);
+    layout->addLayout(charts, 1);
     layout->addWidget(note);
     layout->addWidget(conditions_);
     layout->addWidget(problem_);
@@ -159,34 +266,26 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* parent) : QDialog(parent) {
 void DiagnosticsWindow::ShowSeries(const DiagnosticsSeries& series,
                                    const DiagnosticsReadout& readout) {
     const char separator = readout.decimalSeparator;
-    stepsPerSecond_->setText(Short(readout.stepsPerSecond, separator));
+    if (readout.stepsPerSecond) {
+        // Whole steps when there are many; the general format's rounding keeps its integer digits.
+        const double pace = *readout.stepsPerSecond;
+        int digits = ShortDigits;
+        for (double whole = 1000; whole <= pace && digits < 15; whole *= 10) {
+            ++digits;
+        }
+        stepsPerSecond_->setText(General(pace, separator, digits));
+    } else {
+        stepsPerSecond_->setText(QStringLiteral("-"));
+    }
     conditions_->setText(readout.conditions);
     problem_->setText(readout.problem);
     problem_->setVisible(!readout.problem.isEmpty());
-    if (!series.Empty()) {
-        const DiagnosticsSample& last = series.Last();
-        const Diagnostics& d = last.figures;
-        step_->setText(QString::number(last.step));
-        kinetic_->setText(Full(d.kinetic, separator));
-        potential_->setText(Full(d.potential, separator));
-        total_->setText(Full(d.total, separator));
-        const Extended momentum[] = {d.momentumX, d.momentumY, d.momentumZ};
-        const Extended center[] = {d.centerX, d.centerY, d.centerZ};
-        for (int k = 0; k < 3; ++k) {
-            momentum_[k]->setText(Full(momentum[k], separator));
-            center_[k]->setText(Full(center[k], separator));
-        }
-        presentCount_->setText(QString::number(d.presentCount));
-        if (const std::optional<Extended> relative = series.RelativeEnergyChange()) {
-            energyChange_->setText(
-                Short(static_cast<double>(*relative), separator) +
-                QStringLiteral(" (relative, from step %1)").arg(*series.ReferenceStep()));
-        } else if (const std::optional<Extended> change = series.EnergyChange()) {
-            energyChange_->setText(
-                Full(*change, separator) +
-                QStringLiteral(" (absolute, from step %1)").arg(*series.ReferenceStep()));
-        }
-    } else {
+    ShowFigures(series, separator);
+    ShowCharts(series, separator);
+}
+
+void DiagnosticsWindow::ShowFigures(const DiagnosticsSeries& series, char separator) {
+    if (series.Empty()) {
         for (QLabel* label : {step_, kinetic_, potential_, total_, energyChange_, presentCount_}) {
             label->setText(QStringLiteral("-"));
         }
@@ -194,49 +293,91 @@ void DiagnosticsWindow::ShowSeries(const DiagnosticsSeries& series,
             momentum_[k]->setText(QStringLiteral("-"));
             center_[k]->setText(QStringLiteral("-"));
         }
+        energyChangeFrom_->setText(QString());
+        return;
     }
-    ShowChart(series);
+    const DiagnosticsSample& last = series.Last();
+    const Diagnostics& d = last.figures;
+    step_->setText(General(last.step, separator));
+    kinetic_->setText(General(d.kinetic, separator));
+    potential_->setText(General(d.potential, separator));
+    total_->setText(General(d.total, separator));
+    const Extended momentum[] = {d.momentumX, d.momentumY, d.momentumZ};
+    const Extended center[] = {d.centerX, d.centerY, d.centerZ};
+    for (int k = 0; k < 3; ++k) {
+        momentum_[k]->setText(General(momentum[k], separator));
+        center_[k]->setText(General(center[k], separator));
+    }
+    presentCount_->setText(General(d.presentCount, separator));
+    const QString from = General(series.ReferenceStep().value_or(last.step), separator);
+    if (const std::optional<Extended> relative = series.RelativeEnergyChange()) {
+        energyChange_->setText(General(*relative, separator, ShortDigits));
+        energyChangeFrom_->setText(QStringLiteral("relative, since step %1").arg(from));
+    } else if (const std::optional<Extended> change = series.EnergyChange()) {
+        energyChange_->setText(General(*change, separator));
+        energyChangeFrom_->setText(QStringLiteral("absolute, since step %1").arg(from));
+    }
 }
 
-void DiagnosticsWindow::ShowChart(const DiagnosticsSeries& series) {
+void DiagnosticsWindow::ShowCharts(const DiagnosticsSeries& series, char separator) {
     const std::vector<DiagnosticsSample>& samples = series.Samples();
     const std::size_t n = samples.size();
     const std::size_t stride = std::max<std::size_t>(1, (n + MaxChartPoints - 1) / MaxChartPoints);
-    QList<QPointF> kinetic, potential, total;
-    double low = 0, high = 0;
-    bool first = true;
+    QList<QPointF> kinetic, potential, drift;
+    std::optional<std::pair<Extended, Extended>> energyRange, driftRange;
+    const auto widen = [](std::optional<std::pair<Extended, Extended>>& range, Extended value) {
+        if (!std::isfinite(static_cast<double>(value))) {
+            return;  // beyond what the chart can draw
+        }
+        range = range ? std::pair{std::min(range->first, value), std::max(range->second, value)}
+                      : std::pair{value, value};
+    };
     for (std::size_t i = 0; i < n; ++i) {
         if (i % stride != 0 && i + 1 != n) {
             continue;
         }
         const double step = samples[i].step;
         const Diagnostics& d = samples[i].figures;
-        const double values[] = {static_cast<double>(d.kinetic), static_cast<double>(d.potential),
-                                 static_cast<double>(d.total)};
-        kinetic.append({step, values[0]});
-        potential.append({step, values[1]});
-        total.append({step, values[2]});
-        for (double value : values) {
-            if (!std::isfinite(value)) {
-                continue;
-            }
-            low = first ? value : std::min(low, value);
-            high = first ? value : std::max(high, value);
-            first = false;
-        }
+        // The change is taken in extended precision, before the far larger total is rounded.
+        const Extended change = d.total - samples.front().figures.total;
+        kinetic.append({step, static_cast<double>(d.kinetic)});
+        potential.append({step, static_cast<double>(d.potential)});
+        drift.append({step, static_cast<double>(change)});
+        widen(energyRange, d.kinetic);
+        widen(energyRange, d.potential);
+        widen(driftRange, change);
     }
     kineticCurve_->replace(kinetic);
     potentialCurve_->replace(potential);
-    totalCurve_->replace(total);
+    totalDriftCurve_->replace(drift);
     if (n == 0) {
+        for (QCategoryAxis* axis :
+             {energyStepAxis_, energyAxis_, totalStepAxis_, totalDriftAxis_}) {
+            for (const QString& label : axis->categoriesLabels()) {
+                axis->remove(label);
+            }
+        }
         return;
     }
-    stepAxis_->setRange(samples.front().step,
-                        std::max(samples.back().step, samples.front().step + 1));
-    const auto [energyLow, energyHigh] = Padded(low, high);
-    energyAxis_->setRange(energyLow, energyHigh);
-    stepAxis_->applyNiceNumbers();
-    energyAxis_->applyNiceNumbers();
+    const Extended firstStep = samples.front().step;
+    const Extended lastStep = std::max<Extended>(samples.back().step, firstStep + 1);
+    for (QCategoryAxis* axis : {energyStepAxis_, totalStepAxis_}) {
+        ShowAxis(axis, firstStep, lastStep, 1, separator);
+    }
+    if (energyRange) {
+        const auto [low, high] = *energyRange;
+        const Extended magnitude = std::max(std::abs(low), std::abs(high));
+        const auto [from, to] = Padded(low, high, MinSpanAround(magnitude));
+        ShowAxis(energyAxis_, from, to, 0, separator);
+    }
+    if (driftRange) {
+        // A change below a millionth of a millionth of the total is the rounding of the sums.
+        const Extended total = std::abs(samples.front().figures.total);
+        const Extended minSpan =
+            total > 0 && std::isfinite(static_cast<double>(total)) ? total * 1e-12L : 1e-12L;
+        const auto [from, to] = Padded(driftRange->first, driftRange->second, minSpan);
+        ShowAxis(totalDriftAxis_, from, to, 0, separator);
+    }
 }
 
 }  // namespace kelvarin::ui

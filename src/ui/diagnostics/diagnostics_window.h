@@ -3,11 +3,13 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <optional>
 
+class QCategoryAxis;
+class QChart;
 class QChartView;
 class QLabel;
 class QLineSeries;
-class QValueAxis;
 
 namespace kelvarin::ui {
 
@@ -15,8 +17,9 @@ class DiagnosticsSeries;
 
 /// What the diagnostics window shows besides the series.
 struct DiagnosticsReadout {
-    /// Steps per second of the run in progress or the last run.
-    double stepsPerSecond = 0;
+    /// Steps per second of the run of this series in progress or of its last run; nothing
+    /// before the series has been run.
+    std::optional<double> stepsPerSecond;
     /// Whether the scene as it stands now conserves energy and momentum, and why not.
     QString conditions;
     /// Why the last sample could not be taken; empty when it was.
@@ -24,19 +27,22 @@ struct DiagnosticsReadout {
     char decimalSeparator = '.';
 };
 
-/// The diagnostics window: the last sample's energies, drift, momentum, centre of mass and
-/// count, the run's pace, and a chart of the energies over the steps. Not modal; it only shows
-/// what it is given.
+/// The diagnostics window: the last sample's energies, momentum, centre of mass and count, the
+/// drift of the total energy, the run's pace, and two charts over the steps: kinetic and
+/// potential energy in one, the total energy's change from the series' first sample in its own,
+/// so a drift far smaller than the energies themselves still shows. Not modal; it only shows
+/// what it is given. Every value label is wide enough for the longest number the general format
+/// can give, so nothing is ever cut.
 class DiagnosticsWindow : public QDialog {
     Q_OBJECT
 
   public:
     explicit DiagnosticsWindow(QWidget* parent);
 
-    /// Shows the series' last sample and redraws the chart.
+    /// Shows the series' last sample and redraws the charts.
     void ShowSeries(const DiagnosticsSeries& series, const DiagnosticsReadout& readout);
 
-    /// The chart shows at most about this many points per curve; longer series are thinned.
+    /// The charts show at most about this many points per curve; longer series are thinned.
     static constexpr int MaxChartPoints = 2000;
 
   signals:
@@ -44,12 +50,14 @@ class DiagnosticsWindow : public QDialog {
     void RestartClicked();
 
   private:
-    void ShowChart(const DiagnosticsSeries& series);
+    void ShowFigures(const DiagnosticsSeries& series, char separator);
+    void ShowCharts(const DiagnosticsSeries& series, char separator);
 
     QLabel* step_ = nullptr;
     QLabel* kinetic_ = nullptr;
     QLabel* potential_ = nullptr;
     QLabel* total_ = nullptr;
+    QLabel* energyChangeFrom_ = nullptr;
     QLabel* energyChange_ = nullptr;
     std::array<QLabel*, 3> momentum_{};
     std::array<QLabel*, 3> center_{};
@@ -57,12 +65,16 @@ class DiagnosticsWindow : public QDialog {
     QLabel* stepsPerSecond_ = nullptr;
     QLabel* conditions_ = nullptr;
     QLabel* problem_ = nullptr;
-    QChartView* chartView_ = nullptr;
+
+    QChart* energyChart_ = nullptr;
     QLineSeries* kineticCurve_ = nullptr;
     QLineSeries* potentialCurve_ = nullptr;
-    QLineSeries* totalCurve_ = nullptr;
-    QValueAxis* stepAxis_ = nullptr;
-    QValueAxis* energyAxis_ = nullptr;
+    QCategoryAxis* energyStepAxis_ = nullptr;
+    QCategoryAxis* energyAxis_ = nullptr;
+    QChart* totalChart_ = nullptr;
+    QLineSeries* totalDriftCurve_ = nullptr;
+    QCategoryAxis* totalStepAxis_ = nullptr;
+    QCategoryAxis* totalDriftAxis_ = nullptr;
 };
 
 }  // namespace kelvarin::ui
