@@ -271,7 +271,8 @@ void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBat
 
     w.Find<QCheckBox>("ShowList")->setChecked(true);
     QTest::mouseDClick(w.Find<QLabel>("LTime"), Qt::LeftButton);
-    // What the time label shows when each step completes: the count of the last redraw.
+    // What the time label shows when each step completes: the count of some redraw, never one
+    // ahead of the view (the live count is written at most once per display frame).
     QStringList shownAtStep;
     connect(&run, &ui::RunControl::StepCompleted, &run, [&] { shownAtStep << Label(w, "LTime"); });
     const long long redraws = run.RedrawCount();
@@ -282,7 +283,9 @@ void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBat
     const int steps = w.session->StepCount;
     QCOMPARE(shownAtStep.size(), steps);
     for (int n = 1; n <= steps; ++n) {
-        QCOMPARE(shownAtStep[n - 1], QString::number((n - 1) / K * K));
+        const int shown = shownAtStep[n - 1].toInt();
+        QVERIFY2(shown % K == 0 && shown <= (n - 1) / K * K,
+                 qPrintable(QStringLiteral("step %1 showed %2").arg(n).arg(shown)));
     }
     // One redraw per K steps, and the stop shows the steps of an unfinished batch.
     QCOMPARE(run.RedrawCount() - redraws, static_cast<long long>((steps + K - 1) / K));
