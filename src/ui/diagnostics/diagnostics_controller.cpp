@@ -1,6 +1,5 @@
 #include "ui/diagnostics/diagnostics_controller.h"
 
-#include <QCheckBox>
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
@@ -10,9 +9,10 @@
 
 #include "engine/diagnostics.h"
 #include "engine/errors.h"
+#include "ui/common/guard.h"
+#include "ui/common/user_dialogs.h"
 #include "ui/diagnostics/diagnostics_window.h"
 #include "ui/engine/run_control.h"
-#include "ui/main/main_form.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -48,21 +48,15 @@ bool GroupsInUseDiffer(const Scene& state) {
 
 }  // namespace
 
-DiagnosticsController::DiagnosticsController(MainForm& form) : form_(form) {
+DiagnosticsController::DiagnosticsController(Session& session, RunControl& run,
+                                             UserDialogs& dialogs, QWidget* windowParent)
+    : session_(session), run_(run), dialogs_(dialogs), windowParent_(windowParent) {
     refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
-    RunControl& run = form_.runControl();
-    connect(&run, &RunControl::StepCompleted, this, [this] { OnStepCompleted(); });
-    connect(&run, &RunControl::RunStarted, this, [this] { OnRunStarted(); });
-    connect(&run, &RunControl::RunStopped, this, [this] { OnRunStopped(); });
-    connect(&form_.session(), &Session::changed, this,
-            [this](Changes what) { OnSessionChanged(what); });
-    // The conditions line follows the Cool box at once; queued, so the session has taken the
-    // box's state first.
-    if (auto* cool = form_.findChild<QCheckBox*>(QStringLiteral("Cool"))) {
-        connect(
-            cool, &QCheckBox::toggled, this, [this] { ScheduleRefresh(); }, Qt::QueuedConnection);
-    }
+    connect(&run_, &RunControl::StepCompleted, this, [this] { OnStepCompleted(); });
+    connect(&run_, &RunControl::RunStarted, this, [this] { OnRunStarted(); });
+    connect(&run_, &RunControl::RunStopped, this, [this] { OnRunStopped(); });
+    connect(&session_, &Session::changed, this, [this](Changes what) { OnSessionChanged(what); });
 }
 
 DiagnosticsController::~DiagnosticsController() = default;
@@ -73,13 +67,13 @@ DiagnosticsWindow* DiagnosticsController::Window() const {
 
 void DiagnosticsController::DiagnosticsClick() {
     if (!window_) {
-        window_ = new DiagnosticsWindow(&form_);
+        window_ = new DiagnosticsWindow(windowParent_);
         connect(window_, &DiagnosticsWindow::ExportCsvClicked, this,
-                [this] { form_.Run([this] { ExportCsvClick(); }); });
+                [this] { Guarded(dialogs_, [this] { ExportCsvClick(); }); });
         connect(window_, &DiagnosticsWindow::RestartClicked, this,
-                [this] { form_.Run([this] { RestartClick(); }); });
+                [this] { Guarded(dialogs_, [this] { RestartClick(); }); });
         // A run before the window existed is not known to have run this scene.
-        seriesRun_ = form_.runControl().Running();
+        seriesRun_ = run_.Running();
     }
     window_->show();
     window_->raise();
@@ -90,10 +84,10 @@ void DiagnosticsController::DiagnosticsClick() {
 
 void DiagnosticsController::ExportCsvClick() {
     if (series_.Empty()) {
-        form_.dialogs().ShowInformation(QStringLiteral("No diagnostics have been recorded yet."));
+        dialogs_.ShowInformation(QStringLiteral("No diagnostics have been recorded yet."));
         return;
     }
-    const std::optional<QString> name = form_.dialogs().ChooseCsvToSave();
+    const std::optional<QString> name = dialogs_.ChooseCsvToSave();
     if (!name) {
         return;
     }
@@ -113,6 +107,9 @@ void DiagnosticsController::RestartClick() {
 }
 
 void DiagnosticsController::OnSessionChanged(Changes what) {
+    if (what & Change::Options) {
+        ScheduleRefresh();  // the conditions line says what Cool means for the run to come
+    }
     // Steps, the step counter and the view leave the scene as it was.
     if (!(what & (Change::Taons | Change::Parameters | Change::Mode))) {
         return;
@@ -125,7 +122,7 @@ void DiagnosticsController::OnSessionChanged(Changes what) {
 
 void DiagnosticsController::StartSeries() {
     series_.Clear();
-    seriesRun_ = form_.runControl().Running();
+    seriesRun_ = run_.Running();
     Sample();
     Refresh();
 }
@@ -138,8 +135,7 @@ void DiagnosticsController::OnStepCompleted() {
     if (!Recording()) {
         return;
     }
-    if (form_.runControl().Running() && sinceSample_.isValid() &&
-        sinceSample_.elapsed() < sampleInterval_) {
+    if (run_.Running() && sinceSample_.isValid() && sinceSample_.elapsed() < sampleInterval_) {
         return;
     }
     Sample();
@@ -161,22 +157,22 @@ void DiagnosticsController::OnRunStopped() {
 }
 
 bool DiagnosticsController::Sample() {
-    const Scene& state = form_.session().State;
+    const Scene& state = session_.State;
     sinceSample_.start();
     ScheduleRefresh();
-    if (form_.session().ImageMode) {
+    if (session_.ImageMode) {
         problem_.clear();  // the conditions line says there is no scene
         return false;
     }
     QElapsedTimer cost;
     cost.start();
     try {
-        series_.Record(form_.session().StepCount, ComputeDiagnostics(state));
+        series_.Record(session_.StepCount, ComputeDiagnostics(state));
         problem_.clear();
     } catch (const std::exception& error) {
         // Never thrown on into the run: the step itself will report a real fault.
         problem_ = QStringLiteral("No sample at step %1: %2")
-                       .arg(form_.session().StepCount)
+                       .arg(session_.StepCount)
                        .arg(QString::fromUtf8(error.what()));
         return false;
     }
@@ -200,24 +196,24 @@ void DiagnosticsController::Refresh() {
     sinceRefresh_.start();
     DiagnosticsReadout readout;
     if (seriesRun_) {
-        readout.stepsPerSecond = form_.runControl().StepsPerSecond();
+        readout.stepsPerSecond = run_.StepsPerSecond();
     }
     readout.conditions = Conditions();
     readout.problem = problem_;
-    readout.decimalSeparator = form_.session().DecimalSeparator;
+    readout.decimalSeparator = session_.DecimalSeparator;
     window_->ShowSeries(series_, readout);
 }
 
 QString DiagnosticsController::Conditions() const {
-    const Scene& state = form_.session().State;
-    if (form_.session().ImageMode) {
+    const Scene& state = session_.State;
+    if (session_.ImageMode) {
         return QStringLiteral("The figure is shown: there is no scene to measure.");
     }
     QStringList reasons;
     if (GroupsInUseDiffer(state)) {
         reasons << QStringLiteral("the groups in use have different parameters");
     }
-    if (form_.session().Cool) {
+    if (session_.Cool) {
         reasons << QStringLiteral("Cool is on");
     }
     if (reasons.isEmpty()) {

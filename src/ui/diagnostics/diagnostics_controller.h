@@ -11,7 +11,8 @@
 
 namespace kelvarin::ui {
 
-class MainForm;
+class RunControl;
+class UserDialogs;
 class DiagnosticsWindow;
 
 /// The diagnostics window: energies, momentum and the centre of mass of the scene, recorded as
@@ -33,7 +34,9 @@ class DiagnosticsController : public QObject {
     Q_OBJECT
 
   public:
-    explicit DiagnosticsController(MainForm& form);
+    /// Follows the session and the run; the window, once opened, is a child of `windowParent`.
+    DiagnosticsController(Session& session, RunControl& run, UserDialogs& dialogs,
+                          QWidget* windowParent);
     ~DiagnosticsController() override;
 
     /// View > Diagnostics: shows the diagnostics window with a sample of the state now.
@@ -65,7 +68,10 @@ class DiagnosticsController : public QObject {
     /// Whether the scene as it stands conserves energy and momentum, in words.
     QString Conditions() const;
 
-    MainForm& form_;
+    Session& session_;
+    RunControl& run_;
+    UserDialogs& dialogs_;
+    QWidget* windowParent_;
     DiagnosticsSeries series_;
     QPointer<DiagnosticsWindow> window_;
     QString problem_;

@@ -65,8 +65,9 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
         std::make_unique<FileCommands>(session_, dialogs_, *parameterPanel_, *controls_.Comment);
     imageCommands_ = std::make_unique<ImageCommands>(session_, dialogs_, *parameterPanel_);
     viewNavigation_ = std::make_unique<ViewNavigation>(session_, this);
-    diagnostics_ = std::make_unique<DiagnosticsController>(*this);
-    exportCommands_ = std::make_unique<ExportCommands>(*this);
+    diagnostics_ = std::make_unique<DiagnosticsController>(session_, *runControl_, dialogs_, this);
+    exportCommands_ = std::make_unique<ExportCommands>(session_, *runControl_, dialogs_,
+                                                       *controls_.View, menu_.RecordTrajectory);
 
     resize(OuterWidth, OuterHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -85,8 +86,14 @@ void MainForm::WireControls() {
     MainFormControls& c = controls_;
     connect(c.Go, &QPushButton::clicked, this, [this] { Run([this] { runControl_->GoClick(); }); });
     // The boxes' ticks are the session's; logic reads them from there.
-    connect(c.Cool, &QCheckBox::toggled, this, [this](bool on) { session_.Cool = on; });
-    connect(c.ShowList, &QCheckBox::toggled, this, [this](bool on) { session_.ShowListing = on; });
+    connect(c.Cool, &QCheckBox::toggled, this, [this](bool on) {
+        session_.Cool = on;
+        session_.Notify(Change::Options);
+    });
+    connect(c.ShowList, &QCheckBox::toggled, this, [this](bool on) {
+        session_.ShowListing = on;
+        session_.Notify(Change::Options);
+    });
     connect(c.LTime, &ClickableLabel::DoubleClicked, this,
             [this] { runControl_->LTimeDblClick(); });
 

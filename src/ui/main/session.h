@@ -26,6 +26,8 @@ enum class Change : unsigned {
     RunState = 1 << 6,
     /// The name the window shows for the scene (ShownFileName): the name box.
     FileName = 1 << 7,
+    /// The window's own ticks, Cool and Show Listing: what is said about the run to come.
+    Options = 1 << 8,
 };
 Q_DECLARE_FLAGS(Changes, Change)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Changes)

@@ -9,50 +9,50 @@
 #include "storage/file_io.h"
 #include "ui/common/user_dialogs.h"
 #include "ui/engine/run_control.h"
-#include "ui/main/main_form.h"
 #include "ui/main/session.h"
 #include "ui/storage/trajectory_recording.h"
 #include "ui/view/view_canvas.h"
 
 namespace kelvarin::ui {
 
-ExportCommands::ExportCommands(MainForm& form) : form_(form) {
-    connect(&form_.runControl(), &RunControl::StepCompleted, this, [this] { StepCompleted(); });
+ExportCommands::ExportCommands(Session& session, RunControl& run, UserDialogs& dialogs,
+                               ViewCanvas& view, QAction* recordItem)
+    : session_(session), dialogs_(dialogs), view_(view), recordItem_(recordItem) {
+    connect(&run, &RunControl::StepCompleted, this, [this] { StepCompleted(); });
 }
 
 ExportCommands::~ExportCommands() = default;
 
 void ExportCommands::RecordTrajectoryClick() {
-    QAction* action = form_.menu().RecordTrajectory;
     if (recording_) {
         StopRecording();
         return;
     }
     // The item shows whether a recording runs, not that it was clicked: it is checked only once
     // the recording has started.
-    action->setChecked(false);
-    const auto chosen = form_.dialogs().ChooseTrajectoryFile();
+    recordItem_->setChecked(false);
+    const auto chosen = dialogs_.ChooseTrajectoryFile();
     if (!chosen) {
         return;
     }
-    const auto interval = form_.dialogs().AskInteger(
-        QStringLiteral("Steps per recorded frame (1 records every step):"), recordInterval_, 1,
-        MaxRecordInterval);
+    const auto interval =
+        dialogs_.AskInteger(QStringLiteral("Steps per recorded frame (1 records every step):"),
+                            recordInterval_, 1, MaxRecordInterval);
     if (!interval) {
         return;
     }
     recordInterval_ = *interval;
-    const Session& session = form_.session();
+    const Session& session = session_;
     // The figure is no scene: its taons only come with the first scene opened.
     recording_ =
         std::make_unique<TrajectoryRecording>(chosen->toStdString(), recordInterval_, session.State,
                                               session.StepCount, !session.ImageMode);
-    action->setChecked(true);
+    recordItem_->setChecked(true);
 }
 
 void ExportCommands::StopRecording() {
     recording_.reset();
-    form_.menu().RecordTrajectory->setChecked(false);
+    recordItem_->setChecked(false);
 }
 
 void ExportCommands::StepCompleted() {
@@ -60,23 +60,23 @@ void ExportCommands::StepCompleted() {
         return;
     }
     try {
-        recording_->StepCompleted(form_.session().State, form_.session().StepCount);
+        recording_->StepCompleted(session_.State, session_.StepCount);
     } catch (const std::exception& error) {
         // The step code goes on after this report, so the message waits for the event loop
         // instead of opening a dialog in the middle of a run's pass.
         StopRecording();
         const QString message = QString::fromUtf8(error.what());
         QMetaObject::invokeMethod(
-            this, [this, message] { form_.dialogs().ShowError(message); }, Qt::QueuedConnection);
+            this, [this, message] { dialogs_.ShowError(message); }, Qt::QueuedConnection);
     }
 }
 
 void ExportCommands::ExportImageClick() {
-    const auto chosen = form_.dialogs().ChooseImageFile();
+    const auto chosen = dialogs_.ChooseImageFile();
     if (!chosen) {
         return;
     }
-    const QImage& image = form_.controls().View->Image();
+    const QImage& image = view_.Image();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

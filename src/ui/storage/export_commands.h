@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QObject>
+
+class QAction;
 #include <memory>
 
 namespace kelvarin::ui {
 
-class MainForm;
+class RunControl;
+class Session;
+class UserDialogs;
+class ViewCanvas;
 class TrajectoryRecording;
 
 /// File > Record Trajectory... and File > Export Image...
@@ -13,7 +18,10 @@ class ExportCommands : public QObject {
     Q_OBJECT
 
   public:
-    explicit ExportCommands(MainForm& form);
+    /// Records the steps `run` completes; exports what `view` shows; `recordItem` is checked
+    /// exactly while a recording runs.
+    ExportCommands(Session& session, RunControl& run, UserDialogs& dialogs, ViewCanvas& view,
+                   QAction* recordItem);
     ~ExportCommands() override;
 
     /// Starts a recording (asks for the file and how often a step is recorded) or, while one
@@ -33,7 +41,10 @@ class ExportCommands : public QObject {
     /// Records a completed step when it is due; a write error ends the recording and is shown.
     void StepCompleted();
 
-    MainForm& form_;
+    Session& session_;
+    UserDialogs& dialogs_;
+    ViewCanvas& view_;
+    QAction* recordItem_;
     std::unique_ptr<TrajectoryRecording> recording_;
     /// The steps per frame offered when a recording starts: the last one chosen.
     int recordInterval_ = 1;
