@@ -99,6 +99,30 @@ constexpr std::int64_t Coefficient64(std::int64_t n) {
     return (U128{(hi << shift) | ((lo >> 1) >> (63 - shift))} << 64) | (lo << shift);
 }
 
+// high:low += b_high:b_low and -=, as two instructions: written with __int128 from 64-bit halves,
+// the compiler assembles the halves in memory.
+[[gnu::always_inline]] inline void Add128(std::uint64_t& high, std::uint64_t& low,
+                                          std::uint64_t b_high, std::uint64_t b_low) {
+    asm("addq %[b_low], %[low]\n\tadcq %[b_high], %[high]"
+        : [low] "+&r"(low), [high] "+r"(high)
+        : [b_low] "rm"(b_low), [b_high] "rm"(b_high)
+        : "cc");
+}
+[[gnu::always_inline]] inline void Sub128(std::uint64_t& high, std::uint64_t& low,
+                                          std::uint64_t b_high, std::uint64_t b_low) {
+    asm("subq %[b_low], %[low]\n\tsbbq %[b_high], %[high]"
+        : [low] "+&r"(low), [high] "+r"(high)
+        : [b_low] "rm"(b_low), [b_high] "rm"(b_high)
+        : "cc");
+}
+
+[[gnu::always_inline]] inline void Double128(std::uint64_t& high, std::uint64_t& low) {
+    asm("addq %[low], %[low]\n\tadcq %[high], %[high]"
+        : [low] "+r"(low), [high] "+r"(high)
+        :
+        : "cc");
+}
+
 // An extended number by its two fields, kept in integer registers until it is stored.
 struct Fields {
     unsigned sign_field;
@@ -108,16 +132,15 @@ struct Fields {
 // Rounds a 2^(binade - 127), a in [2^127, 2^128) and within error units of the exact magnitude, to
 // the nearest extended number of exponent field `field` in [1, 0x7FFD] (or the next one up when
 // the rounding carries). False when a midpoint lies within the error.
-[[gnu::always_inline]] inline bool RoundNormalFields(U128 a, unsigned sign_field,
-                                                     std::uint64_t error, Fields& out) {
-    std::uint64_t significand = static_cast<std::uint64_t>(a >> 64);
+[[gnu::always_inline]] inline bool RoundNormalFields(std::uint64_t high, std::uint64_t low,
+                                                     unsigned sign_field, std::uint64_t error,
+                                                     Fields& out) {
+    std::uint64_t significand = high;
     // The dropped bits less the midpoint, as a signed number: one comparison tests both sides.
-    const std::int64_t beyond =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(a) ^ kIntegerBit);
-    if (static_cast<std::uint64_t>(beyond) + error <= 2 * error) {
+    if ((low ^ kIntegerBit) + error <= 2 * error) {
         return false;
     }
-    significand += beyond > 0 ? 1 : 0;
+    significand += low >> 63;  // never a tie: its distance is 0
     if (significand == 0) [[unlikely]] {
         significand = kIntegerBit;
         ++sign_field;
@@ -134,62 +157,86 @@ struct Fields {
 // Error of the first stage's e^x in units of 2^-127 of the normalised significand (derived below).
 constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
 
-// e^x = 2^q 2^(j/256) e^r, k = 256 q + j = round(x 256/ln 2), |r| <= (1/2 + 2^-37) ln 2/256,
+// e^x = 2^q 2^(j/256) e^r, k = 256 q + j = round(x 256/ln 2), |r| <= (1/2 + 2^-36.6) ln 2/256,
 // and 2^(j/256) = T_j e^D_j with T_j of 64 bits and |D_j| < 2^-64. False for results outside the
-// normal range, and when the rounding is open.
+// normal range, and when the rounding is open. The 128-bit sums are written as 64-bit halves with
+// their carries: as __int128 the compiler keeps some of them in memory.
 [[gnu::always_inline]] inline bool ExpFirstStageFields(std::uint64_t m, int e, bool negative,
                                                        Fields& out) {
-    // x 2^112 = m 2^(e + 49), the shift 0 to 62 written out so that it needs no test for 64.
+    // x 2^112 = m 2^(e + 49), the shift 0 to 62 written out so that it needs no test for 64, the
+    // sign applied as the two's complement: the complement by all ones s here, the one added
+    // with D_j below.
     const int shift = e + 49;
-    const U128 magnitude = (U128{(m >> 1) >> (63 - shift)} << 64) | (m << shift);
-    const U128 sign128 = -static_cast<U128>(negative);
-    const I128 x112 = static_cast<I128>((magnitude ^ sign128) - sign128);
-    // k from the high half, floor(x 2^48) (below 2^62 in magnitude), times 256/ln 2 2^54, of
-    // which the low half is left out: x 256/ln 2 2^38 less at most 2^-38.47 (the floor of x)
-    // + 2^-41 (the multiplier) + 2^-38 (the product's floor) units of k, below 2^-37. Where k
-    // rounds only moves r within that, not r's exactness.
-    const std::int64_t x48 = static_cast<std::int64_t>(x112 >> 64);
+    const std::uint64_t s = std::uint64_t{0} - static_cast<std::uint64_t>(negative);
+    const std::uint64_t x_high = ((m >> 1) >> (63 - shift)) ^ s;  // floor(x 2^48), or 1 below
+    const std::uint64_t x_low = (m << shift) ^ s;
+    // k from x 2^48 less at most 2 (below 2^62 in magnitude) times 256/ln 2 2^54, of which the
+    // low half is left out: x 256/ln 2 2^38 less at most 2^-37.47 (x's two units) + 2^-41 (the
+    // multiplier) + 2^-38 (the product's floor) units of k, below 2^-36.6. Where k rounds only
+    // moves r within that, not r's exactness.
+    const std::int64_t x48 = Opaque(static_cast<std::int64_t>(x_high));
     const std::int64_t k_scaled = static_cast<std::int64_t>(Imul(x48, kExpInv256Q54) >> 64);
-    const std::int64_t k = (k_scaled + (std::int64_t{1} << 37)) >> 38;  // |k| < 2^22.53
+    const std::int64_t k = ((k_scaled >> 37) + 1) >> 1;  // |k| < 2^22.53
     const unsigned j = static_cast<unsigned>(k) & 255u;
     // r + D_j at 2^112: ln 2/256 2^112 (below 2^103.5) 2^-113 off per unit of |k|, 2^-90.5 in
     // all, and D_j's table value 2^-113 off. The table load waits only on k, as the product.
-    const I128 r = x112 - MulSmall(k, kLn2Over256Q112) + kExp256Log[j];
+    // k times the constant as in MulSmall, its low half taken as a signed number.
+    const std::int64_t c_low = static_cast<std::int64_t>(kLn2Over256Q112.lo);
+    const std::int64_t c_high = static_cast<std::int64_t>(kLn2Over256Q112.hi) + (c_low < 0 ? 1 : 0);
+    const U128 kc_product = static_cast<U128>(Imul(k, c_low));
+    const std::uint64_t kc_low =
+        static_cast<std::uint64_t>(Opaque(static_cast<std::int64_t>(kc_product)));
+    const std::uint64_t kc_high =
+        static_cast<std::uint64_t>(Opaque(static_cast<std::int64_t>(kc_product >> 64))) +
+        static_cast<std::uint64_t>(k * c_high);
+    const std::int64_t d = kExp256Log[j] - static_cast<std::int64_t>(s);  // below 2^48
+    std::uint64_t r_high = x_high, r_low = x_low;
+    Sub128(r_high, r_low, kc_high, kc_low);
+    Add128(r_high, r_low, static_cast<std::uint64_t>(d >> 63), static_cast<std::uint64_t>(d));
 
     // e^(r + D_j) - 1 = r + r^2/2 + r^3 Q(r) for r now r + D_j, Q = 1/6 + r/24 + r^2/120 +
-    // r^3/720, |r| < 2^-9.528 + 2^-64 < 2^-9.52, in 64-bit steps from R = r 2^72 rounded
-    // (2^-73 off) but for the exact linear term:
-    //  - r^2/2 from R^2: |r| 2^-73 = 2^-82.52 off;
-    //  - r^3 2^88 from R, r^2 2^80 (floored) and its own floor, 2^-87.7 off, times Q < 0.168;
+    // r^3/720, |r| < 2^-9.528 + 2^-64 < 2^-9.52, in 64-bit steps from R = r 2^72 floored
+    // (2^-72 off) but for the exact linear term, the two others summed at 2^81:
+    //  - r^2/2 2^81 as the high half of R^2: (r + R) (r - R)/2 below |r| 2^-72 = 2^-81.52 off,
+    //    and the floor 2^-81;
+    //  - r^3 2^88 from R (3 r^2 2^-72), r^2 2^80 (floored, times |r|) and its own floor, 2^-87
+    //    off, times Q < 0.168;
     //  - Q: coefficients 2^-66 and floors 2^-65 off, 2^-62.6 in all, times |r^3| < 2^-28.56;
+    //    the product's two floors 2^-89 and 2^-81;
     //  - the terms left out, r^7/7! (1 + r) < 2^-78.94.
-    // With r's 2^-90.5 and the floors at 2^-112, below 2^-78.75.
-    const std::int64_t big_r = Opaque(static_cast<std::int64_t>((r + (I128{1} << 39)) >> 40));
-    const I128 square = Imul(big_r, big_r);                                   // r^2 2^144
-    const std::int64_t r2 = Opaque(static_cast<std::int64_t>(square >> 64));  // r^2 2^80
-    const std::int64_t low = Coefficient65(6) + MulShift(Coefficient65(24), big_r, 72);
-    const std::int64_t high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 72);
-    const std::int64_t q = Opaque(low + MulShift(Opaque(high), r2, 80));  // Q 2^65
-    const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));              // r^3 2^88
-    const I128 p = r + (square >> 33) + (Imul(r3, q) >> 41);
+    // With r's 2^-90.5 and the floor at 2^-127, below 2^-78.2.
+    const std::int64_t big_r = static_cast<std::int64_t>((r_low >> 40) | (r_high << 24));
+    const std::int64_t r2 = Opaque(static_cast<std::int64_t>(Imul(big_r, big_r) >> 64));  // 2^80
+    const std::int64_t q_low = Coefficient65(6) + MulShift(Coefficient65(24), big_r, 72);
+    const std::int64_t q_high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 72);
+    const std::int64_t q = Opaque(q_low + MulShift(Opaque(q_high), r2, 80));  // Q 2^65
+    const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));                  // r^3 2^88
+    const std::int64_t rest = r2 + (MulShift(r3, q, 64) >> 8);  // (r^2/2 + r^3 Q) 2^81
+    // p at 2^127, r shifted up and the rest added; 1 + p with 2^127 added to the high half, where
+    // p's sign cannot carry it out.
+    std::uint64_t p_high = (r_high << 15) | (r_low >> 49), p_low = r_low << 15;
+    Add128(p_high, p_low, static_cast<std::uint64_t>(rest >> 18),
+           static_cast<std::uint64_t>(rest) << 46);
+    const std::uint64_t one_plus_p_high = p_high + kIntegerBit;
 
-    // T_j (1 + p) 2^126 from 1 + p at 2^127, at most 1 below, in [2^125.99, 2^127): T_j < 2, so
-    // the error is below 2 2^-78.75 2^126 + 1 < 2^48.3 units, 2^50.3 after normalising. Below
-    // 2^126 only for j = 0 and p < 0: a shift of one bit but there, and no variable shift.
-    const U128 one_plus_p = (U128{1} << 127) + (static_cast<U128>(p) << 15);
+    // T_j (1 + p) 2^126, at most 1 below, in [2^125.99, 2^127): T_j < 2, so the error is below
+    // 2 2^-78.2 2^126 + 1 < 2^48.8 units, 2^50.8 after normalising. Below 2^126 only for j = 0
+    // and p < 0: a shift of one bit but there, and no variable shift.
     const std::uint64_t t = kExp256Mul[j];
-    U128 a = U128{t} * static_cast<std::uint64_t>(one_plus_p >> 64) +
-             ((U128{t} * static_cast<std::uint64_t>(one_plus_p)) >> 64);
+    const U128 upper = U128{t} * one_plus_p_high;
+    std::uint64_t a_high = static_cast<std::uint64_t>(upper >> 64);
+    std::uint64_t a_low = static_cast<std::uint64_t>(upper);
+    Add128(a_high, a_low, 0, static_cast<std::uint64_t>((U128{t} * p_low) >> 64));
     int field = static_cast<int>(k >> 8) + kBias;
-    if (static_cast<std::uint64_t>(a >> 64) < (std::uint64_t{1} << 62)) [[unlikely]] {
-        a <<= 1;
+    if (a_high < (std::uint64_t{1} << 62)) [[unlikely]] {
+        Double128(a_high, a_low);
         --field;
     }
-    a <<= 1;
+    Double128(a_high, a_low);
     if (static_cast<unsigned>(field - 1) >= 0x7FFDu) {
         return false;  // overflow, subnormal results and the top binade go to the second stage
     }
-    return RoundNormalFields(a, static_cast<unsigned>(field), kExpFirstErrorUnits, out);
+    return RoundNormalFields(a_high, a_low, static_cast<unsigned>(field), kExpFirstErrorUnits, out);
 }
 
 [[gnu::always_inline]] inline bool ExpFirstStage(std::uint64_t m, int e, bool negative,
@@ -239,7 +286,8 @@ constexpr std::uint64_t kLnBesideOneErrorUnits = std::uint64_t{1} << 35;
     U128 a = static_cast<U128>(negative ? -sum : sum);
     const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |sum| >= 2^111.9
     a = ShiftLeftBelow64(a, zeros);
-    return RoundNormalFields(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(kBias - zeros),
+    return RoundNormalFields(static_cast<std::uint64_t>(a >> 64), static_cast<std::uint64_t>(a),
+                             (negative ? 0x8000u : 0u) | static_cast<unsigned>(kBias - zeros),
                              kLnBesideOneErrorUnits << zeros, out);
 }
 
@@ -289,7 +337,7 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
     U128 a = static_cast<U128>(negative ? -total : total);
     const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |total| >= 2^111.4
     a = ShiftLeftBelow64(a, zeros);
-    return RoundNormalFields(a,
+    return RoundNormalFields(static_cast<std::uint64_t>(a >> 64), static_cast<std::uint64_t>(a),
                              (negative ? 0x8000u : 0u) | static_cast<unsigned>(14 - zeros + kBias),
                              kLnFirstErrorUnits << zeros, out);
 }
