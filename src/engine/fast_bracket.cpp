@@ -2,6 +2,8 @@
 
 #include "engine/interaction_law.h"
 
+#include <cstring>
+
 namespace kelvarin::law {
 
 GroupConstants MakeGroupConstants(Extended strength, const std::array<Extended, 5>& k,
@@ -42,25 +44,8 @@ Extended FastCore(Extended lnS) {
     return outer * (logFactor * (sPow18 * -9.45L));
 }
 
-Extended HeightFrom(Extended twentyLnX, Extended xPow20) {
-    // x^20 < e^−46 < 2^−66 is less than half a unit in the last place of 2.5, so 2.5 − x^20
-    // rounds to 2.5 itself (x^20 itself can only underflow).
-    return HeightNeedsPower(twentyLnX) ? 2.5L - xPow20 : 2.5L;
-}
-
 Extended FastHeight(Extended twentyLnX) {
     return HeightFrom(twentyLnX, HeightNeedsPower(twentyLnX) ? ExpOrZero(twentyLnX) : 0.0L);
-}
-
-Extended QFrom(Extended lnX, Extended twentyLnX, Extended left, Extended xPow18, Extended k200) {
-    if (!QNeedsPower(twentyLnX)) {
-        // With h = 2.5, r^−2 = (k / x)^2 and (0.1 k)^−1 = 10 / k, the right term over the left
-        // is 8 x^20 Ln x / (Ln x − 1) < 8 e^−50 < 2^−69: less than half a unit in the last place
-        // of the left term, which the difference therefore keeps as it is. x^18 and the product
-        // can only underflow.
-        return left;
-    }
-    return left - lnX * (xPow18 * k200);
 }
 
 Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200) {
@@ -72,23 +57,30 @@ namespace {
 
 constexpr int Terms = 5;
 
+// Bits of an extended value, moved as one 16-byte block: through the x87 unit each copy is a
+// load and a store of its own, both slow.
+inline void CopyBits(Extended& to, const Extended& from) {
+    static_assert(sizeof(Extended) == 16);
+    std::memcpy(&to, &from, sizeof(Extended));
+}
+
 // ExpOrZero of the exponents of the terms that need it, taken side by side; the others get 0.
+// Exp itself is ExpOrZero to the last bit and flag: below −11400 it gives +0 and raises nothing.
 void PowersWhere(const bool (&needed)[Terms], const Extended (&exponent)[Terms],
                  Extended (&power)[Terms]) {
-    Extended packed[Terms] = {}, values[Terms];
+    Extended packed[Terms], values[Terms];
     int count = 0;
     for (int n = 0; n < Terms; ++n) {
-        if (needed[n] && !(exponent[n] < ZeroExpBelow)) {
-            packed[count++] = exponent[n];
+        if (needed[n]) {
+            CopyBits(packed[count++], exponent[n]);
         }
     }
     ExpBatch(packed, values, count);
+    static constexpr Extended zero = 0.0L;
     for (int n = 0, m = 0; n < Terms; ++n) {
-        power[n] = needed[n] && !(exponent[n] < ZeroExpBelow) ? values[m++] : 0.0L;
+        CopyBits(power[n], needed[n] ? values[m++] : zero);
     }
 }
-
-constexpr bool AllTerms[Terms] = {true, true, true, true, true};
 
 }  // namespace
 
@@ -118,14 +110,14 @@ Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
     Extended xPow20[Terms], xPow18[Terms], reciprocalTenthKR[Terms];
     PowersWhere(heightNeeds, twentyLnX, xPow20);
     PowersWhere(qNeeds, eighteenLnX, xPow18);
-    PowersWhere(AllTerms, minusLnTenthKR, reciprocalTenthKR);
+    ExpBatch(minusLnTenthKR, reciprocalTenthKR, Terms);
 
     Extended h[Terms], eExponent[Terms], e[Terms], q[Terms];
     for (int n = 0; n < Terms; ++n) {
         h[n] = HeightFrom(twentyLnX[n], xPow20[n]);
         eExponent[n] = (reciprocalTenthKR[n] * h[n]) * lnX[n];
     }
-    PowersWhere(AllTerms, eExponent, e);
+    ExpBatch(eExponent, e, Terms);
     for (int n = 0; n < Terms; ++n) {
         const Extended left = (1.0L - lnX[n]) * (h[n] * (rPowMinus2 * c.reciprocalTenthK[n]));
         q[n] = QFrom(lnX[n], twentyLnX[n], left, xPow18[n], c.k200[n]);
