@@ -35,12 +35,17 @@ Extended FastCore(Extended lnS) {
         // finite. The product is then a zero whose sign the other factor's sign decides.
         return 0.0L * (logFactor * -9.45L);
     }
-    const Extended sPow19 = ExpOrZero(19.0L * lnS);
+    // s^19 and s^18 side by side (Exp is ExpOrZero to the bit); the written law takes s^18 in
+    // every case, so it raises no flag here that the written law does not.
+    const Extended exponents[2] = {19.0L * lnS, 18.0L * lnS};
+    Extended powers[2];
+    ExpBatch(exponents, powers, 2);
+    const Extended sPow19 = powers[0];
     const Extended outer = ExpOrZero(-sPow19 * lnS);
     if (outer == 0 && lnS > 0 && 18.0L * lnS < SPow18FiniteBelow) {
         return outer * (logFactor * -9.45L);  // s^18 finite and positive, as above
     }
-    const Extended sPow18 = ExpOrZero(18.0L * lnS);
+    const Extended sPow18 = powers[1];
     return outer * (logFactor * (sPow18 * -9.45L));
 }
 
