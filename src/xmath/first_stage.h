@@ -137,7 +137,7 @@ struct Fields {
                                                      Fields& out) {
     std::uint64_t significand = high;
     // The dropped bits less the midpoint, as a signed number: one comparison tests both sides.
-    if ((low ^ kIntegerBit) + error <= 2 * error) {
+    if (low + (kIntegerBit + error) <= 2 * error) {
         return false;
     }
     significand += low >> 63;  // never a tie: its distance is 0
@@ -149,13 +149,29 @@ struct Fields {
     return true;
 }
 
-// 2^-49 <= |x| < 2^14, a normal number. Nearer 0 or further out the second stage takes over.
+// 2^-48 <= |x| < 2^13, a normal number: e^x lies in [2^-11819, 2^11819], well inside the normal
+// range. Nearer 0 or further out the second stage takes over.
 [[gnu::always_inline]] inline bool InExpFirstStageRange(const Extended& in, int e) {
-    return static_cast<unsigned>(e + 49) <= 62u && (in.significand & kIntegerBit) != 0;
+    return static_cast<unsigned>(e + 48) <= 60u && (in.significand & kIntegerBit) != 0;
 }
 
 // Error of the first stage's e^x in units of 2^-127 of the normalised significand (derived below).
 constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
+
+// T_j and D_j 2^112 side by side, so that one cache line and one address serve both.
+struct ExpStep {
+    std::uint64_t t;
+    std::int64_t d;
+};
+inline constexpr auto kExpSteps = [] {
+    struct Steps {
+        ExpStep step[256];
+    } steps{};
+    for (int j = 0; j < 256; ++j) {
+        steps.step[j] = {kExp256Mul[j], kExp256Log[j]};
+    }
+    return steps;
+}();
 
 // e^x = 2^q 2^(j/256) e^r, k = 256 q + j = round(x 256/ln 2), |r| <= (1/2 + 2^-36.6) ln 2/256,
 // and 2^(j/256) = T_j e^D_j with T_j of 64 bits and |D_j| < 2^-64. False for results outside the
@@ -163,20 +179,20 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
 // their carries: as __int128 the compiler keeps some of them in memory.
 [[gnu::always_inline]] inline bool ExpFirstStageFields(std::uint64_t m, int e, bool negative,
                                                        Fields& out) {
-    // x 2^112 = m 2^(e + 49), the shift 0 to 62 written out so that it needs no test for 64, the
+    // x 2^112 = m 2^(e + 49), the shift 1 to 61 written out so that it needs no test for 64, the
     // sign applied as the two's complement: the complement by all ones s here, the one added
     // with D_j below.
     const int shift = e + 49;
     const std::uint64_t s = std::uint64_t{0} - static_cast<std::uint64_t>(negative);
-    const std::uint64_t x_high = ((m >> 1) >> (63 - shift)) ^ s;  // floor(x 2^48), or 1 below
+    const std::uint64_t x_high = (m >> (64 - shift)) ^ s;  // floor(x 2^48), or 1 below
     const std::uint64_t x_low = (m << shift) ^ s;
-    // k from x 2^48 less at most 2 (below 2^62 in magnitude) times 256/ln 2 2^54, of which the
+    // k from x 2^48 less at most 2 (below 2^61 in magnitude) times 256/ln 2 2^54, of which the
     // low half is left out: x 256/ln 2 2^38 less at most 2^-37.47 (x's two units) + 2^-41 (the
     // multiplier) + 2^-38 (the product's floor) units of k, below 2^-36.6. Where k rounds only
     // moves r within that, not r's exactness.
     const std::int64_t x48 = Opaque(static_cast<std::int64_t>(x_high));
     const std::int64_t k_scaled = static_cast<std::int64_t>(Imul(x48, kExpInv256Q54) >> 64);
-    const std::int64_t k = ((k_scaled >> 37) + 1) >> 1;  // |k| < 2^22.53
+    const std::int64_t k = (k_scaled + (std::int64_t{1} << 37)) >> 38;  // |k| < 2^21.53
     const unsigned j = static_cast<unsigned>(k) & 255u;
     // r + D_j at 2^112: ln 2/256 2^112 (below 2^103.5) 2^-113 off per unit of |k|, 2^-90.5 in
     // all, and D_j's table value 2^-113 off. The table load waits only on k, as the product.
@@ -189,7 +205,8 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
     const std::uint64_t kc_high =
         static_cast<std::uint64_t>(Opaque(static_cast<std::int64_t>(kc_product >> 64))) +
         static_cast<std::uint64_t>(k * c_high);
-    const std::int64_t d = kExp256Log[j] - static_cast<std::int64_t>(s);  // below 2^48
+    const ExpStep& step = kExpSteps.step[j];
+    const std::int64_t d = step.d - static_cast<std::int64_t>(s);  // below 2^48
     std::uint64_t r_high = x_high, r_low = x_low;
     Sub128(r_high, r_low, kc_high, kc_low);
     Add128(r_high, r_low, static_cast<std::uint64_t>(d >> 63), static_cast<std::uint64_t>(d));
@@ -222,20 +239,17 @@ constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
     // T_j (1 + p) 2^126, at most 1 below, in [2^125.99, 2^127): T_j < 2, so the error is below
     // 2 2^-78.2 2^126 + 1 < 2^48.8 units, 2^50.8 after normalising. Below 2^126 only for j = 0
     // and p < 0: a shift of one bit but there, and no variable shift.
-    const std::uint64_t t = kExp256Mul[j];
+    const std::uint64_t t = step.t;
     const U128 upper = U128{t} * one_plus_p_high;
     std::uint64_t a_high = static_cast<std::uint64_t>(upper >> 64);
     std::uint64_t a_low = static_cast<std::uint64_t>(upper);
     Add128(a_high, a_low, 0, static_cast<std::uint64_t>((U128{t} * p_low) >> 64));
-    int field = static_cast<int>(k >> 8) + kBias;
+    int field = static_cast<int>(k >> 8) + kBias;  // in [4564, 28202]: no test for the range
     if (a_high < (std::uint64_t{1} << 62)) [[unlikely]] {
         Double128(a_high, a_low);
         --field;
     }
     Double128(a_high, a_low);
-    if (static_cast<unsigned>(field - 1) >= 0x7FFDu) {
-        return false;  // overflow, subnormal results and the top binade go to the second stage
-    }
     return RoundNormalFields(a_high, a_low, static_cast<unsigned>(field), kExpFirstErrorUnits, out);
 }
 
