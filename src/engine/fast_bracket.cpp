@@ -89,21 +89,31 @@ void PowersWhere(const bool (&needed)[Terms], const Extended (&exponent)[Terms],
 
 }  // namespace
 
-// The five length terms are independent: each step is taken for all five side by side, so the
-// processor overlaps their logarithms and exponentials. Every term sees the same operations in
-// the same order as alone.
-Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
-    const Extended core = FastCore(Ln((r / c.kB4) * 4.725L));
-    Extended x[Terms], tenthKR[Terms];
+namespace {
+
+// The bracket, and with `WithRPower` r^−2 = Exp(−2 × Ln r) too, its logarithm and exponential
+// taken side by side with the terms' own. The five length terms are independent: each step is
+// taken for all five side by side, so the processor overlaps their logarithms and exponentials.
+// Every term sees the same operations in the same order as alone.
+template <bool WithRPower>
+Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
+    constexpr int Lanes = Terms + 1 + (WithRPower ? 1 : 0);  // the terms, s, and r
+    Extended lnIn[Lanes], tenthKR[Terms];
     for (int n = 0; n < Terms; ++n) {
-        x[n] = c.k[n] * r;
+        lnIn[n] = c.k[n] * r;
         tenthKR[n] = c.tenthK[n] * r;
     }
-    Extended lnX[Terms], lnTenthKR[Terms];
-    LnBatch(x, lnX, Terms);
+    lnIn[Terms] = (r / c.kB4) * 4.725L;
+    if constexpr (WithRPower) {
+        lnIn[Terms + 1] = r;
+    }
+    Extended lnOut[Lanes], lnTenthKR[Terms];
+    LnBatch(lnIn, lnOut, Lanes);
     LnBatch(tenthKR, lnTenthKR, Terms);
+    const Extended* const lnX = lnOut;  // the terms' logarithms come first
+    const Extended core = FastCore(lnOut[Terms]);
 
-    Extended twentyLnX[Terms], eighteenLnX[Terms], minusLnTenthKR[Terms];
+    Extended twentyLnX[Terms], eighteenLnX[Terms], minusLnTenthKR[Terms + 1];
     bool heightNeeds[Terms], qNeeds[Terms];
     for (int n = 0; n < Terms; ++n) {
         twentyLnX[n] = 20.0L * lnX[n];
@@ -112,10 +122,17 @@ Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
         heightNeeds[n] = HeightNeedsPower(twentyLnX[n]);
         qNeeds[n] = QNeedsPower(twentyLnX[n]);
     }
-    Extended xPow20[Terms], xPow18[Terms], reciprocalTenthKR[Terms];
+    Extended xPow20[Terms], xPow18[Terms], reciprocalTenthKR[Terms + 1];
     PowersWhere(heightNeeds, twentyLnX, xPow20);
     PowersWhere(qNeeds, eighteenLnX, xPow18);
-    ExpBatch(minusLnTenthKR, reciprocalTenthKR, Terms);
+    if constexpr (WithRPower) {
+        // Exp is ExpOrZero to the bit, so this is r^−2 as the pair's ExpOrZero gives it.
+        minusLnTenthKR[Terms] = -2.0L * lnOut[Terms + 1];
+        ExpBatch(minusLnTenthKR, reciprocalTenthKR, Terms + 1);
+        rPowMinus2 = reciprocalTenthKR[Terms];
+    } else {
+        ExpBatch(minusLnTenthKR, reciprocalTenthKR, Terms);
+    }
 
     Extended h[Terms], eExponent[Terms], e[Terms], q[Terms];
     for (int n = 0; n < Terms; ++n) {
@@ -133,6 +150,16 @@ Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
         tail = tail - e[n] * q[n];
     }
     return head + tail;
+}
+
+}  // namespace
+
+Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
+    return Bracket<false>(r, rPowMinus2, c);
+}
+
+Extended FastBracketAndRPower(Extended r, const GroupConstants& c, Extended& rPowMinus2) {
+    return Bracket<true>(r, rPowMinus2, c);
 }
 
 }  // namespace kelvarin::law

@@ -76,4 +76,8 @@ inline Extended QFrom(Extended lnX, Extended twentyLnX, Extended left, Extended 
 /// bit law::PairBracket's value, and it raises an error flag whenever that one does.
 Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c);
 
+/// FastBracket together with r^−2 = ExpOrZero(−2 × Ln r), which it sets, so that their logarithm
+/// and exponential are taken side by side with the bracket's own.
+Extended FastBracketAndRPower(Extended r, const GroupConstants& c, Extended& rPowMinus2);
+
 }  // namespace kelvarin::law
