@@ -310,6 +310,26 @@ constexpr std::uint64_t kLnBesideOneErrorUnits = std::uint64_t{1} << 35;
     return in.sign_exponent - 1u < kExponentMask - 1u && (in.significand & kIntegerBit) != 0;
 }
 
+// The first stage's reduction step for ln x by y's top 8 bits: the multiplier C/2^16 taken to
+// 2^34 more, so that the product is (1 + z) 2^113, and -ln(C/2^16) 2^113 (less ln 2 from index
+// 106 on) less 2^41, side by side in one entry.
+struct LnStep {
+    std::uint64_t multiplier;
+    std::uint64_t log_high;
+    std::uint64_t log_low;
+};
+inline constexpr auto kLnSteps = [] {
+    struct Steps {
+        LnStep step[256];
+    } steps{};
+    for (int i = 0; i < 256; ++i) {
+        const U128 log = Get(kLn256Log[i]) - (U128{1} << 41);
+        steps.step[i] = {std::uint64_t{kLn256Mul[i]} << 34, static_cast<std::uint64_t>(log >> 64),
+                         static_cast<std::uint64_t>(log)};
+    }
+    return steps;
+}();
+
 // Error of the first stage's ln x away from 1 in units of 2^-113 (derived below).
 constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
 
@@ -322,8 +342,12 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
     if (ex == 0) [[unlikely]] {
         return LnBesideOne(m, out);
     }
-    const U128 product = U128{m} * kLn256Mul[i];  // (1 + z) 2^79, exact
-    const I128 z79 = static_cast<I128>(product - (U128{1} << 79));
+    const LnStep& step = kLnSteps.step[i];
+    // (1 + z) 2^113, exact, and z 2^113 + 2^41 from it, so that Z below is z 2^71 rounded.
+    const U128 product = U128{m} * step.multiplier;
+    std::uint64_t z_high = static_cast<std::uint64_t>(product >> 64);
+    std::uint64_t z_low = static_cast<std::uint64_t>(product);
+    Add128(z_high, z_low, std::uint64_t{0} - (std::uint64_t{1} << 49), std::uint64_t{1} << 41);
 
     // ln(1 + z) = z - z^2/2 + z^3 H(z), H = 1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8,
     // |z| < 2^-9 + 2^-16 < 2^-8.99, z exact but in 64-bit steps from Z = z 2^71 rounded, 2^-72
@@ -334,7 +358,7 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
     //  - the terms left out, |z|^9/9 (1 + 2|z|) < 2^-84.1.
     // With the table's 2^-114, ln 2 2^-114 off per unit of |ex| < 2^14.01 and the floors at 2^-113:
     // below 2^-80.8, 2^32.2 units of 2^-113.
-    const std::int64_t big_z = Opaque(static_cast<std::int64_t>((z79 + (1 << 7)) >> 8));
+    const std::int64_t big_z = Opaque(static_cast<std::int64_t>((z_low >> 42) | (z_high << 22)));
     const I128 square = Imul(big_z, big_z);                                   // z^2 2^142
     const std::int64_t z2 = Opaque(static_cast<std::int64_t>(square >> 64));  // z^2 2^78
     const std::int64_t z4 = Opaque(MulShift(z2, z2, 58));                     // z^4 2^98
@@ -344,16 +368,32 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
     const std::int64_t h =
         Opaque(low + MulShift(Opaque(middle), z2, 78) + MulShift(Opaque(high), z4, 98));  // H 2^64
     const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));  // z^3 2^85
-    const I128 total = MulSmall(ex, kLn2Q113) + GetSigned(kLn256Log[i]) + (z79 << 34) -
-                       (square >> 30) + (Imul(z3, h) >> 36);  // ln 2 2^113 below 2^112.5
 
-    const bool negative = total < 0;
-    U128 a = static_cast<U128>(negative ? -total : total);
-    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |total| >= 2^111.4
-    a = ShiftLeftBelow64(a, zeros);
-    return RoundNormalFields(static_cast<std::uint64_t>(a >> 64), static_cast<std::uint64_t>(a),
-                             (negative ? 0x8000u : 0u) | static_cast<unsigned>(14 - zeros + kBias),
-                             kLnFirstErrorUnits << zeros, out);
+    // ex ln 2 + ln(1/c) + z - z^2/2 + z^3 H at 2^113, ln 2 2^113 below 2^112.5; the table entry
+    // less the 2^41 that z carries. Its sign is ex's: |ln x| >= 0.3466 when ex != 0.
+    const U128 ln2_part = static_cast<U128>(MulSmall(ex, kLn2Q113));
+    std::uint64_t t_high = static_cast<std::uint64_t>(ln2_part >> 64);
+    std::uint64_t t_low = static_cast<std::uint64_t>(ln2_part);
+    Add128(t_high, t_low, step.log_high, step.log_low);
+    Add128(t_high, t_low, z_high, z_low);
+    const U128 square_part = static_cast<U128>(square >> 30);
+    Sub128(t_high, t_low, static_cast<std::uint64_t>(square_part >> 64),
+           static_cast<std::uint64_t>(square_part));
+    const U128 cube_part = static_cast<U128>(Imul(z3, h) >> 36);
+    Add128(t_high, t_low, static_cast<std::uint64_t>(cube_part >> 64),
+           static_cast<std::uint64_t>(cube_part));
+
+    const std::uint64_t s = static_cast<std::uint64_t>(static_cast<std::int64_t>(ex) >> 31);
+    t_high ^= s;
+    t_low ^= s;
+    Sub128(t_high, t_low, s, s);                // |total|
+    const int zeros = __builtin_clzll(t_high);  // |total| >= 2^111.4
+    const std::uint64_t a_high = (t_high << zeros) | ((t_low >> 1) >> (63 - zeros));
+    const std::uint64_t a_low = t_low << zeros;
+    return RoundNormalFields(
+        a_high, a_low,
+        (static_cast<unsigned>(s) & 0x8000u) | static_cast<unsigned>(14 - zeros + kBias),
+        kLnFirstErrorUnits << zeros, out);
 }
 
 [[gnu::always_inline]] inline bool LnFirstStage(std::uint64_t m, int e, long double& out) {
