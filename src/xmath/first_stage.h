@@ -105,7 +105,7 @@ constexpr std::int64_t Coefficient64(std::int64_t n) {
                                           std::uint64_t b_high, std::uint64_t b_low) {
     asm("addq %[b_low], %[low]\n\tadcq %[b_high], %[high]"
         : [low] "+&r"(low), [high] "+r"(high)
-        : [b_low] "rm"(b_low), [b_high] "rm"(b_high)
+        : [b_low] "rme"(b_low), [b_high] "rme"(b_high)
         : "cc");
 }
 [[gnu::always_inline]] inline void Sub128(std::uint64_t& high, std::uint64_t& low,
@@ -159,19 +159,30 @@ struct Fields {
 constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
 
 // T_j and D_j 2^112 side by side, so that one cache line and one address serve both.
+// T_j and D_j 2^112 side by side, so that one cache line and one address serve both. D_j's high
+// half carries 2^48 besides its sign: shifted into 1 + p below it is the 1, and it leaves R alone.
 struct ExpStep {
     std::uint64_t t;
-    std::int64_t d;
+    std::uint64_t d_low;
+    std::uint64_t d_high;
 };
 inline constexpr auto kExpSteps = [] {
     struct Steps {
         ExpStep step[256];
     } steps{};
     for (int j = 0; j < 256; ++j) {
-        steps.step[j] = {kExp256Mul[j], kExp256Log[j]};
+        const std::int64_t d = kExp256Log[j];
+        steps.step[j] = {kExp256Mul[j], static_cast<std::uint64_t>(d),
+                         (d < 0 ? ~std::uint64_t{0} : 0) + (std::uint64_t{1} << 48)};
     }
     return steps;
 }();
+
+// round(2^scale / n).
+constexpr std::int64_t Reciprocal(std::int64_t n, int scale) {
+    return static_cast<std::int64_t>(((U128{1} << scale) + static_cast<U128>(n / 2)) /
+                                     static_cast<U128>(n));
+}
 
 // e^x = 2^q 2^(j/256) e^r, k = 256 q + j = round(x 256/ln 2), |r| <= (1/2 + 2^-36.6) ln 2/256,
 // and 2^(j/256) = T_j e^D_j with T_j of 64 bits and |D_j| < 2^-64. False for results outside the
@@ -179,9 +190,8 @@ inline constexpr auto kExpSteps = [] {
 // their carries: as __int128 the compiler keeps some of them in memory.
 [[gnu::always_inline]] inline bool ExpFirstStageFields(std::uint64_t m, int e, bool negative,
                                                        Fields& out) {
-    // x 2^112 = m 2^(e + 49), the shift 1 to 61 written out so that it needs no test for 64, the
-    // sign applied as the two's complement: the complement by all ones s here, the one added
-    // with D_j below.
+    // x 2^112 = m 2^(e + 49), the shift 1 to 61 written out so that it needs no test for 64, and
+    // for x < 0 complemented by all ones s: -|x| 2^112 - 1, 2^-112 off.
     const int shift = e + 49;
     const std::uint64_t s = std::uint64_t{0} - static_cast<std::uint64_t>(negative);
     const std::uint64_t x_high = (m >> (64 - shift)) ^ s;  // floor(x 2^48), or 1 below
@@ -195,7 +205,8 @@ inline constexpr auto kExpSteps = [] {
     const std::int64_t k = (k_scaled + (std::int64_t{1} << 37)) >> 38;  // |k| < 2^21.53
     const unsigned j = static_cast<unsigned>(k) & 255u;
     // r + D_j at 2^112: ln 2/256 2^112 (below 2^103.5) 2^-113 off per unit of |k|, 2^-90.5 in
-    // all, and D_j's table value 2^-113 off. The table load waits only on k, as the product.
+    // all, D_j's table value 2^-113 off and x 2^-112. The table load waits only on k, as the
+    // product. The high half carries 2^48 more (see ExpStep).
     // k times the constant as in MulSmall, its low half taken as a signed number.
     const std::int64_t c_low = static_cast<std::int64_t>(kLn2Over256Q112.lo);
     const std::int64_t c_high = static_cast<std::int64_t>(kLn2Over256Q112.hi) + (c_low < 0 ? 1 : 0);
@@ -206,10 +217,9 @@ inline constexpr auto kExpSteps = [] {
         static_cast<std::uint64_t>(Opaque(static_cast<std::int64_t>(kc_product >> 64))) +
         static_cast<std::uint64_t>(k * c_high);
     const ExpStep& step = kExpSteps.step[j];
-    const std::int64_t d = step.d - static_cast<std::int64_t>(s);  // below 2^48
     std::uint64_t r_high = x_high, r_low = x_low;
     Sub128(r_high, r_low, kc_high, kc_low);
-    Add128(r_high, r_low, static_cast<std::uint64_t>(d >> 63), static_cast<std::uint64_t>(d));
+    Add128(r_high, r_low, step.d_high, step.d_low);
 
     // e^(r + D_j) - 1 = r + r^2/2 + r^3 Q(r) for r now r + D_j, Q = 1/6 + r/24 + r^2/120 +
     // r^3/720, |r| < 2^-9.528 + 2^-64 < 2^-9.52, in 64-bit steps from R = r 2^72 floored
@@ -218,26 +228,27 @@ inline constexpr auto kExpSteps = [] {
     //    and the floor 2^-81;
     //  - r^3 2^88 from R (3 r^2 2^-72), r^2 2^80 (floored, times |r|) and its own floor, 2^-87
     //    off, times Q < 0.168;
-    //  - Q: coefficients 2^-66 and floors 2^-65 off, 2^-62.6 in all, times |r^3| < 2^-28.56;
-    //    the product's two floors 2^-89 and 2^-81;
+    //  - Q at 2^57, its second half at 2^41, each product's scale chosen so that it needs no
+    //    shift: coefficients 2^-58, 2^-50 |r|, 2^-42 and 2^-34 |r| r^2 off, the floors 2^-57,
+    //    2^-41 r^2 and 2^-57, below 2^-55.4 in all, times |r^3| < 2^-28.56; the product's floor
+    //    2^-81;
     //  - the terms left out, r^7/7! (1 + r) < 2^-78.94.
-    // With r's 2^-90.5 and the floor at 2^-127, below 2^-78.2.
+    // With r's 2^-90.5 and the floor at 2^-127, below 2^-78.19.
     const std::int64_t big_r = static_cast<std::int64_t>((r_low >> 40) | (r_high << 24));
     const std::int64_t r2 = Opaque(static_cast<std::int64_t>(Imul(big_r, big_r) >> 64));  // 2^80
-    const std::int64_t q_low = Coefficient65(6) + MulShift(Coefficient65(24), big_r, 72);
-    const std::int64_t q_high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 72);
-    const std::int64_t q = Opaque(q_low + MulShift(Opaque(q_high), r2, 80));  // Q 2^65
+    const std::int64_t q_low = Reciprocal(6, 57) + MulShift(Reciprocal(24, 49), big_r, 64);
+    const std::int64_t q_high = Reciprocal(120, 41) + MulShift(Reciprocal(720, 33), big_r, 64);
+    const std::int64_t q = Opaque(q_low + MulShift(Opaque(q_high), r2, 64));  // Q 2^57
     const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));                  // r^3 2^88
-    const std::int64_t rest = r2 + (MulShift(r3, q, 64) >> 8);  // (r^2/2 + r^3 Q) 2^81
-    // p at 2^127, r shifted up and the rest added; 1 + p with 2^127 added to the high half, where
-    // p's sign cannot carry it out.
-    std::uint64_t p_high = (r_high << 15) | (r_low >> 49), p_low = r_low << 15;
-    Add128(p_high, p_low, static_cast<std::uint64_t>(rest >> 18),
+    const std::int64_t rest = r2 + MulShift(r3, q, 64);  // (r^2/2 + r^3 Q) 2^81
+    // 1 + p at 2^127: r shifted up, its 2^48 now the 1, and the rest added; p's sign cannot
+    // carry out of the high half.
+    std::uint64_t one_plus_p_high = (r_high << 15) | (r_low >> 49), p_low = r_low << 15;
+    Add128(one_plus_p_high, p_low, static_cast<std::uint64_t>(rest >> 18),
            static_cast<std::uint64_t>(rest) << 46);
-    const std::uint64_t one_plus_p_high = p_high + kIntegerBit;
 
     // T_j (1 + p) 2^126, at most 1 below, in [2^125.99, 2^127): T_j < 2, so the error is below
-    // 2 2^-78.2 2^126 + 1 < 2^48.8 units, 2^50.8 after normalising. Below 2^126 only for j = 0
+    // 2 2^-78.19 2^126 + 1 < 2^48.82 units, 2^50.82 after normalising. Below 2^126 only for j = 0
     // and p < 0: a shift of one bit but there, and no variable shift.
     const std::uint64_t t = step.t;
     const U128 upper = U128{t} * one_plus_p_high;
