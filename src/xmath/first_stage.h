@@ -43,8 +43,9 @@ using Extended = ExtendedBits;
 
 // One 16-byte store that the 10-byte load can forward from; two narrower stores would stall it.
 inline long double Encode(unsigned sign_exponent, std::uint64_t significand) {
-    const __m128i bits = _mm_set_epi64x(static_cast<long long>(sign_exponent & 0xFFFFu),
-                                        static_cast<long long>(significand));
+    // sign_exponent has no bits above its 16: the bytes above them are padding.
+    const __m128i bits =
+        _mm_set_epi64x(static_cast<long long>(sign_exponent), static_cast<long long>(significand));
     long double x;
     static_assert(sizeof x == sizeof bits);
     std::memcpy(&x, &bits, sizeof x);
@@ -211,11 +212,9 @@ constexpr std::int64_t Reciprocal(std::int64_t n, int scale) {
     const std::int64_t c_low = static_cast<std::int64_t>(kLn2Over256Q112.lo);
     const std::int64_t c_high = static_cast<std::int64_t>(kLn2Over256Q112.hi) + (c_low < 0 ? 1 : 0);
     const U128 kc_product = static_cast<U128>(Imul(k, c_low));
-    const std::uint64_t kc_low =
-        static_cast<std::uint64_t>(Opaque(static_cast<std::int64_t>(kc_product)));
+    const std::uint64_t kc_low = static_cast<std::uint64_t>(kc_product);
     const std::uint64_t kc_high =
-        static_cast<std::uint64_t>(Opaque(static_cast<std::int64_t>(kc_product >> 64))) +
-        static_cast<std::uint64_t>(k * c_high);
+        static_cast<std::uint64_t>(kc_product >> 64) + static_cast<std::uint64_t>(k * c_high);
     const ExpStep& step = kExpSteps.step[j];
     std::uint64_t r_high = x_high, r_low = x_low;
     Sub128(r_high, r_low, kc_high, kc_low);
