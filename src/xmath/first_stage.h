@@ -159,7 +159,6 @@ struct Fields {
 // Error of the first stage's e^x in units of 2^-127 of the normalised significand (derived below).
 constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
 
-// T_j and D_j 2^112 side by side, so that one cache line and one address serve both.
 // T_j and D_j 2^112 side by side, so that one cache line and one address serve both. D_j's high
 // half carries 2^48 besides its sign: shifted into 1 + p below it is the 1, and it leaves R alone.
 struct ExpStep {
@@ -186,8 +185,8 @@ constexpr std::int64_t Reciprocal(std::int64_t n, int scale) {
 }
 
 // e^x = 2^q 2^(j/256) e^r, k = 256 q + j = round(x 256/ln 2), |r| <= (1/2 + 2^-36.6) ln 2/256,
-// and 2^(j/256) = T_j e^D_j with T_j of 64 bits and |D_j| < 2^-64. False for results outside the
-// normal range, and when the rounding is open. The 128-bit sums are written as 64-bit halves with
+// and 2^(j/256) = T_j e^D_j with T_j of 64 bits and |D_j| < 2^-64. False when the rounding is
+// open. The 128-bit sums are written as 64-bit halves with
 // their carries: as __int128 the compiler keeps some of them in memory.
 [[gnu::always_inline]] inline bool ExpFirstStageFields(std::uint64_t m, int e, bool negative,
                                                        Fields& out) {
@@ -228,7 +227,7 @@ constexpr std::int64_t Reciprocal(std::int64_t n, int scale) {
     //  - r^3 2^88 from R (3 r^2 2^-72), r^2 2^80 (floored, times |r|) and its own floor, 2^-87
     //    off, times Q < 0.168;
     //  - Q at 2^57, its second half at 2^41, each product's scale chosen so that it needs no
-    //    shift: coefficients 2^-58, 2^-50 |r|, 2^-42 and 2^-34 |r| r^2 off, the floors 2^-57,
+    //    shift: coefficients 2^-58, 2^-50 |r| and (2^-42 + 2^-34 |r|) r^2 off, the floors 2^-57,
     //    2^-41 r^2 and 2^-57, below 2^-55.4 in all, times |r^3| < 2^-28.56; the product's floor
     //    2^-81;
     //  - the terms left out, r^7/7! (1 + r) < 2^-78.94.
