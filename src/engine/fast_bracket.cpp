@@ -69,21 +69,33 @@ inline void CopyBits(Extended& to, const Extended& from) {
     std::memcpy(&to, &from, sizeof(Extended));
 }
 
-// ExpOrZero of the exponents of the terms that need it, taken side by side; the others get 0.
-// Exp itself is ExpOrZero to the last bit and flag: below −11400 it gives +0 and raises nothing.
-void PowersWhere(const bool (&needed)[Terms], const Extended (&exponent)[Terms],
-                 Extended (&power)[Terms]) {
-    Extended packed[Terms], values[Terms];
+// ExpOrZero of several sets of exponents, of each set those that are needed, all in one batch so
+// that its lanes are full; the powers not needed get 0. Exp itself is ExpOrZero to the last bit
+// and flag: below −11400 it gives +0 and raises nothing.
+struct PowerSet {
+    const bool* needed;  // nullptr: all of them
+    const Extended* exponent;
+    Extended* power;
+    int count;
+};
+template <int Sets, int Most>
+void PowersWhere(const PowerSet (&sets)[Sets]) {
+    Extended packed[Most], values[Most];
     int count = 0;
-    for (int n = 0; n < Terms; ++n) {
-        if (needed[n]) {
-            CopyBits(packed[count++], exponent[n]);
+    for (const PowerSet& set : sets) {
+        for (int n = 0; n < set.count; ++n) {
+            if (set.needed == nullptr || set.needed[n]) {
+                CopyBits(packed[count++], set.exponent[n]);
+            }
         }
     }
     ExpBatch(packed, values, count);
     static constexpr Extended zero = 0.0L;
-    for (int n = 0, m = 0; n < Terms; ++n) {
-        CopyBits(power[n], needed[n] ? values[m++] : zero);
+    int m = 0;
+    for (const PowerSet& set : sets) {
+        for (int n = 0; n < set.count; ++n) {
+            CopyBits(set.power[n], set.needed == nullptr || set.needed[n] ? values[m++] : zero);
+        }
     }
 }
 
@@ -123,15 +135,17 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
         qNeeds[n] = QNeedsPower(twentyLnX[n]);
     }
     Extended xPow20[Terms], xPow18[Terms], reciprocalTenthKR[Terms + 1];
-    PowersWhere(heightNeeds, twentyLnX, xPow20);
-    PowersWhere(qNeeds, eighteenLnX, xPow18);
     if constexpr (WithRPower) {
-        // Exp is ExpOrZero to the bit, so this is r^−2 as the pair's ExpOrZero gives it.
+        // r^−2 as the pair's ExpOrZero(−2 × Ln r) gives it.
         minusLnTenthKR[Terms] = -2.0L * lnOut[Terms + 1];
-        ExpBatch(minusLnTenthKR, reciprocalTenthKR, Terms + 1);
+    }
+    constexpr int Reciprocals = Terms + (WithRPower ? 1 : 0);
+    PowersWhere<3, 2 * Terms + Reciprocals>(
+        {{heightNeeds, twentyLnX, xPow20, Terms},
+         {qNeeds, eighteenLnX, xPow18, Terms},
+         {nullptr, minusLnTenthKR, reciprocalTenthKR, Reciprocals}});
+    if constexpr (WithRPower) {
         rPowMinus2 = reciprocalTenthKR[Terms];
-    } else {
-        ExpBatch(minusLnTenthKR, reciprocalTenthKR, Terms);
     }
 
     Extended h[Terms], eExponent[Terms], e[Terms], q[Terms];
