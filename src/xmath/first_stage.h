@@ -363,19 +363,22 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
     // off:
     //  - z^2/2 from Z^2: |z| 2^-72 = 2^-81 off;
     //  - z^3 2^85 from Z, z^2 2^78 (floored) and its own floor, 2^-84.6 off, times H < 0.336;
-    //  - H: coefficients 2^-65 and floors 2^-64 off, 2^-61.5 in all, times |z^3| < 2^-26.97;
+    //  - H: 2^-62.1 off (below), times |z^3| < 2^-26.97;
     //  - the terms left out, |z|^9/9 (1 + 2|z|) < 2^-84.1.
     // With the table's 2^-114, ln 2 2^-114 off per unit of |ex| < 2^14.01 and the floors at 2^-113:
     // below 2^-80.8, 2^32.2 units of 2^-113.
     const std::int64_t big_z = Opaque(static_cast<std::int64_t>((z_low >> 42) | (z_high << 22)));
     const I128 square = Imul(big_z, big_z);                                   // z^2 2^142
     const std::int64_t z2 = Opaque(static_cast<std::int64_t>(square >> 64));  // z^2 2^78
-    const std::int64_t z4 = Opaque(MulShift(z2, z2, 58));                     // z^4 2^98
+    const std::int64_t z4 = Opaque(MulShift(z2, z2, 64));                     // z^4 2^92
+    // H's three parts at 2^64, 2^50 and 2^36, so that no product needs a shift: the coefficients
+    // 2^-65, 2^-51, 2^-44 |z| and 2^-37 off, the floors 2^-64, 2^-50 and 2^-36, times 1, z^2 and
+    // z^4; the products' floors 2^-64 each: 2^-62.1 in all.
     const std::int64_t low = Coefficient64(3) - (big_z >> 9);
-    const std::int64_t middle = Coefficient64(5) - MulShift(Coefficient64(6), big_z, 71);
-    const std::int64_t high = Coefficient64(7) - (big_z >> 10);
+    const std::int64_t middle = Reciprocal(5, 50) - MulShift(Reciprocal(6, 43), big_z, 64);
+    const std::int64_t high = Reciprocal(7, 36) - (big_z >> 38);
     const std::int64_t h =
-        Opaque(low + MulShift(Opaque(middle), z2, 78) + MulShift(Opaque(high), z4, 98));  // H 2^64
+        Opaque(low + MulShift(Opaque(middle), z2, 64) + MulShift(Opaque(high), z4, 64));  // H 2^64
     const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));  // z^3 2^85
 
     // ex ln 2 + ln(1/c) + z - z^2/2 + z^3 H at 2^113, ln 2 2^113 below 2^112.5; the table entry
