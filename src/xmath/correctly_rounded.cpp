@@ -326,16 +326,25 @@ template <int N>
     FinishLanes<N>(decided, out, x, result, xmath::SecondStageExp);
 }
 
+// Lanes next to 1 (ex = 0) take LnBesideOne after the others, so that its call does not break
+// the others' overlap; each lane's result is the one LnFirstStageFields gives.
 template <int N>
 [[gnu::noinline]] void LnLanes(const long double* x, long double* result) {
     Fields out[N] = {};
-    bool decided[N];
+    bool decided[N], besideOne[N];
 #pragma GCC unroll 8
     for (int l = 0; l < N; ++l) {
         const Extended in = ToBits(x[l]);
-        decided[l] =
-            InLnFirstStageRange(in) &&
-            LnFirstStageFields(in.significand, static_cast<int>(in.sign_exponent) - kBias, out[l]);
+        const bool inRange = InLnFirstStageRange(in);
+        const int ex = LnExponent(in.significand, static_cast<int>(in.sign_exponent) - kBias);
+        besideOne[l] = inRange && ex == 0;
+        decided[l] = inRange && ex != 0 && LnAwayFromOneFields(in.significand, ex, out[l]);
+    }
+#pragma GCC unroll 8
+    for (int l = 0; l < N; ++l) {
+        if (besideOne[l]) {
+            decided[l] = LnBesideOne(ToBits(x[l]).significand, out[l]);
+        }
     }
     FinishLanes<N>(decided, out, x, result, xmath::SecondStageLn);
 }

@@ -345,12 +345,14 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
 // ln x = ex ln 2 + ln(1/c) + ln(1 + z) with one exact reduction step: x = 2^e y, y = m/2^63, c
 // from y's top 8 bits, ex = e + 1 from y >= sqrt 2 on, so that |ln x| >= 0.3466 when ex != 0;
 // LnBesideOne takes ex = 0.
-[[gnu::always_inline]] inline bool LnFirstStageFields(std::uint64_t m, int e, Fields& out) {
+// The exponent ex of the reduction for x = 2^e m/2^63: 0 for 0.7 < x < 1.42.
+[[gnu::always_inline]] inline int LnExponent(std::uint64_t m, int e) {
+    return e + ((static_cast<unsigned>(m >> 55) & 255u) >= 106 ? 1 : 0);
+}
+
+// LnFirstStageFields for ex != 0.
+[[gnu::always_inline]] inline bool LnAwayFromOneFields(std::uint64_t m, int ex, Fields& out) {
     const unsigned i = static_cast<unsigned>(m >> 55) & 255u;
-    const int ex = e + (i >= 106 ? 1 : 0);
-    if (ex == 0) [[unlikely]] {
-        return LnBesideOne(m, out);
-    }
     const LnStep& step = kLnSteps.step[i];
     // (1 + z) 2^113, exact, and z 2^113 + 2^41 from it, so that Z below is z 2^71 rounded.
     const U128 product = U128{m} * step.multiplier;
@@ -406,6 +408,14 @@ constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
         a_high, a_low,
         (static_cast<unsigned>(s) & 0x8000u) | static_cast<unsigned>(14 - zeros + kBias),
         kLnFirstErrorUnits << zeros, out);
+}
+
+[[gnu::always_inline]] inline bool LnFirstStageFields(std::uint64_t m, int e, Fields& out) {
+    const int ex = LnExponent(m, e);
+    if (ex == 0) [[unlikely]] {
+        return LnBesideOne(m, out);
+    }
+    return LnAwayFromOneFields(m, ex, out);
 }
 
 [[gnu::always_inline]] inline bool LnFirstStage(std::uint64_t m, int e, long double& out) {
