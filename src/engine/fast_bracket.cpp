@@ -109,21 +109,25 @@ namespace {
 // Every term sees the same operations in the same order as alone.
 template <bool WithRPower>
 Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
-    constexpr int Lanes = Terms + 1 + (WithRPower ? 1 : 0);  // the terms, s, and r
+    constexpr int RLane = Terms, Lanes = Terms + (WithRPower ? 1 : 0) + 1;  // the terms, r, s
     Extended lnIn[Lanes], tenthKR[Terms];
     for (int n = 0; n < Terms; ++n) {
         lnIn[n] = c.k[n] * r;
         tenthKR[n] = c.tenthK[n] * r;
     }
-    lnIn[Terms] = (r / c.kB4) * 4.725L;
     if constexpr (WithRPower) {
-        lnIn[Terms + 1] = r;
+        lnIn[RLane] = r;
     }
+    const Extended s = (r / c.kB4) * 4.725L;
+    // Where Ln s certainly lies between the core's cuts, the core term is −0 whatever Ln s is
+    // (FastCore), and Ln s is not needed.
+    const bool coreVanishes = s >= CoreVanishesFromS && s <= CoreVanishesToS;
+    lnIn[Lanes - 1] = s;
     Extended lnOut[Lanes], lnTenthKR[Terms];
-    LnBatch(lnIn, lnOut, Lanes);
+    LnBatch(lnIn, lnOut, coreVanishes ? Lanes - 1 : Lanes);
     LnBatch(tenthKR, lnTenthKR, Terms);
     const Extended* const lnX = lnOut;  // the terms' logarithms come first
-    const Extended core = FastCore(lnOut[Terms]);
+    const Extended core = coreVanishes ? -0.0L : FastCore(lnOut[Lanes - 1]);
 
     Extended twentyLnX[Terms], eighteenLnX[Terms], minusLnTenthKR[Terms + 1];
     bool heightNeeds[Terms], qNeeds[Terms];
@@ -137,7 +141,7 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
     Extended xPow20[Terms], xPow18[Terms], reciprocalTenthKR[Terms + 1];
     if constexpr (WithRPower) {
         // r^−2 as the pair's ExpOrZero(−2 × Ln r) gives it.
-        minusLnTenthKR[Terms] = -2.0L * lnOut[Terms + 1];
+        minusLnTenthKR[Terms] = -2.0L * lnOut[RLane];
     }
     constexpr int Reciprocals = Terms + (WithRPower ? 1 : 0);
     PowersWhere<3, 2 * Terms + Reciprocals>(

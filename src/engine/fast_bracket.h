@@ -30,9 +30,14 @@ inline constexpr Extended ZeroExpBelow = -11500.0L;
 
 /// The thresholds of the bracket's shortcuts; each place that uses one says why the shortcut is
 /// exact on its side. The tests walk across each of them.
-inline constexpr Extended CoreVanishesAboveLnS = 0.6L;        // s^(−s^19) is +0
-inline constexpr Extended CoreFiniteBelowLnS = 590.0L;        // s^19 and s^18 are finite
-inline constexpr Extended SPow18FiniteBelow = 11000.0L;       // 18 Ln s: s^18 is finite
+inline constexpr Extended CoreVanishesAboveLnS = 0.6L;   // s^(−s^19) is +0
+inline constexpr Extended CoreFiniteBelowLnS = 590.0L;   // s^19 and s^18 are finite
+inline constexpr Extended SPow18FiniteBelow = 11000.0L;  // 18 Ln s: s^18 is finite
+// The same cuts for s itself, a little inside them: e^0.6 = 1.82211880039050897…, so from
+// 1.8221188003906 on ln s exceeds 0.6 by 5e−14, far more than Ln's and 0.6L's roundings; ln 1e256
+// = 589.5. Between them FastCore gives −0 whatever Ln s is.
+inline constexpr Extended CoreVanishesFromS = 1.8221188003906L;
+inline constexpr Extended CoreVanishesToS = 1e256L;
 inline constexpr Extended HeightIsTwoAndAHalfBelow = -46.0L;  // 20 Ln x: 2.5 − x^20 is 2.5
 inline constexpr Extended RightTermVanishesBelow = -50.0L;    // 20 Ln x: Q is its left term
 
