@@ -50,12 +50,13 @@ Extended FastCore(Extended lnS) {
 }
 
 Extended FastHeight(Extended twentyLnX) {
-    return HeightFrom(twentyLnX, HeightNeedsPower(twentyLnX) ? ExpOrZero(twentyLnX) : 0.0L);
+    const bool needsPower = HeightNeedsPower(twentyLnX);
+    return HeightFrom(needsPower, needsPower ? ExpOrZero(twentyLnX) : 0.0L);
 }
 
 Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200) {
-    return QFrom(lnX, twentyLnX, left, QNeedsPower(twentyLnX) ? ExpOrZero(18.0L * lnX) : 0.0L,
-                 k200);
+    const bool needsPower = QNeedsPower(twentyLnX);
+    return QFrom(needsPower, lnX, left, needsPower ? ExpOrZero(18.0L * lnX) : 0.0L, k200);
 }
 
 namespace {
@@ -152,16 +153,15 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
         rPowMinus2 = reciprocalTenthKR[Terms];
     }
 
-    Extended h[Terms], eExponent[Terms], e[Terms], q[Terms];
+    // Q needs no E: each term's H, E's exponent and Q in one pass, so that H stays in a register.
+    Extended eExponent[Terms], e[Terms], q[Terms];
     for (int n = 0; n < Terms; ++n) {
-        h[n] = HeightFrom(twentyLnX[n], xPow20[n]);
-        eExponent[n] = (reciprocalTenthKR[n] * h[n]) * lnX[n];
+        const Extended h = HeightFrom(heightNeeds[n], xPow20[n]);
+        eExponent[n] = (reciprocalTenthKR[n] * h) * lnX[n];
+        const Extended left = (1.0L - lnX[n]) * (h * (rPowMinus2 * c.reciprocalTenthK[n]));
+        q[n] = QFrom(qNeeds[n], lnX[n], left, xPow18[n], c.k200[n]);
     }
     ExpBatch(eExponent, e, Terms);
-    for (int n = 0; n < Terms; ++n) {
-        const Extended left = (1.0L - lnX[n]) * (h[n] * (rPowMinus2 * c.reciprocalTenthK[n]));
-        q[n] = QFrom(lnX[n], twentyLnX[n], left, xPow18[n], c.k200[n]);
-    }
     const Extended head = core + e[0] * (-q[0]);
     Extended tail = e[1] * (-q[1]);
     for (std::size_t n = 2; n < 5; ++n) {

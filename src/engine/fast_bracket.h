@@ -59,15 +59,16 @@ inline bool HeightNeedsPower(Extended twentyLnX) {
 inline bool QNeedsPower(Extended twentyLnX) {
     return !(twentyLnX < RightTermVanishesBelow);
 }
-// Inline: called out of line, each call would pass its extended arguments through memory.
-inline Extended HeightFrom(Extended twentyLnX, Extended xPow20) {
+// Inline: called out of line, each call would pass its extended arguments through memory. The
+// first argument is HeightNeedsPower(20 × Ln x), and QNeedsPower(20 × Ln x) below.
+inline Extended HeightFrom(bool heightNeedsPower, Extended xPow20) {
     // x^20 < e^−46 < 2^−66 is less than half a unit in the last place of 2.5, so 2.5 − x^20
     // rounds to 2.5 itself (x^20 itself can only underflow).
-    return HeightNeedsPower(twentyLnX) ? 2.5L - xPow20 : 2.5L;
+    return heightNeedsPower ? 2.5L - xPow20 : 2.5L;
 }
-inline Extended QFrom(Extended lnX, Extended twentyLnX, Extended left, Extended xPow18,
+inline Extended QFrom(bool qNeedsPower, Extended lnX, Extended left, Extended xPow18,
                       Extended k200) {
-    if (!QNeedsPower(twentyLnX)) {
+    if (!qNeedsPower) {
         // With h = 2.5, r^−2 = (k / x)^2 and (0.1 k)^−1 = 10 / k, the right term over the left
         // is 8 x^20 Ln x / (Ln x − 1) < 8 e^−50 < 2^−69: less than half a unit in the last place
         // of the left term, which the difference therefore keeps as it is. x^18 and the product
