@@ -2,8 +2,6 @@
 
 #include "engine/interaction_law.h"
 
-#include <cstring>
-
 namespace kelvarin::law {
 
 GroupConstants MakeGroupConstants(Extended strength, const std::array<Extended, 5>& k,
@@ -63,47 +61,6 @@ namespace {
 
 constexpr int Terms = 5;
 
-// Bits of an extended value, moved as one 16-byte block: through the x87 unit each copy is a
-// load and a store of its own, both slow.
-inline void CopyBits(Extended& to, const Extended& from) {
-    static_assert(sizeof(Extended) == 16);
-    std::memcpy(&to, &from, sizeof(Extended));
-}
-
-// ExpOrZero of several sets of exponents, of each set those that are needed, all in one batch so
-// that its lanes are full; the powers not needed get 0. Exp itself is ExpOrZero to the last bit
-// and flag: below −11400 it gives +0 and raises nothing.
-struct PowerSet {
-    const bool* needed;  // nullptr: all of them
-    const Extended* exponent;
-    Extended* power;
-    int count;
-};
-template <int Sets, int Most>
-void PowersWhere(const PowerSet (&sets)[Sets]) {
-    Extended packed[Most], values[Most];
-    int count = 0;
-    for (const PowerSet& set : sets) {
-        for (int n = 0; n < set.count; ++n) {
-            if (set.needed == nullptr || set.needed[n]) {
-                CopyBits(packed[count++], set.exponent[n]);
-            }
-        }
-    }
-    ExpBatch(packed, values, count);
-    static constexpr Extended zero = 0.0L;
-    int m = 0;
-    for (const PowerSet& set : sets) {
-        for (int n = 0; n < set.count; ++n) {
-            CopyBits(set.power[n], set.needed == nullptr || set.needed[n] ? values[m++] : zero);
-        }
-    }
-}
-
-}  // namespace
-
-namespace {
-
 // The bracket, and with `WithRPower` r^−2 = Exp(−2 × Ln r) too, its logarithm and exponential
 // taken side by side with the terms' own. The five length terms are independent: each step is
 // taken for all five side by side, so the processor overlaps their logarithms and exponentials.
@@ -130,36 +87,45 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
     const Extended* const lnX = lnOut;  // the terms' logarithms come first
     const Extended core = coreVanishes ? -0.0L : FastCore(lnOut[Lanes - 1]);
 
-    Extended twentyLnX[Terms], eighteenLnX[Terms], minusLnTenthKR[Terms + 1];
+    // x^20, x^18 and the reciprocals in one batch, so that its lanes are full: each exponent is
+    // written straight into it where needed, and each power read from where it went. Exp is
+    // ExpOrZero to the last bit and flag: below −11400 it gives +0 and raises nothing.
+    constexpr int MostPowers = 3 * Terms + 1;
+    Extended exponents[MostPowers], powers[MostPowers];
+    int count = 0, at20[Terms], at18[Terms], atReciprocal[Terms];
     bool heightNeeds[Terms], qNeeds[Terms];
     for (int n = 0; n < Terms; ++n) {
-        twentyLnX[n] = 20.0L * lnX[n];
-        eighteenLnX[n] = 18.0L * lnX[n];
-        minusLnTenthKR[n] = -1.0L * lnTenthKR[n];
-        heightNeeds[n] = HeightNeedsPower(twentyLnX[n]);
-        qNeeds[n] = QNeedsPower(twentyLnX[n]);
+        const Extended twentyLnX = 20.0L * lnX[n];
+        heightNeeds[n] = HeightNeedsPower(twentyLnX);
+        qNeeds[n] = QNeedsPower(twentyLnX);
+        at20[n] = count;
+        if (heightNeeds[n]) {
+            exponents[count++] = twentyLnX;
+        }
+        at18[n] = count;
+        if (qNeeds[n]) {
+            exponents[count++] = 18.0L * lnX[n];
+        }
+        atReciprocal[n] = count;
+        exponents[count++] = -1.0L * lnTenthKR[n];
     }
-    Extended xPow20[Terms], xPow18[Terms], reciprocalTenthKR[Terms + 1];
+    const int atRPower = count;
     if constexpr (WithRPower) {
-        // r^−2 as the pair's ExpOrZero(−2 × Ln r) gives it.
-        minusLnTenthKR[Terms] = -2.0L * lnOut[RLane];
+        exponents[count++] = -2.0L * lnOut[RLane];  // r^−2 as ExpOrZero(−2 × Ln r) gives it
     }
-    constexpr int Reciprocals = Terms + (WithRPower ? 1 : 0);
-    PowersWhere<3, 2 * Terms + Reciprocals>(
-        {{heightNeeds, twentyLnX, xPow20, Terms},
-         {qNeeds, eighteenLnX, xPow18, Terms},
-         {nullptr, minusLnTenthKR, reciprocalTenthKR, Reciprocals}});
+    ExpBatch(exponents, powers, count);
     if constexpr (WithRPower) {
-        rPowMinus2 = reciprocalTenthKR[Terms];
+        rPowMinus2 = powers[atRPower];
     }
 
     // Q needs no E: each term's H, E's exponent and Q in one pass, so that H stays in a register.
+    // A power not needed is not read (its place may hold the next one).
     Extended eExponent[Terms], e[Terms], q[Terms];
     for (int n = 0; n < Terms; ++n) {
-        const Extended h = HeightFrom(heightNeeds[n], xPow20[n]);
-        eExponent[n] = (reciprocalTenthKR[n] * h) * lnX[n];
+        const Extended h = HeightFrom(heightNeeds[n], heightNeeds[n] ? powers[at20[n]] : 0.0L);
+        eExponent[n] = (powers[atReciprocal[n]] * h) * lnX[n];
         const Extended left = (1.0L - lnX[n]) * (h * (rPowMinus2 * c.reciprocalTenthK[n]));
-        q[n] = QFrom(qNeeds[n], lnX[n], left, xPow18[n], c.k200[n]);
+        q[n] = QFrom(qNeeds[n], lnX[n], left, qNeeds[n] ? powers[at18[n]] : 0.0L, c.k200[n]);
     }
     ExpBatch(eExponent, e, Terms);
     const Extended head = core + e[0] * (-q[0]);
