@@ -59,20 +59,20 @@ int main() {
         "// Fixed-point entries are {high, low} 64-bit halves of 128-bit two's complement.\n\n");
 
     std::printf("// ln 2 * 2^128 and ln 2 * 2^113.\n");
-    std::printf("constexpr Word128 kLn2Q128 = %s;\n", Fixed128(ln2, 128).c_str());
-    std::printf("constexpr Word128 kLn2Q113 = %s;\n", Fixed128(ln2, 113).c_str());
+    std::printf("inline constexpr Word128 kLn2Q128 = %s;\n", Fixed128(ln2, 128).c_str());
+    std::printf("inline constexpr Word128 kLn2Q113 = %s;\n", Fixed128(ln2, 113).c_str());
     mpfr_ui_div(v, 4096, ln2, MPFR_RNDN);
     std::printf("// 4096 / ln 2 * 2^50.\n");
-    std::printf("constexpr std::uint64_t kExpInvStepQ50 = 0x%016llxULL;\n\n",
+    std::printf("inline constexpr std::uint64_t kExpInvStepQ50 = 0x%016llxULL;\n\n",
                 static_cast<unsigned long long>(Fixed64(v, 50)));
 
     // The first stage of e^x: k = round(x 256/ln 2), r = x - k ln 2/256, e^x = 2^q 2^(j/256) e^r.
     // 2^(j/256) is taken as a 64-bit T_j, and the small ln(2^(j/256)/T_j) goes into r.
     mpfr_ui_div(v, 256, ln2, MPFR_RNDN);
     std::printf("// 256 / ln 2 * 2^54 and ln 2 / 256 * 2^112.\n");
-    std::printf("constexpr std::uint64_t kExpInv256Q54 = 0x%016llxULL;\n",
+    std::printf("inline constexpr std::uint64_t kExpInv256Q54 = 0x%016llxULL;\n",
                 static_cast<unsigned long long>(Fixed64(v, 54)));
-    std::printf("constexpr Word128 kLn2Over256Q112 = %s;\n", Fixed128(ln2, 104).c_str());
+    std::printf("inline constexpr Word128 kLn2Over256Q112 = %s;\n", Fixed128(ln2, 104).c_str());
     std::printf("// T_j = round(2^(j/256) * 2^63) and (j ln 2/256 - ln(T_j/2^63)) * 2^112.\n");
     std::uint64_t exp_mul[256];
     long exp_log[256];
@@ -96,27 +96,27 @@ int main() {
         }
         mpfr_clear(t);
     }
-    std::printf("constexpr std::uint64_t kExp256Mul[256] = {\n");
+    std::printf("inline constexpr std::uint64_t kExp256Mul[256] = {\n");
     for (int j = 0; j < 256; ++j) {
         std::printf("%s0x%016llxULL,%s", j % 3 == 0 ? "    " : " ",
                     static_cast<unsigned long long>(exp_mul[j]),
                     j % 3 == 2 || j == 255 ? "\n" : "");
     }
-    std::printf("};\nconstexpr std::int64_t kExp256Log[256] = {\n");
+    std::printf("};\ninline constexpr std::int64_t kExp256Log[256] = {\n");
     for (int j = 0; j < 256; ++j) {
         std::printf("%s%ld,%s", j % 5 == 0 ? "    " : " ", exp_log[j],
                     j % 5 == 4 || j == 255 ? "\n" : "");
     }
     std::printf("};\n\n");
 
-    std::printf("// 2^(j/64) * 2^127.\nconstexpr Word128 kExpCoarse[64] = {\n");
+    std::printf("// 2^(j/64) * 2^127.\ninline constexpr Word128 kExpCoarse[64] = {\n");
     for (int j = 0; j < 64; ++j) {
         mpfr_set_si(v, j, MPFR_RNDN);
         mpfr_div_ui(v, v, 64, MPFR_RNDN);
         mpfr_exp2(v, v, MPFR_RNDN);
         std::printf("    %s,\n", Fixed128(v, 127).c_str());
     }
-    std::printf("};\n\n// 2^(j/4096) * 2^127.\nconstexpr Word128 kExpFine[64] = {\n");
+    std::printf("};\n\n// 2^(j/4096) * 2^127.\ninline constexpr Word128 kExpFine[64] = {\n");
     for (int j = 0; j < 64; ++j) {
         mpfr_set_si(v, j, MPFR_RNDN);
         mpfr_div_ui(v, v, 4096, MPFR_RNDN);
@@ -130,7 +130,7 @@ int main() {
     // on the exponent takes a 1 and the table ln 2 less.
     std::printf("// First stage of the logarithm: multiplier C/2^16 and -ln(C/2^16) * 2^113\n");
     std::printf("// (less ln 2 * 2^113 from index %d on).\n", 106);
-    std::printf("constexpr std::uint16_t kLn256Mul[256] = {\n");
+    std::printf("inline constexpr std::uint16_t kLn256Mul[256] = {\n");
     long one_step[256];
     for (int i = 0; i < 256; ++i) {
         const long den = 512 + 2 * i + 1;
@@ -138,7 +138,7 @@ int main() {
         std::printf("%s%ld,%s", i % 12 == 0 ? "    " : " ", one_step[i],
                     i % 12 == 11 || i == 255 ? "\n" : "");
     }
-    std::printf("};\nconstexpr Word128 kLn256Log[256] = {\n");
+    std::printf("};\ninline constexpr Word128 kLn256Log[256] = {\n");
     for (int i = 0; i < 256; ++i) {
         mpfr_set_si(v, one_step[i], MPFR_RNDN);
         mpfr_div_2ui(v, v, i >= 106 ? 15 : 16, MPFR_RNDN);  // 2c from index 106 on
@@ -153,7 +153,7 @@ int main() {
     // the 1, so that the table value -ln(2c) stays small. i = 0 and i = 127 use 1 and 1/2 exactly.
     std::printf("// First reduction of the logarithm: multiplier C/1024 and -ln(C/1024) * 2^127\n");
     std::printf("// (less ln 2 * 2^127 from index %d on).\n", 53);
-    std::printf("constexpr std::uint16_t kLnCoarseMul[128] = {\n");
+    std::printf("inline constexpr std::uint16_t kLnCoarseMul[128] = {\n");
     long coarse[128];
     for (int i = 0; i < 128; ++i) {
         if (i == 0) {
@@ -167,7 +167,7 @@ int main() {
         }
         std::printf("%s%ld,%s", i % 12 == 0 ? "    " : " ", coarse[i], i % 12 == 11 ? "\n" : "");
     }
-    std::printf("\n};\nconstexpr Word128 kLnCoarseLog[128] = {\n");
+    std::printf("\n};\ninline constexpr Word128 kLnCoarseLog[128] = {\n");
     for (int i = 0; i < 128; ++i) {
         mpfr_set_si(v, coarse[i], MPFR_RNDN);
         mpfr_div_2ui(v, v, i >= 53 ? 9 : 10, MPFR_RNDN);  // 2c from index 53 on
@@ -181,7 +181,7 @@ int main() {
     // k = round(z * 2^14) in [-128, 128], lands within 2^-14.9 of 1.
     std::printf("// Second reduction of the logarithm, index k + 128 for k = round(z * 2^14):\n");
     std::printf("// multiplier C/2^18 and -ln(C/2^18) * 2^127.\n");
-    std::printf("constexpr std::uint32_t kLnFineMul[257] = {\n");
+    std::printf("inline constexpr std::uint32_t kLnFineMul[257] = {\n");
     long fine[257];
     for (int k = -128; k <= 128; ++k) {
         const long den = 16384 + k;
@@ -189,7 +189,7 @@ int main() {
         std::printf("%s%ld,%s", (k + 128) % 8 == 0 ? "    " : " ", fine[k + 128],
                     (k + 128) % 8 == 7 ? "\n" : "");
     }
-    std::printf("\n};\nconstexpr Word128 kLnFineLog[257] = {\n");
+    std::printf("\n};\ninline constexpr Word128 kLnFineLog[257] = {\n");
     for (int k = 0; k < 257; ++k) {
         mpfr_set_si(v, fine[k], MPFR_RNDN);
         mpfr_div_2ui(v, v, 18, MPFR_RNDN);

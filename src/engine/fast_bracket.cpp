@@ -33,109 +33,117 @@ Extended FastCore(Extended lnS) {
         // finite. The product is then a zero whose sign the other factor's sign decides.
         return 0.0L * (logFactor * -9.45L);
     }
-    const Extended sPow19 = ExpOrZero(19.0L * lnS);
+    // s^19 and s^18 side by side (Exp is ExpOrZero to the bit); the written law takes s^18 in
+    // every case, so it raises no flag here that the written law does not.
+    const Extended exponents[2] = {19.0L * lnS, 18.0L * lnS};
+    Extended powers[2];
+    ExpBatch(exponents, powers, 2);
+    const Extended sPow19 = powers[0];
     const Extended outer = ExpOrZero(-sPow19 * lnS);
     if (outer == 0 && lnS > 0 && 18.0L * lnS < SPow18FiniteBelow) {
         return outer * (logFactor * -9.45L);  // s^18 finite and positive, as above
     }
-    const Extended sPow18 = ExpOrZero(18.0L * lnS);
+    const Extended sPow18 = powers[1];
     return outer * (logFactor * (sPow18 * -9.45L));
 }
 
-Extended HeightFrom(Extended twentyLnX, Extended xPow20) {
-    // x^20 < e^−46 < 2^−66 is less than half a unit in the last place of 2.5, so 2.5 − x^20
-    // rounds to 2.5 itself (x^20 itself can only underflow).
-    return HeightNeedsPower(twentyLnX) ? 2.5L - xPow20 : 2.5L;
-}
-
 Extended FastHeight(Extended twentyLnX) {
-    return HeightFrom(twentyLnX, HeightNeedsPower(twentyLnX) ? ExpOrZero(twentyLnX) : 0.0L);
-}
-
-Extended QFrom(Extended lnX, Extended twentyLnX, Extended left, Extended xPow18, Extended k200) {
-    if (!QNeedsPower(twentyLnX)) {
-        // With h = 2.5, r^−2 = (k / x)^2 and (0.1 k)^−1 = 10 / k, the right term over the left
-        // is 8 x^20 Ln x / (Ln x − 1) < 8 e^−50 < 2^−69: less than half a unit in the last place
-        // of the left term, which the difference therefore keeps as it is. x^18 and the product
-        // can only underflow.
-        return left;
-    }
-    return left - lnX * (xPow18 * k200);
+    const bool needsPower = HeightNeedsPower(twentyLnX);
+    return HeightFrom(needsPower, needsPower ? ExpOrZero(twentyLnX) : 0.0L);
 }
 
 Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200) {
-    return QFrom(lnX, twentyLnX, left, QNeedsPower(twentyLnX) ? ExpOrZero(18.0L * lnX) : 0.0L,
-                 k200);
+    const bool needsPower = QNeedsPower(twentyLnX);
+    return QFrom(needsPower, lnX, left, needsPower ? ExpOrZero(18.0L * lnX) : 0.0L, k200);
 }
 
 namespace {
 
 constexpr int Terms = 5;
 
-// ExpOrZero of the exponents of the terms that need it, taken side by side; the others get 0.
-void PowersWhere(const bool (&needed)[Terms], const Extended (&exponent)[Terms],
-                 Extended (&power)[Terms]) {
-    Extended packed[Terms] = {}, values[Terms];
-    int count = 0;
+// The bracket, and with `WithRPower` r^−2 = Exp(−2 × Ln r) too, its logarithm and exponential
+// taken side by side with the terms' own. The five length terms are independent: each step is
+// taken for all five side by side, so the processor overlaps their logarithms and exponentials.
+// Every term sees the same operations in the same order as alone.
+template <bool WithRPower>
+Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
+    constexpr int RLane = Terms, Lanes = Terms + (WithRPower ? 1 : 0) + 1;  // the terms, r, s
+    Extended lnIn[Lanes], tenthKR[Terms];
     for (int n = 0; n < Terms; ++n) {
-        if (needed[n] && !(exponent[n] < ZeroExpBelow)) {
-            packed[count++] = exponent[n];
-        }
-    }
-    ExpBatch(packed, values, count);
-    for (int n = 0, m = 0; n < Terms; ++n) {
-        power[n] = needed[n] && !(exponent[n] < ZeroExpBelow) ? values[m++] : 0.0L;
-    }
-}
-
-constexpr bool AllTerms[Terms] = {true, true, true, true, true};
-
-}  // namespace
-
-// The five length terms are independent: each step is taken for all five side by side, so the
-// processor overlaps their logarithms and exponentials. Every term sees the same operations in
-// the same order as alone.
-Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
-    const Extended core = FastCore(Ln((r / c.kB4) * 4.725L));
-    Extended x[Terms], tenthKR[Terms];
-    for (int n = 0; n < Terms; ++n) {
-        x[n] = c.k[n] * r;
+        lnIn[n] = c.k[n] * r;
         tenthKR[n] = c.tenthK[n] * r;
     }
-    Extended lnX[Terms], lnTenthKR[Terms];
-    LnBatch(x, lnX, Terms);
+    if constexpr (WithRPower) {
+        lnIn[RLane] = r;
+    }
+    const Extended s = (r / c.kB4) * 4.725L;
+    // Where Ln s certainly lies between the core's cuts, the core term is −0 whatever Ln s is
+    // (FastCore), and Ln s is not needed.
+    const bool coreVanishes = s >= CoreVanishesFromS && s <= CoreVanishesToS;
+    lnIn[Lanes - 1] = s;
+    Extended lnOut[Lanes], lnTenthKR[Terms];
+    LnBatch(lnIn, lnOut, coreVanishes ? Lanes - 1 : Lanes);
     LnBatch(tenthKR, lnTenthKR, Terms);
+    const Extended* const lnX = lnOut;  // the terms' logarithms come first
+    const Extended core = coreVanishes ? -0.0L : FastCore(lnOut[Lanes - 1]);
 
-    Extended twentyLnX[Terms], eighteenLnX[Terms], minusLnTenthKR[Terms];
+    // x^20, x^18 and the reciprocals in one batch, so that its lanes are full: each exponent is
+    // written straight into it where needed, and each power read from where it went. Exp is
+    // ExpOrZero to the last bit and flag: below −11400 it gives +0 and raises nothing.
+    constexpr int MostPowers = 3 * Terms + 1;
+    Extended exponents[MostPowers], powers[MostPowers];
+    int count = 0, at20[Terms], at18[Terms], atReciprocal[Terms];
     bool heightNeeds[Terms], qNeeds[Terms];
     for (int n = 0; n < Terms; ++n) {
-        twentyLnX[n] = 20.0L * lnX[n];
-        eighteenLnX[n] = 18.0L * lnX[n];
-        minusLnTenthKR[n] = -1.0L * lnTenthKR[n];
-        heightNeeds[n] = HeightNeedsPower(twentyLnX[n]);
-        qNeeds[n] = QNeedsPower(twentyLnX[n]);
+        const Extended twentyLnX = 20.0L * lnX[n];
+        heightNeeds[n] = HeightNeedsPower(twentyLnX);
+        qNeeds[n] = QNeedsPower(twentyLnX);
+        at20[n] = count;
+        if (heightNeeds[n]) {
+            exponents[count++] = twentyLnX;
+        }
+        at18[n] = count;
+        if (qNeeds[n]) {
+            exponents[count++] = 18.0L * lnX[n];
+        }
+        atReciprocal[n] = count;
+        exponents[count++] = -1.0L * lnTenthKR[n];
     }
-    Extended xPow20[Terms], xPow18[Terms], reciprocalTenthKR[Terms];
-    PowersWhere(heightNeeds, twentyLnX, xPow20);
-    PowersWhere(qNeeds, eighteenLnX, xPow18);
-    PowersWhere(AllTerms, minusLnTenthKR, reciprocalTenthKR);
+    const int atRPower = count;
+    if constexpr (WithRPower) {
+        exponents[count++] = -2.0L * lnOut[RLane];  // r^−2 as ExpOrZero(−2 × Ln r) gives it
+    }
+    ExpBatch(exponents, powers, count);
+    if constexpr (WithRPower) {
+        rPowMinus2 = powers[atRPower];
+    }
 
-    Extended h[Terms], eExponent[Terms], e[Terms], q[Terms];
+    // Q needs no E: each term's H, E's exponent and Q in one pass, so that H stays in a register.
+    // A power not needed is not read (its place may hold the next one).
+    Extended eExponent[Terms], e[Terms], q[Terms];
     for (int n = 0; n < Terms; ++n) {
-        h[n] = HeightFrom(twentyLnX[n], xPow20[n]);
-        eExponent[n] = (reciprocalTenthKR[n] * h[n]) * lnX[n];
+        const Extended h = HeightFrom(heightNeeds[n], heightNeeds[n] ? powers[at20[n]] : 0.0L);
+        eExponent[n] = (powers[atReciprocal[n]] * h) * lnX[n];
+        const Extended left = (1.0L - lnX[n]) * (h * (rPowMinus2 * c.reciprocalTenthK[n]));
+        q[n] = QFrom(qNeeds[n], lnX[n], left, qNeeds[n] ? powers[at18[n]] : 0.0L, c.k200[n]);
     }
-    PowersWhere(AllTerms, eExponent, e);
-    for (int n = 0; n < Terms; ++n) {
-        const Extended left = (1.0L - lnX[n]) * (h[n] * (rPowMinus2 * c.reciprocalTenthK[n]));
-        q[n] = QFrom(lnX[n], twentyLnX[n], left, xPow18[n], c.k200[n]);
-    }
+    ExpBatch(eExponent, e, Terms);
     const Extended head = core + e[0] * (-q[0]);
     Extended tail = e[1] * (-q[1]);
     for (std::size_t n = 2; n < 5; ++n) {
         tail = tail - e[n] * q[n];
     }
     return head + tail;
+}
+
+}  // namespace
+
+Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
+    return Bracket<false>(r, rPowMinus2, c);
+}
+
+Extended FastBracketAndRPower(Extended r, const GroupConstants& c, Extended& rPowMinus2) {
+    return Bracket<true>(r, rPowMinus2, c);
 }
 
 }  // namespace kelvarin::law

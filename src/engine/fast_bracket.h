@@ -30,9 +30,14 @@ inline constexpr Extended ZeroExpBelow = -11500.0L;
 
 /// The thresholds of the bracket's shortcuts; each place that uses one says why the shortcut is
 /// exact on its side. The tests walk across each of them.
-inline constexpr Extended CoreVanishesAboveLnS = 0.6L;        // s^(−s^19) is +0
-inline constexpr Extended CoreFiniteBelowLnS = 590.0L;        // s^19 and s^18 are finite
-inline constexpr Extended SPow18FiniteBelow = 11000.0L;       // 18 Ln s: s^18 is finite
+inline constexpr Extended CoreVanishesAboveLnS = 0.6L;   // s^(−s^19) is +0
+inline constexpr Extended CoreFiniteBelowLnS = 590.0L;   // s^19 and s^18 are finite
+inline constexpr Extended SPow18FiniteBelow = 11000.0L;  // 18 Ln s: s^18 is finite
+// The same cuts for s itself, a little inside them: e^0.6 = 1.82211880039050897…, so from
+// 1.8221188003906 on ln s exceeds 0.6 by 5e−14, far more than Ln's and 0.6L's roundings; ln 1e256
+// = 589.5. Between them FastCore gives −0 whatever Ln s is.
+inline constexpr Extended CoreVanishesFromS = 1.8221188003906L;
+inline constexpr Extended CoreVanishesToS = 1e256L;
 inline constexpr Extended HeightIsTwoAndAHalfBelow = -46.0L;  // 20 Ln x: 2.5 − x^20 is 2.5
 inline constexpr Extended RightTermVanishesBelow = -50.0L;    // 20 Ln x: Q is its left term
 
@@ -54,11 +59,31 @@ inline bool HeightNeedsPower(Extended twentyLnX) {
 inline bool QNeedsPower(Extended twentyLnX) {
     return !(twentyLnX < RightTermVanishesBelow);
 }
-Extended HeightFrom(Extended twentyLnX, Extended xPow20);
-Extended QFrom(Extended lnX, Extended twentyLnX, Extended left, Extended xPow18, Extended k200);
+// Inline: called out of line, each call would pass its extended arguments through memory. The
+// first argument is HeightNeedsPower(20 × Ln x), and QNeedsPower(20 × Ln x) below.
+inline Extended HeightFrom(bool heightNeedsPower, Extended xPow20) {
+    // x^20 < e^−46 < 2^−66 is less than half a unit in the last place of 2.5, so 2.5 − x^20
+    // rounds to 2.5 itself (x^20 itself can only underflow).
+    return heightNeedsPower ? 2.5L - xPow20 : 2.5L;
+}
+inline Extended QFrom(bool qNeedsPower, Extended lnX, Extended left, Extended xPow18,
+                      Extended k200) {
+    if (!qNeedsPower) {
+        // With h = 2.5, r^−2 = (k / x)^2 and (0.1 k)^−1 = 10 / k, the right term over the left
+        // is 8 x^20 Ln x / (Ln x − 1) < 8 e^−50 < 2^−69: less than half a unit in the last place
+        // of the left term, which the difference therefore keeps as it is. x^18 and the product
+        // can only underflow.
+        return left;
+    }
+    return left - lnX * (xPow18 * k200);
+}
 
 /// The bracket of one pair at distance r, given r^−2, with the source group's constants; bit for
 /// bit law::PairBracket's value, and it raises an error flag whenever that one does.
 Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c);
+
+/// FastBracket together with r^−2 = ExpOrZero(−2 × Ln r), which it sets, so that their logarithm
+/// and exponential are taken side by side with the bracket's own.
+Extended FastBracketAndRPower(Extended r, const GroupConstants& c, Extended& rPowMinus2);
 
 }  // namespace kelvarin::law

@@ -16,7 +16,6 @@
 
 namespace kelvarin {
 
-using law::ExpOrZero;
 using law::FastBracket;
 using law::GroupConstants;
 
@@ -138,9 +137,9 @@ void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
                 const Extended dy = s.Y[i] - s.Y[j];
                 const Extended dz = s.Z[i] - s.Z[j];
                 const Extended r = law::Distance(dx, dy, dz);
-                const Extended rPowMinus2 = ExpOrZero(-2.0L * Ln(r));
                 const GroupConstants& sourceJ = w.groups[static_cast<std::size_t>(gj - 1)];
-                const Extended onI = FastBracket(r, rPowMinus2, sourceJ);
+                Extended rPowMinus2;  // ExpOrZero(−2 × Ln r)
+                const Extended onI = law::FastBracketAndRPower(r, sourceJ, rPowMinus2);
                 Workspace::PairTerms& terms = w.pairs[Workspace::At(i, j)];
                 terms.onLower = {law::PairTerm(dx, r, sourceJ.strength, onI),
                                  law::PairTerm(dy, r, sourceJ.strength, onI),

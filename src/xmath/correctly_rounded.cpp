@@ -1,6 +1,7 @@
 #include "xmath/correctly_rounded.h"
 
 #include "xmath/extended_bits.h"
+#include "xmath/first_stage.h"
 #include "xmath/stages.h"
 
 #include <gmp.h>
@@ -16,22 +17,7 @@
 namespace kelvarin {
 namespace {
 
-using U128 = unsigned __int128;
-using I128 = __int128;
-
-struct Word128 {
-    std::uint64_t hi;
-    std::uint64_t lo;
-};
-
-#include "xmath/xmath_tables.inc"
-
-constexpr U128 Get(const Word128& w) {
-    return (U128{w.hi} << 64) | w.lo;
-}
-constexpr I128 GetSigned(const Word128& w) {
-    return static_cast<I128>(Get(w));
-}
+using namespace xmath::first_stage;
 
 std::atomic<std::uint64_t> slow_path_calls{0};
 std::atomic<std::uint64_t> second_stage_calls{0};
@@ -41,23 +27,9 @@ std::atomic<std::uint64_t> second_stage_calls{0};
 // so the exact path runs for about one argument in 2^35. The rest of ln x has its own bound.
 constexpr std::uint64_t kErrorUnits = std::uint64_t{1} << 28;
 
-constexpr unsigned kExponentMask = 0x7FFF;
-constexpr int kBias = 16383;
-constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 
-using Extended = xmath::ExtendedBits;
 using xmath::ToBits;
-
-// One 16-byte store that the 10-byte load can forward from; two narrower stores would stall it.
-inline long double Encode(unsigned sign_exponent, std::uint64_t significand) {
-    const __m128i bits = _mm_set_epi64x(static_cast<long long>(sign_exponent & 0xFFFFu),
-                                        static_cast<long long>(significand));
-    long double x;
-    static_assert(sizeof x == sizeof bits);
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 // The flags come from real x87 operations on volatile operands, so that no constant folding can
 // drop them.
@@ -109,10 +81,6 @@ inline U128 MulU127(U128 a, U128 b) {
                      static_cast<std::uint64_t>(ll >> 64);
     const U128 hi = hh + (hl >> 64) + (lh >> 64) + (mid >> 64);
     return (hi << 1) | (static_cast<std::uint64_t>(mid) >> 63);
-}
-
-inline I128 Imul(std::int64_t a, std::int64_t b) {
-    return I128{a} * b;
 }
 
 // About a * b / 2^128, at most 3 below: the low halves' product is left out.
@@ -281,14 +249,6 @@ long double ExactLn(std::uint64_t significand, int e) {
 // ---- Polynomial coefficients ------------------------------------------------------------------
 
 constexpr I128 kOneQ127Half = I128{1} << 126;
-constexpr std::int64_t Coefficient65(std::int64_t n) {
-    return static_cast<std::int64_t>(((U128{1} << 65) + static_cast<U128>(n / 2)) /
-                                     static_cast<U128>(n));
-}
-constexpr std::int64_t Coefficient64(std::int64_t n) {
-    return static_cast<std::int64_t>(((U128{1} << 64) + static_cast<U128>(n / 2)) /
-                                     static_cast<U128>(n));
-}
 constexpr I128 InverseQ127(std::uint64_t n) {
     return static_cast<I128>(((U128{1} << 127) + n / 2) / n);
 }
@@ -314,240 +274,6 @@ bool LnNearOne(I128 z91, long double& result) {
     const int more = CountLeadingZeros(a);
     a <<= more;
     return RoundFixed(a, 37 - zeros - more, negative, kErrorUnits, result);
-}
-
-// ---- First stage ------------------------------------------------------------------------------
-// About 2^-78 instead of 2^-103, with single 64-bit multiplications, bigger tables and one
-// reduction step for ln x away from 1, so that each step waits on fewer before it: it decides the
-// rounding of all but about one result in 2^13 (e^x) to 2^16 (ln x) and hands the rest to the
-// 128-bit stage below.
-
-// v as an arbitrary 64-bit number: taken from the top of a 128-bit value, it would otherwise be
-// multiplied as a 128-bit one, with three multiplications instead of one.
-[[gnu::always_inline]] inline std::int64_t Opaque(std::int64_t v) {
-    asm("" : "+r"(v));
-    return v;
-}
-
-// a * b / 2^shift rounded down, for a product that fits 64 bits after the shift.
-[[gnu::always_inline]] inline std::int64_t MulShift(std::int64_t a, std::int64_t b, int shift) {
-    return static_cast<std::int64_t>(Imul(a, b) >> shift);
-}
-
-// k c for a 128-bit constant c = high 2^64 + low and |k high| < 2^63: the low half taken as a
-// signed number (and high one more when it is negative), so that both products are single
-// signed multiplications, exactly.
-[[gnu::always_inline]] inline I128 MulSmall(std::int64_t k, const Word128& c) {
-    const std::int64_t low = static_cast<std::int64_t>(c.lo);
-    const std::int64_t high = static_cast<std::int64_t>(c.hi) + (low < 0 ? 1 : 0);
-    return (I128{k * high} << 64) + Imul(k, low);
-}
-
-// a << shift for shift < 64, with single-register shifts: the double-register shift by a variable
-// count is several times slower, and the generic 128-bit shift adds a test for 64 and more.
-[[gnu::always_inline]] inline U128 ShiftLeftBelow64(U128 a, int shift) {
-    const std::uint64_t hi = static_cast<std::uint64_t>(a >> 64);
-    const std::uint64_t lo = static_cast<std::uint64_t>(a);
-    return (U128{(hi << shift) | ((lo >> 1) >> (63 - shift))} << 64) | (lo << shift);
-}
-
-// An extended number by its two fields, kept in integer registers until it is stored.
-struct Fields {
-    unsigned sign_field;
-    std::uint64_t significand;
-};
-
-// Rounds a 2^(binade - 127), a in [2^127, 2^128) and within error units of the exact magnitude, to
-// the nearest extended number of exponent field `field` in [1, 0x7FFD] (or the next one up when
-// the rounding carries). False when a midpoint lies within the error.
-[[gnu::always_inline]] inline bool RoundNormalFields(U128 a, unsigned sign_field,
-                                                     std::uint64_t error, Fields& out) {
-    std::uint64_t significand = static_cast<std::uint64_t>(a >> 64);
-    // The dropped bits less the midpoint, as a signed number: one comparison tests both sides.
-    const std::int64_t beyond =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(a) ^ kIntegerBit);
-    if (static_cast<std::uint64_t>(beyond) + error <= 2 * error) {
-        return false;
-    }
-    significand += beyond > 0 ? 1 : 0;
-    if (significand == 0) [[unlikely]] {
-        significand = kIntegerBit;
-        ++sign_field;
-    }
-    out = {sign_field, significand};
-    return true;
-}
-
-// 2^-49 <= |x| < 2^14, a normal number. Nearer 0 or further out the second stage takes over.
-[[gnu::always_inline]] inline bool InExpFirstStageRange(const Extended& in, int e) {
-    return static_cast<unsigned>(e + 49) <= 62u && (in.significand & kIntegerBit) != 0;
-}
-
-// Error of the first stage's e^x in units of 2^-127 of the normalised significand (derived below).
-constexpr std::uint64_t kExpFirstErrorUnits = std::uint64_t{1} << 51;
-
-// e^x = 2^q 2^(j/256) e^r, k = 256 q + j = round(x 256/ln 2), |r| <= (1/2 + 2^-38) ln 2/256,
-// and 2^(j/256) = T_j e^D_j with T_j of 64 bits and |D_j| < 2^-64. False for results outside the
-// normal range, and when the rounding is open.
-[[gnu::always_inline]] inline bool ExpFirstStageFields(std::uint64_t m, int e, bool negative,
-                                                       Fields& out) {
-    const std::int64_t sign64 = -static_cast<std::int64_t>(negative);
-    // k from x 2^49 (below 2^63 in magnitude; the dropped bits move k's rounding, not r's
-    // exactness) times 256/ln 2 2^54, of which the low half is left out.
-    const std::int64_t scaled = (static_cast<std::int64_t>(m >> (14 - e)) ^ sign64) - sign64;
-    const std::int64_t k_scaled = static_cast<std::int64_t>(Imul(scaled, kExpInv256Q54) >> 64);
-    const std::int64_t k = (k_scaled + (std::int64_t{1} << 38)) >> 39;  // |k| < 2^22.53
-    // x 2^112 = m 2^(e + 49), the shift 0 to 62 written out so that it needs no test for 64.
-    const int shift = e + 49;
-    const U128 magnitude = (U128{(m >> 1) >> (63 - shift)} << 64) | (m << shift);
-    const U128 sign128 = -static_cast<U128>(negative);
-    const I128 x112 = static_cast<I128>((magnitude ^ sign128) - sign128);
-    // r at 2^112, ln 2/256 2^112 (below 2^103.5) 2^-113 off per unit of |k|: 2^-90.5.
-    const I128 r = x112 - MulSmall(k, kLn2Over256Q112);
-
-    // e^(r + D_j) - 1 = r + r^2/2 + r^3 Q(r) + D_j (1 + r), Q = 1/6 + r/24 + r^2/120 + r^3/720,
-    // |r| < 2^-9.52, in 64-bit steps from R = r 2^72 rounded (2^-73 off) but for the exact linear
-    // terms, D_j's table value 2^-113 off, the table load kept out of the way to r:
-    //  - r^2/2 from R^2: |r| 2^-73 = 2^-82.52 off;
-    //  - r^3 2^88 from R, r^2 2^80 (floored) and its own floor, 2^-87.7 off, times Q < 0.168;
-    //  - Q: coefficients 2^-66 and floors 2^-65 off, 2^-62.6 in all, times |r^3| < 2^-28.56;
-    //  - the terms left out, r^7/7! (1 + r) < 2^-78.94, and D_j (r^2/2 + ...) + D_j^2/2 < 2^-84;
-    // With r's 2^-90.5 and the floors at 2^-112, below 2^-78.75.
-    const std::int64_t big_r = Opaque(static_cast<std::int64_t>((r + (I128{1} << 39)) >> 40));
-    const I128 square = Imul(big_r, big_r);                                   // r^2 2^144
-    const std::int64_t r2 = Opaque(static_cast<std::int64_t>(square >> 64));  // r^2 2^80
-    const std::int64_t low = Coefficient65(6) + MulShift(Coefficient65(24), big_r, 72);
-    const std::int64_t high = Coefficient65(120) + MulShift(Coefficient65(720), big_r, 72);
-    const std::int64_t q = Opaque(low + MulShift(Opaque(high), r2, 80));  // Q 2^65
-    const std::int64_t r3 = Opaque(MulShift(r2, big_r, 64));              // r^3 2^88
-    const unsigned j = static_cast<unsigned>(k) & 255u;
-    const std::int64_t d = kExp256Log[j];  // D_j 2^112, below 2^48
-    const I128 p = r + (square >> 33) + (Imul(r3, q) >> 41) + d + (Imul(d, big_r) >> 72);
-
-    // T_j (1 + p) 2^126 from 1 + p at 2^127, at most 1 below: T_j < 2, so the error is below
-    // 2 2^-78.75 2^126 + 1 < 2^48.3 units, 2^50.3 after normalising.
-    const U128 one_plus_p = (U128{1} << 127) + (static_cast<U128>(p) << 15);
-    const std::uint64_t t = kExp256Mul[j];
-    U128 a = U128{t} * static_cast<std::uint64_t>(one_plus_p >> 64) +
-             ((U128{t} * static_cast<std::uint64_t>(one_plus_p)) >> 64);
-    const int zeros = 2 - static_cast<int>(a >> 126);  // a in [2^125.99, 2^127)
-    a = ShiftLeftBelow64(a, zeros);
-    const int field = static_cast<int>(k >> 8) + 1 - zeros + kBias;
-    if (static_cast<unsigned>(field - 1) >= 0x7FFDu) {
-        return false;  // overflow, subnormal results and the top binade go to the second stage
-    }
-    return RoundNormalFields(a, static_cast<unsigned>(field), kExpFirstErrorUnits, out);
-}
-
-[[gnu::always_inline]] inline bool ExpFirstStage(std::uint64_t m, int e, bool negative,
-                                                 long double& out) {
-    Fields f;
-    if (!ExpFirstStageFields(m, e, negative, f)) {
-        return false;
-    }
-    out = Encode(f.sign_field, f.significand);
-    return true;
-}
-
-// Error of the first stage's ln x for 0.7 < x < 1.42 in units of 2^-127 (derived below).
-constexpr std::uint64_t kLnBesideOneErrorUnits = std::uint64_t{1} << 35;
-
-// ln x = ln(1/c1) + ln(1/c2) + ln(1 + z) for 0.7 < x < 1.42 (ex = 0 below) with the second stage's
-// two exact reduction steps, which leave |ln x| >= 2^-15.1 without losing relative precision. Not
-// for x next to 1, where c1 c2 = 1: the second stage keeps ln x's relative precision there.
-[[gnu::noinline]] bool LnBesideOne(std::uint64_t m, Fields& out) {
-    const unsigned i1 = static_cast<unsigned>(m >> 56) & 127u;
-    const U128 p1 = U128{m} * kLnCoarseMul[i1];  // y c1 2^73
-    const int i2 = static_cast<int>((p1 + (U128{1} << 58)) >> 59) - 16384;
-    if ((i1 == 0 || i1 == 127) && i2 == 0) {
-        return false;
-    }
-    const U128 p2 = p1 * kLnFineMul[i2 + 128];  // y c1 c2 2^91
-    const I128 z91 = static_cast<I128>(p2 - (U128{1} << 91));
-
-    // ln(1 + z) = z - z^2/2 + z^3 H(z), H = 1/3 - z/4 + z^2/5 - z^3/6, |z| < 2^-14.9, z exact but
-    // in 64-bit steps from Z = z 2^77 rounded (2^-78 off):
-    //  - z^2/2 from Z^2: |z| 2^-78 = 2^-92.9 off;
-    //  - z^3 2^103 from Z, z^2 2^90 (floored) and its own floor, 2^-102.6 off, times H < 0.334;
-    //  - H: coefficients 2^-65 and floors 2^-64 off, 2^-62.5 in all, times |z^3| < 2^-44.7;
-    //  - the terms left out, |z|^7/7 (1 + 2|z|) < 2^-107.
-    // With the tables' 2^-128 and the floors at 2^-127: below 2^-92.8, 2^34.2 units of 2^-127,
-    // which the normalising shift of at most 16 multiplies.
-    const std::int64_t big_z = Opaque(static_cast<std::int64_t>((z91 + (1 << 13)) >> 14));
-    const I128 square = Imul(big_z, big_z);                                   // z^2 2^154
-    const std::int64_t z2 = Opaque(static_cast<std::int64_t>(square >> 64));  // z^2 2^90
-    const std::int64_t low = Coefficient64(3) - (big_z >> 15);
-    const std::int64_t high = Coefficient64(5) - MulShift(Coefficient64(6), big_z, 77);
-    const std::int64_t h = Opaque(low + MulShift(Opaque(high), z2, 90));  // H 2^64
-    const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));              // z^3 2^103
-    const I128 sum = GetSigned(kLnCoarseLog[i1]) + GetSigned(kLnFineLog[i2 + 128]) + (z91 << 36) -
-                     (square >> 28) + (Imul(z3, h) >> 40);
-    const bool negative = sum < 0;
-    U128 a = static_cast<U128>(negative ? -sum : sum);
-    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |sum| >= 2^111.9
-    a = ShiftLeftBelow64(a, zeros);
-    return RoundNormalFields(a, (negative ? 0x8000u : 0u) | static_cast<unsigned>(kBias - zeros),
-                             kLnBesideOneErrorUnits << zeros, out);
-}
-
-// Positive normal numbers; the second stage takes the rest.
-[[gnu::always_inline]] inline bool InLnFirstStageRange(const Extended& in) {
-    return in.sign_exponent - 1u < kExponentMask - 1u && (in.significand & kIntegerBit) != 0;
-}
-
-// Error of the first stage's ln x away from 1 in units of 2^-113 (derived below).
-constexpr std::uint64_t kLnFirstErrorUnits = std::uint64_t{1} << 33;
-
-// ln x = ex ln 2 + ln(1/c) + ln(1 + z) with one exact reduction step: x = 2^e y, y = m/2^63, c
-// from y's top 8 bits, ex = e + 1 from y >= sqrt 2 on, so that |ln x| >= 0.3466 when ex != 0;
-// LnBesideOne takes ex = 0.
-[[gnu::always_inline]] inline bool LnFirstStageFields(std::uint64_t m, int e, Fields& out) {
-    const unsigned i = static_cast<unsigned>(m >> 55) & 255u;
-    const int ex = e + (i >= 106 ? 1 : 0);
-    if (ex == 0) [[unlikely]] {
-        return LnBesideOne(m, out);
-    }
-    const U128 product = U128{m} * kLn256Mul[i];  // (1 + z) 2^79, exact
-    const I128 z79 = static_cast<I128>(product - (U128{1} << 79));
-
-    // ln(1 + z) = z - z^2/2 + z^3 H(z), H = 1/3 - z/4 + z^2/5 - z^3/6 + z^4/7 - z^5/8,
-    // |z| < 2^-9 + 2^-16 < 2^-8.99, z exact but in 64-bit steps from Z = z 2^71 rounded, 2^-72
-    // off:
-    //  - z^2/2 from Z^2: |z| 2^-72 = 2^-81 off;
-    //  - z^3 2^85 from Z, z^2 2^78 (floored) and its own floor, 2^-84.6 off, times H < 0.336;
-    //  - H: coefficients 2^-65 and floors 2^-64 off, 2^-61.5 in all, times |z^3| < 2^-26.97;
-    //  - the terms left out, |z|^9/9 (1 + 2|z|) < 2^-84.1.
-    // With the table's 2^-114, ln 2 2^-114 off per unit of |ex| < 2^14.01 and the floors at 2^-113:
-    // below 2^-80.8, 2^32.2 units of 2^-113.
-    const std::int64_t big_z = Opaque(static_cast<std::int64_t>((z79 + (1 << 7)) >> 8));
-    const I128 square = Imul(big_z, big_z);                                   // z^2 2^142
-    const std::int64_t z2 = Opaque(static_cast<std::int64_t>(square >> 64));  // z^2 2^78
-    const std::int64_t z4 = Opaque(MulShift(z2, z2, 58));                     // z^4 2^98
-    const std::int64_t low = Coefficient64(3) - (big_z >> 9);
-    const std::int64_t middle = Coefficient64(5) - MulShift(Coefficient64(6), big_z, 71);
-    const std::int64_t high = Coefficient64(7) - (big_z >> 10);
-    const std::int64_t h =
-        Opaque(low + MulShift(Opaque(middle), z2, 78) + MulShift(Opaque(high), z4, 98));  // H 2^64
-    const std::int64_t z3 = Opaque(MulShift(z2, big_z, 64));  // z^3 2^85
-    const I128 total = MulSmall(ex, kLn2Q113) + GetSigned(kLn256Log[i]) + (z79 << 34) -
-                       (square >> 30) + (Imul(z3, h) >> 36);  // ln 2 2^113 below 2^112.5
-
-    const bool negative = total < 0;
-    U128 a = static_cast<U128>(negative ? -total : total);
-    const int zeros = __builtin_clzll(static_cast<std::uint64_t>(a >> 64));  // |total| >= 2^111.4
-    a = ShiftLeftBelow64(a, zeros);
-    return RoundNormalFields(a,
-                             (negative ? 0x8000u : 0u) | static_cast<unsigned>(14 - zeros + kBias),
-                             kLnFirstErrorUnits << zeros, out);
-}
-
-[[gnu::always_inline]] inline bool LnFirstStage(std::uint64_t m, int e, long double& out) {
-    Fields f;
-    if (!LnFirstStageFields(m, e, f)) {
-        return false;
-    }
-    out = Encode(f.sign_field, f.significand);
-    return true;
 }
 
 // ---- Batches ----------------------------------------------------------------------------------
@@ -587,7 +313,7 @@ template <int N>
 
 template <int N>
 [[gnu::noinline]] void ExpLanes(const long double* x, long double* result) {
-    Fields out[N] = {};
+    Fields out[N];
     bool decided[N];
 #pragma GCC unroll 8
     for (int l = 0; l < N; ++l) {
@@ -600,16 +326,25 @@ template <int N>
     FinishLanes<N>(decided, out, x, result, xmath::SecondStageExp);
 }
 
+// Lanes next to 1 (ex = 0) take LnBesideOne after the others, so that its call does not break
+// the others' overlap; each lane's result is the one LnFirstStageFields gives.
 template <int N>
 [[gnu::noinline]] void LnLanes(const long double* x, long double* result) {
-    Fields out[N] = {};
-    bool decided[N];
+    Fields out[N];
+    bool decided[N], besideOne[N];
 #pragma GCC unroll 8
     for (int l = 0; l < N; ++l) {
         const Extended in = ToBits(x[l]);
-        decided[l] =
-            InLnFirstStageRange(in) &&
-            LnFirstStageFields(in.significand, static_cast<int>(in.sign_exponent) - kBias, out[l]);
+        const bool inRange = InLnFirstStageRange(in);
+        const int ex = LnExponent(in.significand, static_cast<int>(in.sign_exponent) - kBias);
+        besideOne[l] = inRange && ex == 0;
+        decided[l] = inRange && ex != 0 && LnAwayFromOneFields(in.significand, ex, out[l]);
+    }
+#pragma GCC unroll 8
+    for (int l = 0; l < N; ++l) {
+        if (besideOne[l]) {
+            decided[l] = LnBesideOne(ToBits(x[l]).significand, out[l]);
+        }
     }
     FinishLanes<N>(decided, out, x, result, xmath::SecondStageLn);
 }
@@ -842,41 +577,14 @@ long double SecondStageLn(long double x) {
 }
 
 bool FirstStageExp(long double x, long double& result) {
-    const Extended in = ToBits(x);
-    const int e = static_cast<int>(in.sign_exponent & kExponentMask) - kBias;
-    return InExpFirstStageRange(in, e) &&
-           ExpFirstStage(in.significand, e, (in.sign_exponent & 0x8000u) != 0, result);
+    return TryExp(x, result);
 }
 
 bool FirstStageLn(long double x, long double& result) {
-    const Extended in = ToBits(x);
-    return InLnFirstStageRange(in) &&
-           LnFirstStage(in.significand, static_cast<int>(in.sign_exponent) - kBias, result);
+    return TryLn(x, result);
 }
 
 }  // namespace xmath
-
-long double Exp(long double x) {
-    const Extended in = ToBits(x);
-    const int e = static_cast<int>(in.sign_exponent & kExponentMask) - kBias;
-    long double result;
-    if (InExpFirstStageRange(in, e) &&
-        ExpFirstStage(in.significand, e, (in.sign_exponent & 0x8000u) != 0, result)) [[likely]] {
-        return result;
-    }
-    return xmath::SecondStageExp(x);
-}
-
-long double Ln(long double x) {
-    const Extended in = ToBits(x);
-    long double result;
-    if (InLnFirstStageRange(in) &&
-        LnFirstStage(in.significand, static_cast<int>(in.sign_exponent) - kBias, result))
-        [[likely]] {
-        return result;
-    }
-    return xmath::SecondStageLn(x);
-}
 
 void ExpBatch(const long double* x, long double* result, int n) {
     Batch<ExpLanesOf>(x, result, n);

@@ -7,17 +7,32 @@
 
 #include <cstdint>
 
+#include "xmath/first_stage.h"
+
 #if defined(__FAST_MATH__)
 #error "kelvarin_xmath needs IEEE semantics: do not build it with -ffast-math"
 #endif
 
 namespace kelvarin {
 
-/// Natural logarithm, correctly rounded to nearest-even in extended precision.
-long double Ln(long double x);
+/// Natural logarithm, correctly rounded to nearest-even in extended precision. The first stage is
+/// inline; the rare arguments it leaves open take the call.
+[[gnu::always_inline]] inline long double Ln(long double x) {
+    long double result;
+    if (xmath::first_stage::TryLn(x, result)) [[likely]] {
+        return result;
+    }
+    return xmath::SecondStageLn(x);
+}
 
-/// e to the power x, correctly rounded to nearest-even in extended precision.
-long double Exp(long double x);
+/// e to the power x, correctly rounded to nearest-even in extended precision; as Ln.
+[[gnu::always_inline]] inline long double Exp(long double x) {
+    long double result;
+    if (xmath::first_stage::TryExp(x, result)) [[likely]] {
+        return result;
+    }
+    return xmath::SecondStageExp(x);
+}
 
 /// Ln of each of the n arguments, exactly as n calls of Ln would give them, flags included, but
 /// with the independent evaluations overlapped: several times the throughput for n up to 8 (more

@@ -120,6 +120,31 @@ TEST(FastBracketTest, QEqualsTheWrittenOneAroundItsThreshold) {
     }
 }
 
+TEST(FastBracketTest, BracketEqualsTheWrittenOneWhereItSkipsLnS) {
+    // r walked across the distances where s = (r / (kB × 4)) × 4.725 crosses the cuts from which
+    // the bracket leaves out Ln s, with and without r^−2 taken along.
+    for (const GroupParameters& p : {testing::ExampleParameters(), testing::SquareParameters()}) {
+        Scene scene;
+        testing::SetAllGroups(scene, p);
+        const law::LengthConstants<Extended> k = law::ComputeLengthConstants<Extended>(scene)[0];
+        const law::GroupConstants c = law::MakeGroupConstants(p.A, k);
+        for (const Extended sCut : {law::CoreVanishesFromS, law::CoreVanishesToS}) {
+            for (const Extended r : Neighbours(sCut / 4.725L * c.kB4)) {
+                const Evaluated written =
+                    Evaluate([&] { return law::PairBracket<Extended>(r, k); });
+                const Extended rPowMinus2 = law::ExpOrZero(-2.0L * Ln(r));
+                ExpectTheWrittenPiece(Evaluate([&] { return law::FastBracket(r, rPowMinus2, c); }),
+                                      written, "bracket", r);
+                Extended taken = 0;
+                ExpectTheWrittenPiece(
+                    Evaluate([&] { return law::FastBracketAndRPower(r, c, taken); }), written,
+                    "bracket and r^-2", r);
+                EXPECT_TRUE(SameBits(taken, rPowMinus2)) << "r^-2 at " << r;
+            }
+        }
+    }
+}
+
 TEST(FastBracketTest, ExpOrZeroIsTheExponentialAroundItsCut) {
     for (const Extended y : Neighbours(law::ZeroExpBelow)) {
         ExpectTheWrittenPiece(Evaluate([&] { return law::ExpOrZero(y); }),

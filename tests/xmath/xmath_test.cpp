@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -518,13 +518,15 @@ TEST(XmathStages, FirstStageRange) {
         bool decides;
     };
     const Edge edges[] = {
-        {"e^(2^-49)", xmath::FirstStageExp, 0x1p-49L, true},
-        {"e^(-2^-49)", xmath::FirstStageExp, -0x1p-49L, true},
-        {"e^(2^-50)", xmath::FirstStageExp, 0x1p-50L, false},
-        {"e^11000", xmath::FirstStageExp, 11000.0L, true},
+        {"e^(2^-48)", xmath::FirstStageExp, 0x1p-48L, true},
+        {"e^(-2^-48)", xmath::FirstStageExp, -0x1p-48L, true},
+        {"e^(2^-49)", xmath::FirstStageExp, 0x1p-49L, false},
+        {"e^(2^13 less an ulp)", xmath::FirstStageExp, 8192.0L - 0x1p-51L, true},
+        {"e^-(2^13 less an ulp)", xmath::FirstStageExp, -8192.0L + 0x1p-51L, true},
+        {"e^(2^13)", xmath::FirstStageExp, 8192.0L, false},
+        {"e^-(2^13)", xmath::FirstStageExp, -8192.0L, false},
         {"e^11356, top binade", xmath::FirstStageExp, 11356.0L, false},
         {"e^11357, overflow", xmath::FirstStageExp, 11357.0L, false},
-        {"e^-11350, normal", xmath::FirstStageExp, -11350.0L, true},
         {"e^-11356, subnormal", xmath::FirstStageExp, -11356.0L, false},
         {"e^20000", xmath::FirstStageExp, 20000.0L, false},
         {"e^inf", xmath::FirstStageExp, HUGE_VALL, false},
@@ -750,8 +752,8 @@ void ExpectBatchesMatch(Function f, BatchFunction batch, const std::vector<long 
         if (!same) {
             std::ostringstream message;
             for (int i = 0; i < n; ++i) {
-                message << "\n  " << Show(x[i]) << ": got " << Show(got.values[i])
-                        << ", expected " << Show(expected.values[i]);
+                message << "\n  " << Show(x[i]) << ": got " << Show(got.values[i]) << ", expected "
+                        << Show(expected.values[i]);
             }
             ADD_FAILURE() << "flags got " << got.flags << ", expected " << expected.flags
                           << message.str();
@@ -796,20 +798,20 @@ struct BatchSweep {
 std::vector<BatchSweep> BatchSweeps() {
     const std::uint64_t count = Samples() / 4;
     std::vector<BatchSweep> sweeps;
-    sweeps.push_back({"ln", Ln, LnBatch, xmath::FirstStageLn,
-                      Mixed({RandomPatterns(101, 0x0000, 0x7FFE, true, count / 2),
-                             Uniform(102, 1e-3L, 1e3L, count / 4),
-                             Uniform(103, 0.7L, 1.42L, count / 8),
-                             Uniform(104, 1.0L - 0x1p-14L, 1.0L + 0x1p-14L, count / 8)},
-                            105),
-                      Uniform(106, 0.5L, 4.0L, 2 * Samples())});
-    sweeps.push_back({"exp", Exp, ExpBatch, xmath::FirstStageExp,
-                      Mixed({RandomPatterns(111, 0x3FFF - 70, 0x3FFF + 14, true, count / 2),
-                             Uniform(112, -60.0L, 5.0L, count / 4),
-                             Uniform(113, -11400.0L, 11360.0L, count / 8),
-                             Uniform(114, -11400.0L, -11355.0L, count / 8)},
-                            115),
-                      Uniform(116, -60.0L, 5.0L, Samples())});
+    sweeps.push_back(
+        {"ln", Ln, LnBatch, xmath::FirstStageLn,
+         Mixed({RandomPatterns(101, 0x0000, 0x7FFE, true, count / 2),
+                Uniform(102, 1e-3L, 1e3L, count / 4), Uniform(103, 0.7L, 1.42L, count / 8),
+                Uniform(104, 1.0L - 0x1p-14L, 1.0L + 0x1p-14L, count / 8)},
+               105),
+         Uniform(106, 0.5L, 4.0L, 2 * Samples())});
+    sweeps.push_back(
+        {"exp", Exp, ExpBatch, xmath::FirstStageExp,
+         Mixed({RandomPatterns(111, 0x3FFF - 70, 0x3FFF + 14, true, count / 2),
+                Uniform(112, -60.0L, 5.0L, count / 4), Uniform(113, -11400.0L, 11360.0L, count / 8),
+                Uniform(114, -11400.0L, -11355.0L, count / 8)},
+               115),
+         Uniform(116, -60.0L, 5.0L, Samples())});
     return sweeps;
 }
 
@@ -834,8 +836,8 @@ TEST(XmathBatch, EqualsScalarCallsForEveryLaneCount) {
 }
 
 TEST(XmathBatch, EachSpecialValueInEachLane) {
-    const std::vector<long double> ordinary = {0.5L, 3.0L, -2.25L, 1.0625L, 100.0L,
-                                               -7.5L, 0.03125L, 9.0L};
+    const std::vector<long double> ordinary = {0.5L,   3.0L,  -2.25L,   1.0625L,
+                                               100.0L, -7.5L, 0.03125L, 9.0L};
     struct Case {
         const char* name;
         Function f;
