@@ -313,7 +313,7 @@ template <int N>
 
 template <int N>
 [[gnu::noinline]] void ExpLanes(const long double* x, long double* result) {
-    Fields out[N];
+    Fields out[N]{};  // set only where decided; zeroed so no compiler sees a read of nothing
     bool decided[N];
 #pragma GCC unroll 8
     for (int l = 0; l < N; ++l) {
@@ -330,7 +330,7 @@ template <int N>
 // the others' overlap; each lane's result is the one LnFirstStageFields gives.
 template <int N>
 [[gnu::noinline]] void LnLanes(const long double* x, long double* result) {
-    Fields out[N];
+    Fields out[N]{};  // set only where decided; zeroed so no compiler sees a read of nothing
     bool decided[N], besideOne[N];
 #pragma GCC unroll 8
     for (int l = 0; l < N; ++l) {
