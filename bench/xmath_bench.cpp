@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "xmath/correctly_rounded.h"
@@ -40,37 +41,11 @@ void Run(benchmark::State& state, long double low, long double high) {
     }
 }
 
-void ExpPairLaw(benchmark::State& s) {
-    Run<kelvarin::Exp>(s, -60.0L, 5.0L);
-}
-void ExplPairLaw(benchmark::State& s) {
-    Run<LibcExp>(s, -60.0L, 5.0L);
-}
-void ExpSmall(benchmark::State& s) {
-    Run<kelvarin::Exp>(s, -0.5L, 0.5L);
-}
-void ExplSmall(benchmark::State& s) {
-    Run<LibcExp>(s, -0.5L, 0.5L);
-}
-void LnDistances(benchmark::State& s) {
-    Run<kelvarin::Ln>(s, 1e-3L, 1e3L);
-}
-void LoglDistances(benchmark::State& s) {
-    Run<LibcLn>(s, 1e-3L, 1e3L);
-}
-// 0.7 < x < 1.42 takes the first stage's two-step reduction.
-void LnNearOne(benchmark::State& s) {
-    Run<kelvarin::Ln>(s, 0.75L, 1.3L);
-}
-void LoglNearOne(benchmark::State& s) {
-    Run<LibcLn>(s, 0.75L, 1.3L);
-}
-
 constexpr int kFive = 5;
 
 benchmark::Counter PerArgument() {
-    return benchmark::Counter(kFive, benchmark::Counter::kIsIterationInvariantRate |
-                                         benchmark::Counter::kInvert);
+    return benchmark::Counter(
+        kFive, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 template <long double (*F)(long double)>
@@ -100,64 +75,55 @@ void RunBatch(benchmark::State& state, long double low, long double high) {
     state.counters["ns_per_argument"] = PerArgument();
 }
 
-void FiveExpPairLawBatch(benchmark::State& s) {
-    RunBatch<kelvarin::ExpBatch>(s, -60.0L, 5.0L);
-}
-void FiveExpPairLaw(benchmark::State& s) {
-    RunFive<kelvarin::Exp>(s, -60.0L, 5.0L);
-}
-void FiveExplPairLaw(benchmark::State& s) {
-    RunFive<LibcExp>(s, -60.0L, 5.0L);
-}
-void FiveExpSmallBatch(benchmark::State& s) {
-    RunBatch<kelvarin::ExpBatch>(s, -0.5L, 0.5L);
-}
-void FiveExpSmall(benchmark::State& s) {
-    RunFive<kelvarin::Exp>(s, -0.5L, 0.5L);
-}
-void FiveExplSmall(benchmark::State& s) {
-    RunFive<LibcExp>(s, -0.5L, 0.5L);
-}
-void FiveLnDistancesBatch(benchmark::State& s) {
-    RunBatch<kelvarin::LnBatch>(s, 1e-3L, 1e3L);
-}
-void FiveLnDistances(benchmark::State& s) {
-    RunFive<kelvarin::Ln>(s, 1e-3L, 1e3L);
-}
-void FiveLoglDistances(benchmark::State& s) {
-    RunFive<LibcLn>(s, 1e-3L, 1e3L);
-}
-void FiveLnNearOneBatch(benchmark::State& s) {
-    RunBatch<kelvarin::LnBatch>(s, 0.75L, 1.3L);
-}
-void FiveLnNearOne(benchmark::State& s) {
-    RunFive<kelvarin::Ln>(s, 0.75L, 1.3L);
-}
-void FiveLoglNearOne(benchmark::State& s) {
-    RunFive<LibcLn>(s, 0.75L, 1.3L);
-}
+// One family per function and range of arguments: our call, the C library's, then five of each
+// and one batch, each run side by side with the others.
+template <long double (*Own)(long double), long double (*Libc)(long double),
+          void (*OwnBatch)(const long double*, long double*, int)>
+struct Family {
+    const char* own;
+    const char* libc;
+    const char* range;
+    long double low;
+    long double high;
 
-BENCHMARK(ExpPairLaw);
-BENCHMARK(ExplPairLaw);
-BENCHMARK(ExpSmall);
-BENCHMARK(ExplSmall);
-BENCHMARK(LnDistances);
-BENCHMARK(LoglDistances);
-BENCHMARK(LnNearOne);
-BENCHMARK(LoglNearOne);
-BENCHMARK(FiveExpPairLawBatch);
-BENCHMARK(FiveExpPairLaw);
-BENCHMARK(FiveExplPairLaw);
-BENCHMARK(FiveExpSmallBatch);
-BENCHMARK(FiveExpSmall);
-BENCHMARK(FiveExplSmall);
-BENCHMARK(FiveLnDistancesBatch);
-BENCHMARK(FiveLnDistances);
-BENCHMARK(FiveLoglDistances);
-BENCHMARK(FiveLnNearOneBatch);
-BENCHMARK(FiveLnNearOne);
-BENCHMARK(FiveLoglNearOne);
+    void RegisterSingles() const {
+        const long double l = low, h = high;
+        Add(std::string(own) + range, [l, h](benchmark::State& s) { Run<Own>(s, l, h); });
+        Add(std::string(libc) + range, [l, h](benchmark::State& s) { Run<Libc>(s, l, h); });
+    }
+    void RegisterFives() const {
+        const long double l = low, h = high;
+        Add(std::string("Five") + own + range + "Batch",
+            [l, h](benchmark::State& s) { RunBatch<OwnBatch>(s, l, h); });
+        Add(std::string("Five") + own + range,
+            [l, h](benchmark::State& s) { RunFive<Own>(s, l, h); });
+        Add(std::string("Five") + libc + range,
+            [l, h](benchmark::State& s) { RunFive<Libc>(s, l, h); });
+    }
+
+    template <typename Function>
+    static void Add(const std::string& name, Function run) {
+        benchmark::RegisterBenchmark(name.c_str(), run);
+    }
+};
+
+using ExpFamily = Family<kelvarin::Exp, LibcExp, kelvarin::ExpBatch>;
+using LnFamily = Family<kelvarin::Ln, LibcLn, kelvarin::LnBatch>;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Ln on 0.7 < x < 1.42 takes the first stage's two-step reduction.
+    const ExpFamily exps[] = {{"Exp", "Expl", "PairLaw", -60.0L, 5.0L},
+                              {"Exp", "Expl", "Small", -0.5L, 0.5L}};
+    const LnFamily lns[] = {{"Ln", "Logl", "Distances", 1e-3L, 1e3L},
+                            {"Ln", "Logl", "NearOne", 0.75L, 1.3L}};
+    for (const auto& f : exps) f.RegisterSingles();
+    for (const auto& f : lns) f.RegisterSingles();
+    for (const auto& f : exps) f.RegisterFives();
+    for (const auto& f : lns) f.RegisterFives();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,6 +9,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfenv>
 #include <cfloat>
@@ -349,47 +351,22 @@ template <int N>
     FinishLanes<N>(decided, out, x, result, xmath::SecondStageLn);
 }
 
-// Runs Lanes<n> on each group of at most kMaxLanes arguments.
-template <template <int> class Lanes>
-void Batch(const long double* x, long double* result, int n) {
+using LanesFunction = void (*)(const long double*, long double*);
+
+// The lane functions for 1 to kMaxLanes arguments, by count less one.
+constexpr std::array<LanesFunction, kMaxLanes> kExpLanes{ExpLanes<1>, ExpLanes<2>, ExpLanes<3>,
+                                                         ExpLanes<4>, ExpLanes<5>, ExpLanes<6>,
+                                                         ExpLanes<7>, ExpLanes<8>};
+constexpr std::array<LanesFunction, kMaxLanes> kLnLanes{
+    LnLanes<1>, LnLanes<2>, LnLanes<3>, LnLanes<4>, LnLanes<5>, LnLanes<6>, LnLanes<7>, LnLanes<8>};
+
+// Runs the lanes on each group of at most kMaxLanes arguments.
+void Batch(const std::array<LanesFunction, kMaxLanes>& lanes, const long double* x,
+           long double* result, int n) {
     for (; n > 0; x += kMaxLanes, result += kMaxLanes, n -= kMaxLanes) {
-        switch (n < kMaxLanes ? n : kMaxLanes) {
-            case 1:
-                Lanes<1>::Run(x, result);
-                break;
-            case 2:
-                Lanes<2>::Run(x, result);
-                break;
-            case 3:
-                Lanes<3>::Run(x, result);
-                break;
-            case 4:
-                Lanes<4>::Run(x, result);
-                break;
-            case 5:
-                Lanes<5>::Run(x, result);
-                break;
-            case 6:
-                Lanes<6>::Run(x, result);
-                break;
-            case 7:
-                Lanes<7>::Run(x, result);
-                break;
-            default:
-                Lanes<8>::Run(x, result);
-                break;
-        }
+        lanes[static_cast<std::size_t>(std::min(n, kMaxLanes) - 1)](x, result);
     }
 }
-
-template <int N>
-struct ExpLanesOf {
-    static void Run(const long double* x, long double* result) { ExpLanes<N>(x, result); }
-};
-template <int N>
-struct LnLanesOf {
-    static void Run(const long double* x, long double* result) { LnLanes<N>(x, result); }
-};
 
 }  // namespace
 
@@ -587,11 +564,11 @@ bool FirstStageLn(long double x, long double& result) {
 }  // namespace xmath
 
 void ExpBatch(const long double* x, long double* result, int n) {
-    Batch<ExpLanesOf>(x, result, n);
+    Batch(kExpLanes, x, result, n);
 }
 
 void LnBatch(const long double* x, long double* result, int n) {
-    Batch<LnLanesOf>(x, result, n);
+    Batch(kLnLanes, x, result, n);
 }
 
 }  // namespace kelvarin

@@ -98,8 +98,7 @@ void EditDlg::PrepareToOpen() {
 }
 
 void EditDlg::FillEditorGrid() {
-    const Session& session = session_;
-    grid_.Refresh(session.State, showVelocities_, session.DecimalSeparator);
+    grid_.Refresh(session_.State, showVelocities_, session_.DecimalSeparator);
     if (corner_ != nullptr) {
         corner_->setText(grid_.CornerText());
         corner_->update();

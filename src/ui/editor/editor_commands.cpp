@@ -44,12 +44,11 @@ std::optional<std::string> EditDlg::WriteSceneWith(const Parameters& parameters)
         return std::nullopt;
     }
     const std::string name = chosen->toStdString();
-    Session& session = session_;
     // The scene as it will be once the parameters are taken over; the state itself changes only
     // after the file is written.
-    Scene scene = session.State;
+    Scene scene = session_.State;
     StoreParameters(scene, parameters);
-    storage::WriteSceneFile(name, scene, session.Record);
+    storage::WriteSceneFile(name, scene, session_.Record);
     return name;
 }
 
@@ -60,16 +59,15 @@ void EditDlg::SubmitClick() {
         values[k] = boxes_.Read(controls_.TaonBoxes[k]);
     }
 
-    Session& session = session_;
-    Scene& s = session.State;
+    Scene& s = session_.State;
     // The next step advances the submitted values, and the view shows where the taon now is
     // (in image mode the shown points are the figure's).
     SetTaon(s, n, {values[0], values[1], values[2], values[3], values[4], values[5]},
-            session.ImageMode ? ShownPosition::Keep : ShownPosition::Follow);
+            session_.ImageMode ? ShownPosition::Keep : ShownPosition::Follow);
     s.Present[n] = controls_.DaoTrue->isChecked() ? 1 : 0;
     stateChanged_ = true;
     // The main window and the diagnostics show the submitted taon at once, behind the dialog.
-    session.Notify(Change::Taons);
+    session_.Notify(Change::Taons);
 
     FillEditorGrid();
     ShowGridTaon();
@@ -81,15 +79,14 @@ void EditDlg::OKBtnClick() {
     if (!name) {
         return;  // no file chosen: the user goes on editing
     }
-    Session& session = session_;
-    Scene& s = session.State;
+    Scene& s = session_.State;
     // The start file takes the name before the scene becomes current: were it left behind, the
     // next paint would put its old name back under the new one shown, and Save would write there.
     // If it cannot be written, the dialog stays open and the written file is only a copy.
-    session.RememberLastScene(*name);
+    session_.RememberLastScene(*name);
     StoreParameters(s, parameters);
-    session.SceneFileName = *name;
-    session.SceneHasFile = true;
+    session_.SceneFileName = *name;
+    session_.SceneHasFile = true;
     for (int i = 1; i <= MaxTaons; ++i) {
         if (s.IsPresent(i)) {
             SetTaon(s, i, TaonAt(s, i));

@@ -42,11 +42,10 @@ void ExportCommands::RecordTrajectoryClick() {
         return;
     }
     recordInterval_ = *interval;
-    const Session& session = session_;
     // The figure is no scene: its taons only come with the first scene opened.
-    recording_ =
-        std::make_unique<TrajectoryRecording>(chosen->toStdString(), recordInterval_, session.State,
-                                              session.StepCount, !session.ImageMode);
+    recording_ = std::make_unique<TrajectoryRecording>(chosen->toStdString(), recordInterval_,
+                                                       session_.State, session_.StepCount,
+                                                       !session_.ImageMode);
     recordItem_->setChecked(true);
 }
 

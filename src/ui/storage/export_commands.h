@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
 class QAction;
-#include <memory>
 
 namespace kelvarin::ui {
 

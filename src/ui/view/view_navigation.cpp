@@ -115,33 +115,31 @@ void ViewNavigation::TrackBarChange(int position) {
 }
 
 void ViewNavigation::FormMouseDown(Qt::MouseButton button, QPoint at) {
-    Session& session = session_;
     if (button == Qt::RightButton) {
-        session.RightDownX = at.x();
-        session.RightDownY = at.y();
+        session_.RightDownX = at.x();
+        session_.RightDownY = at.y();
     } else {
-        session.LeftDownX = at.x();
-        session.LeftDownY = at.y();
+        session_.LeftDownX = at.x();
+        session_.LeftDownY = at.y();
     }
 }
 
 void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
-    Session& session = session_;
-    view::ViewState& v = session.View;
+    view::ViewState& v = session_.View;
     const bool right = button == Qt::RightButton;
     if (right) {
-        const int dx = at.x() - session.RightDownX;
-        const int dy = at.y() - session.RightDownY;
+        const int dx = at.x() - session_.RightDownX;
+        const int dy = at.y() - session_.RightDownY;
         v.SpinPsi = v.SpinPsi - dx * v.AngleStep;
         v.ViewScale = v.ViewScale - dy * v.ZoomStep;
     } else {
-        const int dx = at.x() - session.LeftDownX;
-        const int dy = at.y() - session.LeftDownY;
+        const int dx = at.x() - session_.LeftDownX;
+        const int dy = at.y() - session_.LeftDownY;
         v.SpinPhi = v.SpinPhi - dx * v.AngleStep;
         v.SpinTeta = v.SpinTeta + dy * v.AngleStep;
     }
-    if (session.ImageMode) {
-        session.Notify(Change::View);
+    if (session_.ImageMode) {
+        session_.Notify(Change::View);
     } else {
         if (right) {
             v.ViewPsi = v.ViewPsi + v.SpinPsi;
@@ -149,7 +147,7 @@ void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
             v.ViewPhi = v.ViewPhi + v.SpinPhi;
             v.ViewTeta = v.ViewTeta + v.SpinTeta;
         }
-        session.Notify(Change::View);
+        session_.Notify(Change::View);
         v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
     }
     // With ShowSpin checked a drag over the figure leaves it turning on every redraw.
