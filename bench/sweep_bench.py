@@ -44,9 +44,9 @@ def main():
     from distributed import Client
 
     started = time.perf_counter()
-    cluster = sweeps.local_cluster(arguments.workers)
-    client = Client(cluster)
-    client.wait_for_workers(arguments.workers)
+    cluster = sweeps.LocalCluster(arguments.workers)
+    client = Client(cluster.address)
+    cluster.wait_for_workers(client)
     startup = time.perf_counter() - started
     try:
         started = time.perf_counter()

@@ -14,7 +14,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   locales
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
-  python3-ase
+  python3-ase python3-hypothesis python3-psutil
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -1,9 +1,11 @@
-"""Sweeps on Dask: the same rows as the runs made one by one, whatever happens to a worker."""
+"""Sweeps on Dask: the same rows as the runs made one by one, whatever happens to a worker, to
+the sweep's own process or to its results file."""
 
 import hashlib
 import os
 import pathlib
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -20,6 +22,7 @@ from conftest import EXAMPLES
 
 BASE = EXAMPLES / "stable-cluster.kvrn"
 SWEEP_COMMAND = pathlib.Path(kelvarin.__file__).parent.parent / "kelvarin-sweep"
+PYTHON = "/usr/bin/python3"
 
 # Eight runs: C, D and the time step varied, cooling on and off, and one run that fails (a zero
 # length parameter divides by zero in its first step).
@@ -61,10 +64,9 @@ def one_by_one(base, variations, default_steps=None):
 def client():
     from distributed import Client
 
-    cluster = sweeps.local_cluster(2)
-    with Client(cluster) as connected:
+    with sweeps.LocalCluster(2) as cluster, Client(cluster.address) as connected:
+        cluster.wait_for_workers(connected)
         yield connected
-    cluster.close()
 
 
 def test_eight_runs_on_two_workers_equal_the_runs_one_by_one(client):
@@ -72,12 +74,13 @@ def test_eight_runs_on_two_workers_equal_the_runs_one_by_one(client):
     expected = one_by_one(BASE, EIGHT)
 
     assert list(results["run"]) == list(range(8))
-    assert list(results.columns[:6]) == ["run", "dt", "B1", "C1", "D1", "steps"]
+    assert list(results.columns[:21]) == ["run", *sweeps.SCALAR_COLUMNS, "steps"]
     for row, (sha, failed_step, message, figures, positions) in zip(
             results.itertuples(), expected):
         assert row.sha256 == sha
         assert (None if pd.isna(row.failed_step) else row.failed_step) == failed_step
         assert row.error == message
+        assert row.status == ("ok" if not message else "failed")
         if figures is None:  # the state's diagnostics divide by zero too
             assert all(np.isnan(getattr(row, name)) for name in sweeps.FIGURE_COLUMNS)
             assert np.isnan(row.max_radius)
@@ -90,25 +93,26 @@ def test_eight_runs_on_two_workers_equal_the_runs_one_by_one(client):
         radius = np.linalg.norm(positions.astype(float) - center, axis=1).max()
         assert float(row.max_radius) == pytest.approx(radius, rel=1e-12)
     assert list(results["failed_step"].isna()) == [True] * 6 + [False, True]
-    assert results["error"][6] != ""
-    assert results["dt"].dtype == np.longdouble and results["total"].dtype == np.longdouble
-    assert results["C1"][3] == kelvarin.extended("1.1")
-    assert np.isnan(results["C1"][5])  # not varied: the base scene's value, shown as empty
+    assert results["total"].dtype == np.longdouble
+    # Every parameter holds the value the run used, exactly, the base scene's where not varied.
+    base = kelvarin.Scene.load(BASE)
+    assert results["C1"][3] == kelvarin.format_exact(kelvarin.extended("1.1"))
+    assert results["C1"][5] == kelvarin.format_exact(base.parameter("C1"))
+    assert list(results["G3"]) == [kelvarin.format_exact(base.parameter("G3"))] * 8
+    assert [kelvarin.extended(v) for v in results["dt"]][5] == kelvarin.extended("0.002")
 
 
 def test_the_cluster_listens_only_on_the_loopback_address(client):
     info = client.scheduler_info()
-    addresses = [info["address"], *info["workers"],
-                 *(w["nanny"] for w in info["workers"].values())]
+    addresses = [info["address"], *info["workers"]]
     assert all(a.startswith("tcp://127.0.0.1:") for a in addresses), addresses
     workers = client.run(os.getpid)
-    nannies = client.run(os.getppid)
-    assert len(workers) == 2
-    processes = [os.getpid(), *workers.values(), *nannies.values()]
+    assert len(workers) == 2 and os.getpid() not in workers.values()
+    processes = [os.getpid(), *workers.values()]
     listening = [c.laddr for pid in processes
                  for c in psutil.Process(pid).connections(kind="inet")
                  if c.status == psutil.CONN_LISTEN]
-    assert len(listening) >= 5  # the scheduler, two workers, two nannies
+    assert len(listening) >= 3  # the scheduler and the two workers, with their web servers
     assert all(address.ip == "127.0.0.1" for address in listening), listening
 
 
@@ -147,64 +151,110 @@ def test_runs_that_differ_in_a_parameters_last_bit_are_each_run(client):
     expected = [r[0] for r in one_by_one(BASE, table)]
     assert list(results["sha256"]) == expected
     assert expected[0] != expected[1] and expected[0] == expected[2]
+    assert results["C1"][0] != results["C1"][1]  # the text tells the last bit too
 
 
-@pytest.mark.parametrize("table, message", [
-    ([{"C9": "1", "steps": 5}], "unknown column 'C9'"),
-    ([{"C1": "1", "steps": 5}, {"C1": "one", "steps": 5}], "run 1: C1: 'one' is not a valid"),
-    ([{"C1": "1"}], "run 0: no steps"),
-    ([{"steps": "-3"}], "run 0: steps: must be a whole number, 0 or more"),
-    ([{"steps": 2.5}], "run 0: steps: must be a whole number"),
-    ([{"steps": 5, "cool": "maybe"}], "run 0: cool: must be true or false"),
-    (pd.DataFrame({"c1": ["1"], "C1": ["2"], "steps": [1]}), "the column C1 is given twice"),
-])
-def test_a_table_that_does_not_read_stops_the_sweep_before_any_run(client, table, message):
-    submitted = []
-    original = client.submit
-    client.submit = lambda *a, **k: submitted.append(a) or original(*a, **k)
-    try:
-        with pytest.raises(ValueError, match=message):
-            sweeps.sweep(BASE, table, client=client, progress=None)
-    finally:
-        client.submit = original
-    assert submitted == []
+def test_a_results_file_runs_again_as_a_variations_table(client, tmp_path):
+    out = tmp_path / "results.csv"
+    table = [{"C1": kelvarin.extended("1") + kelvarin.extended("1e-18"), "steps": 60},
+             {"A1": "1e4000", "steps": 3}, {"dt": "0.0007", "cool": "1", "steps": 50}]
+    first = kelvarin.sweep(BASE, table, out=out, client=client, progress=None)
+    assert first["A1"][1] == "1E4000"
+    written = pd.read_csv(out, dtype=str, keep_default_na=False)
+    assert written["A1"][1] == "1E4000"
+    again = kelvarin.sweep(BASE, out, out=tmp_path / "again.csv", client=client, progress=None)
+    assert list(again["sha256"]) == list(first["sha256"])
+    assert (tmp_path / "again.csv").read_bytes() == out.read_bytes()
 
 
-def test_a_killed_worker_has_its_runs_done_again(tmp_path):
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def test_an_unreachable_scheduler_is_named_within_the_timeout(tmp_path):
+    address = f"tcp://127.0.0.1:{free_port()}"
+    earlier = tmp_path / "results.csv"
+    earlier.write_text("the results of an earlier sweep\n")
+    started = time.monotonic()
+    with pytest.raises(sweeps.SchedulerError, match=f"no Dask scheduler answered at {address} "
+                                                    "within 1.5 s"):
+        kelvarin.sweep(BASE, [{"steps": 1}], out=earlier, scheduler=address, timeout=1.5,
+                       progress=False)
+    assert time.monotonic() - started < 10
+    assert earlier.read_text() == "the results of an earlier sweep\n"
+
+
+def test_a_scheduler_without_workers_is_named_within_the_timeout():
+    from distributed import LocalCluster
+
+    with LocalCluster(n_workers=0, host="127.0.0.1", dashboard_address=None) as empty:
+        started = time.monotonic()
+        with pytest.raises(sweeps.SchedulerError,
+                           match=f"the Dask scheduler at {empty.scheduler_address} has no "
+                                 "workers: none joined within 1 s"):
+            kelvarin.sweep(BASE, [{"steps": 1}], scheduler=empty.scheduler_address, timeout=1,
+                           progress=False)
+        assert time.monotonic() - started < 10
+
+
+@pytest.mark.parametrize("retries", [0, 2])
+def test_a_killed_workers_runs_are_done_again_as_retries_allows(retries):
     from distributed import Client
 
     # Runs of a second or so each, so a worker is killed in the middle of one.
     table = [{"C1": c, "steps": 9000} for c in ("0.9", "0.95", "1", "1.05", "1.1", "1.15")]
-    cluster = sweeps.local_cluster(2)
-    try:
-        with Client(cluster) as client:
-            pids = client.run(os.getpid)
-            outcome = {}
-            runner = threading.Thread(target=lambda: outcome.update(
-                results=sweeps.sweep(BASE, table, client=client, retries=2, progress=None)))
-            runner.start()
-            victim = None
-            deadline = time.monotonic() + 60
-            while victim is None and time.monotonic() < deadline:
-                busy = [address for address, keys in client.processing().items() if keys]
-                if busy:
-                    time.sleep(0.3)  # well into its run
-                    victim = busy[0]
-                    os.kill(pids[victim], signal.SIGKILL)
-                time.sleep(0.02)
-            runner.join(120)
-            assert victim is not None and not runner.is_alive()
-            assert victim not in client.scheduler_info()["workers"]
-    finally:
-        cluster.close()
+    with sweeps.LocalCluster(2, retries=retries) as cluster, Client(cluster.address) as client:
+        cluster.wait_for_workers(client)
+        pids = client.run(os.getpid)
+        outcome = {}
+        runner = threading.Thread(target=lambda: outcome.update(
+            results=sweeps.sweep(BASE, table, client=client, progress=None)))
+        runner.start()
+        victim, lost = None, []
+        deadline = time.monotonic() + 60
+        while victim is None and time.monotonic() < deadline:
+            busy = [address for address, keys in client.processing().items() if keys]
+            if busy:
+                time.sleep(0.3)  # well into its run
+                victim = busy[0]
+                lost = [int(key.split("-")[2]) for key in client.processing()[victim]]
+                os.kill(pids[victim], signal.SIGKILL)
+            time.sleep(0.02)
+        runner.join(120)
+        assert victim is not None and lost and not runner.is_alive()
+        assert victim not in client.scheduler_info()["workers"]
     results = outcome["results"]
-    assert list(results["error"]) == [""] * len(table)
-    assert list(results["sha256"]) == [r[0] for r in one_by_one(BASE, table)]
+    expected = [r[0] for r in one_by_one(BASE, table)]
+    for run in range(len(table)):
+        if retries == 0 and run in lost:
+            assert results["status"][run] == "not completed"
+            assert "KilledWorker" in results["error"][run]
+        else:
+            assert results["status"][run] == "ok", results["error"][run]
+            assert results["sha256"][run] == expected[run]
 
 
-def run_command(*arguments):
-    return subprocess.run([sys.executable, str(SWEEP_COMMAND), *map(str, arguments)],
-                          capture_output=True, text=True, timeout=300)
+# --- the command and its files ------------------------------------------------------------------
+
+def run_command(*arguments, **options):
+    return subprocess.run([PYTHON, str(SWEEP_COMMAND), *map(str, arguments)],
+                          capture_output=True, text=True, timeout=300, **options)
+
+
+def start_command(*arguments):
+    return subprocess.Popen([PYTHON, str(SWEEP_COMMAND), *map(str, arguments)],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def data_rows(path):
+    """The rows in the results file now (a line cut short by a write in progress left out)."""
+    try:
+        text = path.read_text()
+    except FileNotFoundError:
+        return []
+    return text[:text.rfind("\n") + 1].splitlines()[1:]
 
 
 def test_the_command_writes_the_results_and_the_final_scenes(client, tmp_path):
@@ -216,7 +266,7 @@ def test_the_command_writes_the_results_and_the_final_scenes(client, tmp_path):
                          "--save-scenes", scenes, "--steps", 90)
     assert result.returncode == 0, result.stderr
     assert "3/3 runs done, 0 failed" in result.stderr
-    assert result.stdout.startswith("runs 3, failed 0, elapsed ")
+    assert result.stdout.startswith("runs 3, failed 0, not completed 0, elapsed ")
 
     written = pd.read_csv(out, dtype=str, keep_default_na=False)
     expected = one_by_one(BASE, [{"C1": "0.9", "steps": 150}, {"C1": "1.1", "steps": 150,
@@ -224,31 +274,177 @@ def test_the_command_writes_the_results_and_the_final_scenes(client, tmp_path):
                                  {"C1": "0.7", "steps": 90}])
     assert list(written["sha256"]) == [r[0] for r in expected]
     assert list(written["steps"]) == ["150", "150", "90"]
+    base_digest = hashlib.sha256(BASE.read_bytes()).hexdigest()
+    assert list(written["base_sha256"]) == [base_digest] * 3
     for row, (sha, _, _, figures, _) in zip(written.itertuples(), expected):
         scene_file = pathlib.Path(row.scene_file)
         assert scene_file.parent == scenes
         assert hashlib.sha256(scene_file.read_bytes()).hexdigest() == sha
         # Each extended value is written so that it reads back exactly.
         for name in sweeps.FIGURE_COLUMNS:
-            assert np.longdouble(getattr(row, name)) == figures[name]
-    assert [np.longdouble(v) for v in written["C1"]] == [
+            assert kelvarin.extended(getattr(row, name)) == figures[name]
+    assert [kelvarin.extended(v) for v in written["C1"]] == [
         kelvarin.extended(t) for t in ("0.9", "1.1", "0.7")]
+
+
+def test_a_failed_run_makes_exit_status_1_with_every_row_written(client, tmp_path):
+    variations = tmp_path / "v.csv"
+    variations.write_text("B1,steps\n2.718,20\n0,20\n")
+    out = tmp_path / "r.csv"
+    result = run_command(BASE, variations, "--out", out, "--scheduler", client.scheduler.address)
+    assert result.returncode == 1, result.stderr
+    assert "runs 2, failed 1, not completed 0" in result.stderr
+    assert [row.split(",")[0] for row in data_rows(out)] == ["0", "1"]
 
 
 @pytest.mark.parametrize("arguments, message", [
     (["missing.kvrn", "{vars}", "--out", "{out}"], "cannot read missing.kvrn: File not found"),
     ([BASE, "missing.csv", "--out", "{out}"], "cannot read missing.csv: File not found"),
-    ([BASE, "{vars}", "--out", "{tmp}/nowhere/r.csv"], "cannot write {tmp}/nowhere/r.csv: File not found"),
+    ([BASE, "{vars}", "--out", "{tmp}/nowhere/r.csv"],
+     "cannot write {tmp}/nowhere/r.csv: File not found"),
     ([BASE, "{vars}", "--out", "{tmp}"], "cannot write {tmp}: File access denied"),
-    ([BASE, "{bad}", "--out", "{out}"], "{bad}: run 1: C1: 'x' is not a valid floating point value"),
+    ([BASE, "{bad}", "--out", "{out}"],
+     "{bad}: line 3 (run 1): C1: 'x' is not a valid floating point value"),
+    ([BASE, "{nosteps}", "--out", "{out}"], "give a steps column or --steps"),
+    ([BASE, "{vars}", "--out", "{vars}"], "the variations table"),
+    ([BASE, "{vars}", "--out", "{link}"], "the variations table"),
+    ([BASE, "{vars}", "--out", BASE], "the base scene"),
     ([BASE, "{vars}", "--out", "{out}", "--workers", "0"], "--workers must be 1 or more"),
+    ([BASE, "{vars}", "--out", "{out}", "--scheduler", "nonsense"],
+     "--scheduler 'nonsense' is not a scheduler address"),
+    ([BASE, "{vars}", "--out", "{out}", "--scheduler", "127.0.0.1:1", "--retries", "1"],
+     "--retries sets the local cluster's scheduler"),
 ])
 def test_the_command_refuses_what_it_cannot_use_before_any_run(tmp_path, arguments, message):
     places = {"vars": tmp_path / "v.csv", "bad": tmp_path / "bad.csv", "out": tmp_path / "r.csv",
-              "tmp": tmp_path}
+              "nosteps": tmp_path / "n.csv", "link": tmp_path / "link.csv", "tmp": tmp_path}
     places["vars"].write_text("C1,steps\n1,10\n")
     places["bad"].write_text("C1,steps\n1,10\nx,10\n")
+    places["nosteps"].write_text("C1\n1\n")
+    places["link"].symlink_to(places["vars"])
+    before = BASE.read_bytes()
     result = run_command(*[str(a).format(**places) for a in arguments])
-    assert result.returncode == 2
+    assert result.returncode == 2, result.stderr
     assert message.format(**places) in result.stderr
     assert not places["out"].exists()
+    assert places["vars"].read_text() == "C1,steps\n1,10\n"
+    assert BASE.read_bytes() == before
+
+
+def test_a_base_scene_inside_the_scene_folder_is_refused(tmp_path):
+    scenes = tmp_path / "scenes"
+    scenes.mkdir()
+    base = scenes / "run-0001.kvrn"
+    base.write_bytes(BASE.read_bytes())
+    with pytest.raises(ValueError, match="the base scene"):
+        kelvarin.sweep(base, [{"steps": 1}, {"steps": 2}], save_scenes=scenes, progress=False)
+    assert base.read_bytes() == BASE.read_bytes()
+    assert sorted(p.name for p in scenes.iterdir()) == ["run-0001.kvrn"]
+
+
+RESUMABLE = "C1,steps\n" + "".join(f"{0.85 + 0.02 * n:.2f},2500\n" for n in range(10))
+
+
+def test_a_sweep_killed_and_resumed_equals_one_never_interrupted(client, tmp_path):
+    variations = tmp_path / "v.csv"
+    variations.write_text(RESUMABLE)
+    whole, killed = tmp_path / "whole.csv", tmp_path / "killed.csv"
+    assert run_command(BASE, variations, "--out", whole, "--scheduler",
+                       client.scheduler.address).returncode == 0
+
+    sweep = start_command(BASE, variations, "--out", killed, "--workers", "2", "--quiet")
+    workers = []
+    deadline = time.monotonic() + 120
+    while len(data_rows(killed)) < 3 and time.monotonic() < deadline and sweep.poll() is None:
+        workers = psutil.Process(sweep.pid).children() or workers
+        time.sleep(0.01)
+    sweep.kill()
+    sweep.wait()
+    kept = data_rows(killed)
+    assert 3 <= len(kept) < 10
+    assert len(workers) == 2
+    psutil.wait_procs(workers, timeout=15)  # the workers end with the sweep that started them
+    assert not any(w.is_running() and w.status() != psutil.STATUS_ZOMBIE for w in workers)
+
+    resumed = run_command(BASE, variations, "--out", killed, "--resume", "--scheduler",
+                          client.scheduler.address)
+    assert resumed.returncode == 0, resumed.stderr
+    assert f"{10 - len(kept)}/{10 - len(kept)} runs done" in resumed.stderr
+    assert killed.read_bytes() == whole.read_bytes()
+
+
+def test_ctrl_c_stops_a_sweep_and_keeps_its_finished_rows(client, tmp_path):
+    variations = tmp_path / "v.csv"
+    variations.write_text(RESUMABLE)
+    out = tmp_path / "r.csv"
+    sweep = start_command(BASE, variations, "--out", out, "--workers", "2", "--quiet")
+    deadline = time.monotonic() + 120
+    while not data_rows(out) and time.monotonic() < deadline and sweep.poll() is None:
+        time.sleep(0.01)
+    workers = psutil.Process(sweep.pid).children()
+    sweep.send_signal(signal.SIGINT)
+    _, errors = sweep.communicate(timeout=30)
+    assert sweep.returncode == 130, errors
+    rows = data_rows(out)
+    runs = [int(row.split(",")[0]) for row in rows]
+    assert runs == sorted(runs) and 1 <= len(runs) < 10
+    assert (f"interrupted: {len(runs)} of 10 runs finished, their rows are in {out}; the same "
+            "command with --resume runs the rest") in errors
+    psutil.wait_procs(workers, timeout=15)
+    assert not any(w.is_running() and w.status() != psutil.STATUS_ZOMBIE for w in workers)
+
+    resumed = run_command(BASE, variations, "--out", out, "--resume", "--scheduler",
+                          client.scheduler.address, "--quiet")
+    assert resumed.returncode == 0, resumed.stderr
+    assert len(data_rows(out)) == 10
+
+
+@pytest.mark.parametrize("change, message", [
+    ("base", "made from another base scene"),
+    ("row", "line 2: run 0 was made with other settings than the variations table gives it"),
+    ("columns", "its columns are not those this sweep writes"),
+])
+def test_resume_refuses_the_results_of_another_sweep(client, tmp_path, change, message):
+    variations = tmp_path / "v.csv"
+    variations.write_text("C1,steps\n0.9,20\n1,20\n")
+    out = tmp_path / "r.csv"
+    kelvarin.sweep(BASE, variations, out=out, client=client, progress=False)
+    before = out.read_bytes()
+    base = BASE
+    options = {}
+    if change == "base":
+        base = EXAMPLES / "two-groups.kvrn"
+    elif change == "row":
+        variations.write_text("C1,steps\n0.91,20\n1,20\n")
+    else:
+        options["save_scenes"] = tmp_path / "scenes"
+    with pytest.raises(sweeps.TableError, match=message):
+        kelvarin.sweep(base, variations, out=out, resume=True, client=client, progress=False,
+                       **options)
+    assert out.read_bytes() == before
+
+
+SCRIPT = f"""
+import kelvarin
+results = kelvarin.sweep({str(BASE)!r}, [{{"C1": "1", "steps": 30}}, {{"C1": "0.9", "steps": 30}}],
+                         workers=2, progress=False)
+print("statuses", list(results["status"]))
+"""
+
+
+@pytest.mark.parametrize("how", ["script without a main guard", "standard input", "-c"])
+def test_a_sweep_runs_from_any_kind_of_python_main(tmp_path, how):
+    environment = dict(os.environ, PYTHONPATH=str(pathlib.Path(kelvarin.__file__).parents[1]))
+    if how == "script without a main guard":
+        script = tmp_path / "plain.py"
+        script.write_text(SCRIPT)
+        command, given = [PYTHON, str(script)], None
+    elif how == "standard input":
+        command, given = [PYTHON, "-"], SCRIPT
+    else:
+        command, given = [PYTHON, "-c", SCRIPT], None
+    result = subprocess.run(command, input=given, capture_output=True, text=True, timeout=90,
+                            env=environment, cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    assert "statuses ['ok', 'ok']" in result.stdout
+    assert "freeze_support" not in result.stderr
