@@ -232,6 +232,15 @@ def test_a_value_that_is_no_number_is_refused_naming_the_argument(setter, value,
     assert scene.record_bytes() == before
 
 
+def test_none_is_named_as_none():
+    scene = kelvarin.Scene()
+    with pytest.raises(TypeError, match="^dt must be a number, not None$"):
+        scene.dt = None
+    with pytest.raises(TypeError, match="^C1 must be a number, not None$"):
+        scene.set_parameter("C1", None)
+    assert scene.record_bytes() == bytes(kelvarin.RECORD_SIZE)
+
+
 @pytest.mark.parametrize("value, expected", [
     ("0.85", np.longdouble("0.85")),
     (" 1E-3 ", np.longdouble("0.001")),
