@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/diagnostics.h"
 #include "engine/errors.h"
@@ -20,6 +22,7 @@
 #include "engine/scene.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "storage/output_check.h"
 #include "storage/run_recording.h"
 #include "storage/scene_record.h"
 #include "text/number_text.h"
@@ -58,61 +61,113 @@ py::object LongDoubleScalar(const Extended& value) {
     return holder[py::tuple()];
 }
 
+// The name of a value's type for a message: "NoneType", "dict", "numpy.ndarray".
+std::string TypeName(py::handle value) {
+    const py::handle type = py::type::handle_of(value);
+    const std::string module = py::str(type.attr("__module__"));
+    const std::string name = py::str(type.attr("__qualname__"));
+    return module == "builtins" ? name : module + "." + name;
+}
+
+// Whether numpy converts values of this kind to numbers as they are: signed and unsigned
+// integers and reals. Truth values, complex numbers, text and Python objects are no numbers here
+// (numpy would turn None into NaN and take text as it reads it, not as the window does).
+bool IsNumericKind(const py::dtype& type) {
+    const char kind = type.kind();
+    return kind == 'i' || kind == 'u' || kind == 'f';
+}
+
 // A typed number: text and Python numbers are read as the window reads what is typed into a box
 // (a float as the decimal it prints as), so 0.85 here is the 0.85 of the window; a
-// numpy.longdouble keeps its bits.
+// numpy.longdouble keeps its bits. NaN and infinities have no text the window reads: they come
+// as Python floats or numpy values, exactly.
 Extended ToExtended(py::handle value, const char* what) {
+    const std::string name(what);
     if (py::isinstance<py::str>(value)) {
         try {
             return kelvarin::text::ParseFloat(value.cast<std::string>(), '.');
         } catch (const kelvarin::ConversionError& error) {
-            throw py::value_error(std::string(what) + ": " + error.what());
+            throw py::value_error(name + ": " + error.what());
         }
     }
+    if (value.is_none()) {
+        throw py::type_error(name + " must be a number, not None");
+    }
     if (py::isinstance<py::bool_>(value)) {
-        throw py::type_error(std::string(what) + " must be a number, not a truth value");
+        throw py::type_error(name + " must be a number, not a truth value");
     }
     if (py::isinstance<py::float_>(value) && !std::isfinite(value.cast<double>())) {
         return static_cast<Extended>(value.cast<double>());  // no text for these: exact
     }
     if (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)) {
-        return ToExtended(py::repr(value), what);
+        // Through int's and float's own repr, so a subclass (numpy.float64, an IntEnum) reads
+        // as the number it is.
+        const py::handle type = py::isinstance<py::float_>(value)
+                                    ? py::handle(reinterpret_cast<PyObject*>(&PyFloat_Type))
+                                    : py::handle(reinterpret_cast<PyObject*>(&PyLong_Type));
+        return ToExtended(type.attr("__repr__")(value), what);
     }
-    py::array converted;
-    try {
-        converted = py::array_t<long double, py::array::forcecast>::ensure(value);
-    } catch (const py::error_already_set&) {
-        converted = py::array();
+    const py::module_ numpy = py::module_::import("numpy");
+    if (!py::isinstance(value, numpy.attr("generic")) && !py::isinstance<py::array>(value)) {
+        throw py::type_error(name + " must be a number (int, float, text or a numpy number), not " +
+                             TypeName(value));
     }
-    if (!converted || converted.ndim() != 0) {
-        throw py::type_error(std::string(what) + " must be one number");
+    const py::array array = numpy.attr("asarray")(value);
+    if (array.ndim() != 0) {
+        throw py::type_error(name + " must be one number, not an array of " +
+                             std::to_string(array.size()));
     }
+    if (!IsNumericKind(array.dtype())) {
+        throw py::type_error(name + " must be a number, not numpy " +
+                             py::str(array.dtype()).cast<std::string>());
+    }
+    const auto converted = py::array_t<long double, py::array::forcecast>::ensure(array);
     return TakeBits(static_cast<const long double*>(converted.data()));
 }
 
-// An array of exactly the given shape, as longdouble; other number types are converted by numpy
-// (float64 values exactly).
+// A numpy array of the given value, or TypeError naming the argument for what numpy cannot
+// make one of (a ragged list, say).
+py::array AsArray(py::handle value, const std::string& what, const char* wanted) {
+    try {
+        return py::module_::import("numpy").attr("asarray")(value);
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_ValueError) && !error.matches(PyExc_TypeError)) {
+            throw;
+        }
+        throw py::type_error(what + " must be " + wanted + ", not " + TypeName(value));
+    }
+}
+
+std::string ShapeText(const std::vector<py::ssize_t>& shape) {
+    std::string text;
+    for (const py::ssize_t size : shape) {
+        text += (text.empty() ? "" : " x ") + std::to_string(size);
+    }
+    return text.empty() ? "()" : text;
+}
+
+// An array of exactly the given shape, as longdouble; arrays of integers and reals are converted
+// by numpy (float64 values exactly), anything else (None, text, objects, complex numbers) is
+// refused rather than read as NaN or by numpy's own text reading.
 py::array_t<long double, py::array::c_style> ToExtendedArray(py::handle value,
                                                              std::vector<py::ssize_t> shape,
                                                              const char* what) {
-    auto converted =
-        py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(value);
-    if (!converted) {
-        PyErr_Clear();
-        throw py::type_error(std::string(what) + " must be an array of numbers");
+    const std::string name(what);
+    const py::array array = AsArray(value, name, "an array of numbers");
+    if (!IsNumericKind(array.dtype())) {
+        throw py::type_error(name + " must be an array of numbers, not of " +
+                             py::str(array.dtype()).cast<std::string>());
     }
-    bool same = converted.ndim() == static_cast<py::ssize_t>(shape.size());
+    bool same = array.ndim() == static_cast<py::ssize_t>(shape.size());
     for (std::size_t n = 0; same && n < shape.size(); ++n) {
-        same = converted.shape(static_cast<py::ssize_t>(n)) == shape[n];
+        same = array.shape(static_cast<py::ssize_t>(n)) == shape[n];
     }
     if (!same) {
-        std::string wanted;
-        for (const py::ssize_t size : shape) {
-            wanted += (wanted.empty() ? "" : " x ") + std::to_string(size);
-        }
-        throw py::value_error(std::string(what) + " must have the shape " + wanted);
+        throw py::value_error(
+            name + " must have the shape " + ShapeText(shape) + ", not " +
+            ShapeText(std::vector<py::ssize_t>(array.shape(), array.shape() + array.ndim())));
     }
-    return converted;
+    return py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(array);
 }
 
 // A changed copy would not reach the scene: numpy says so rather than drop the change.
@@ -172,6 +227,45 @@ std::optional<int> ErrorNumberOf(const std::string& message) {
     throw py::error_already_set();
 }
 
+// Runs the core's check of a run's outputs; a clash raises ValueError, an output that cannot be
+// written OSError with its errno and file.
+void CheckOutputsForPython(const std::vector<storage::InputFile>& inputs,
+                           const std::vector<storage::OutputFile>& outputs) {
+    try {
+        storage::CheckOutputs(inputs, outputs);
+    } catch (const storage::OutputClash& error) {
+        throw py::value_error(error.what());
+    } catch (const kelvarin::FileErrorIn& error) {
+        RaiseFileError(error.what(), error.file());
+    }
+}
+
+// Python's lists of (words, path) and (name, path[, replaced_whole]) as the core's.
+void CheckOutputsFromPython(const py::iterable& inputs, const py::iterable& outputs) {
+    std::vector<storage::InputFile> in;
+    for (const py::handle item : inputs) {
+        const py::tuple pair = py::tuple(py::reinterpret_borrow<py::object>(item));
+        if (pair.size() != 2) {
+            throw py::value_error("each input must be (words, path), not " +
+                                  py::repr(item).cast<std::string>());
+        }
+        in.push_back({pair[0].cast<std::string>(), PathOf(pair[1])});
+    }
+    std::vector<storage::OutputFile> out;
+    for (const py::handle item : outputs) {
+        const py::tuple entry = py::tuple(py::reinterpret_borrow<py::object>(item));
+        if (entry.size() != 2 && entry.size() != 3) {
+            throw py::value_error(
+                "each output must be (name, path) or (name, path, "
+                "replaced_whole), not " +
+                py::repr(item).cast<std::string>());
+        }
+        out.push_back({entry[0].cast<std::string>(), PathOf(entry[1]),
+                       entry.size() == 3 && py::cast<bool>(entry[2])});
+    }
+    CheckOutputsForPython(in, out);
+}
+
 // A scene for Python: the core's scene, the record it came from (whose reserved bytes a save
 // keeps, as the runner does) and an engine kept between calls.
 class PyScene {
@@ -187,6 +281,7 @@ class PyScene {
             RaiseFileError(error.what(), path);
         }
         storage::UnpackSceneRecord(scene.record_, scene.state_);
+        scene.file_ = OwnFile(path);
         return scene;
     }
 
@@ -210,7 +305,10 @@ class PyScene {
         } catch (const kelvarin::FileError& error) {
             RaiseFileError(error.what(), path);
         }
+        file_ = OwnFile(path);
     }
+
+    py::object File() const { return file_ ? py::object(py::str(*file_)) : py::object(py::none()); }
 
     py::bytes RecordBytes() {
         Idle idle(*this);
@@ -278,7 +376,13 @@ class PyScene {
     }
 
     void SetPresent(py::handle value) {
-        auto in = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(value);
+        const py::array array = AsArray(value, "present", "truth values");
+        const char kind = array.dtype().kind();
+        if (kind != 'b' && !IsNumericKind(array.dtype())) {
+            throw py::type_error("present must be truth values, not " +
+                                 py::str(array.dtype()).cast<std::string>());
+        }
+        auto in = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(array);
         if (!in || in.ndim() != 1 || in.shape(0) != MaxTaons) {
             PyErr_Clear();
             throw py::value_error("present must be " + std::to_string(MaxTaons) + " truth values");
@@ -371,6 +475,20 @@ class PyScene {
                                   " (got " + std::to_string(*threads) + ")");
         }
         const int workers = threads.value_or(0);
+        // The recordings are made before the first step: neither may be the other, nor cut short
+        // the file the scene came from.
+        std::vector<storage::OutputFile> outputs;
+        if (xyz) {
+            outputs.push_back({"xyz=", *xyz});
+        }
+        if (energy) {
+            outputs.push_back({"energy=", *energy});
+        }
+        std::vector<storage::InputFile> inputs;
+        if (file_) {
+            inputs.push_back({"the scene's own file", *file_});
+        }
+        CheckOutputsForPython(inputs, outputs);
 
         std::optional<long long> failedStep;
         std::string message;
@@ -439,6 +557,13 @@ class PyScene {
         std::atomic<bool>& busy_;
     };
 
+    // Absolute, so a later change of the working folder does not change which file it is.
+    static std::string OwnFile(const std::string& path) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        return error ? path : absolute.lexically_normal().string();
+    }
+
     static std::size_t IndexOf(const std::string& name) {
         static constexpr const char* Names[] = {"DT", "A1", "B1", "C1", "D1", "F1", "G1",
                                                 "A2", "B2", "C2", "D2", "F2", "G2", "A3",
@@ -458,6 +583,8 @@ class PyScene {
 
     kelvarin::Scene state_;
     storage::SceneRecord record_{};
+    // The file the scene was loaded from or last saved to; none for one made from bytes.
+    std::optional<std::string> file_;
     std::unique_ptr<kelvarin::StepEngine> engine_;
     int engineThreads_ = -1;
     std::unique_ptr<std::atomic<bool>> busy_ = std::make_unique<std::atomic<bool>>(false);
@@ -475,13 +602,40 @@ PYBIND11_MODULE(_core, m) {
         py::arg("value"),
         "The numpy.longdouble a typed number stands for: text and Python numbers are read as "
         "the window reads them (a float as the decimal it prints as); a longdouble keeps its "
-        "bits.");
+        "bits. NaN and infinities are given as Python floats (float('nan'), float('inf')) or "
+        "numpy values, exactly; the texts NAN and INF are no numbers to the window and are "
+        "refused. None, truth values, complex numbers and arrays raise TypeError, text that is "
+        "no number ValueError.");
     m.def(
         "format_general",
         [](py::handle value) { return kelvarin::text::FormatGeneral(ToExtended(value, "value")); },
         py::arg("value"), "The number in the program's general format (up to 15 digits).");
-    m.def("group_of", &kelvarin::GroupOf, py::arg("slot"),
-          "The group (1, 2 or 3) of slot 1 to 100.");
+    m.def(
+        "format_exact",
+        [](py::handle value) { return kelvarin::text::FormatExact(ToExtended(value, "value")); },
+        py::arg("value"),
+        "The shortest text in the program's general format that reads back as exactly this "
+        "value: the general format's 15 digits where they do, up to 21 where they do not; -0 "
+        "reads -0. NaN and infinities read NAN, INF and -INF, texts that no number box takes.");
+    m.def(
+        "group_of",
+        [](long long slot) {
+            if (slot < 1 || slot > MaxTaons) {
+                throw py::value_error("slot must be from 1 to " + std::to_string(MaxTaons) +
+                                      " (got " + std::to_string(slot) + ")");
+            }
+            return kelvarin::GroupOf(static_cast<int>(slot));
+        },
+        py::arg("slot"), "The group (1, 2 or 3) of slot 1 to 100.");
+    m.def("check_outputs", &CheckOutputsFromPython, py::arg("inputs"), py::arg("outputs"),
+          "Checks the files a run is to write before any is written: inputs are (words, path) "
+          "pairs naming the files read (\"the base scene\"), outputs (name, path) or (name, "
+          "path, replaced_whole) naming the files written (\"xyz=\"); paths are str or "
+          "os.PathLike. Two outputs reaching one file (through ./, .., symbolic or hard links), "
+          "or an output reaching an input, raise ValueError naming both; an output written "
+          "whole (a new file renamed over the old one once the inputs are read) may replace an "
+          "input. An output that cannot be written raises OSError with errno and filename. "
+          "Nothing is left behind: a file made to try a name is removed again.");
 
     py::class_<PyScene>(m, "Scene",
                         "A Kelvarin scene: 100 taon slots, the time step and the "
@@ -494,13 +648,20 @@ PYBIND11_MODULE(_core, m) {
              "Writes the scene file; an existing file is replaced only by a complete one.")
         .def("record_bytes", &PyScene::RecordBytes, "The scene's 6296-byte record, as saved.")
         .def("sha256", &PyScene::Sha256, "SHA-256 (hex) of the scene record.")
-        .def_property("dt", &PyScene::Dt, &PyScene::SetDt, "The time step, numpy.longdouble.")
+        .def_property("dt", &PyScene::Dt, &PyScene::SetDt,
+                      "The time step, numpy.longdouble; set it as kelvarin.extended reads a "
+                      "value (NaN and infinities as Python floats or numpy values, not as "
+                      "text; None raises TypeError).")
+        .def_property_readonly("path", &PyScene::File,
+                               "The file the scene was loaded from or last saved to, as an "
+                               "absolute path; None for a scene made empty or from bytes "
+                               "(a pickled copy too).")
         .def_property("params", &PyScene::Params, &PyScene::SetParams,
                       "3 x 6 longdouble array: groups 1-3 by A, B, C, D, F, G (a read-only copy; "
                       "assign a whole array to change it).")
         .def("parameter", &PyScene::Parameter, py::arg("name"), "DT or A1 ... G3.")
         .def("set_parameter", &PyScene::SetParameter, py::arg("name"), py::arg("value"),
-             "Sets DT or one of A1 ... G3.")
+             "Sets DT or one of A1 ... G3, the value read as kelvarin.extended reads it.")
         .def_property("present", &PyScene::Present, &PyScene::SetPresent,
                       "100 booleans, slot 1 first (a read-only copy).")
         .def_property(
@@ -521,7 +682,11 @@ PYBIND11_MODULE(_core, m) {
              "cool; threads workers, default one per processor), the interpreter lock "
              "released. xyz and energy record the trajectory (extended XYZ) and the "
              "diagnostics (CSV) every `every` steps from the state before the first step, as "
-             "kelvarin-cli run does. A floating-point error raises StepError(step, message) "
+             "kelvarin-cli run does. Before the first step both files are checked as "
+             "kelvarin.check_outputs checks them: the same file for both, or either naming the "
+             "scene's own file (see path), raises ValueError, and a file that cannot be made "
+             "OSError; nothing is written then. A floating-point error raises StepError(step, "
+             "message) "
              "and leaves the scene as it was before that step (an energy record that fails "
              "counts as its step's failure, as in the runner). A recording that cannot be "
              "written raises OSError naming the file; the steps done stay done.")

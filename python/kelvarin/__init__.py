@@ -9,12 +9,27 @@
 Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Scalars given
 as text or Python numbers are read as the window reads a typed number (0.85 is the extended
 value nearest 0.85, not the double 0.85); numpy.longdouble values keep their bits; arrays of
-other types are converted by numpy (float64 values exactly). Parameter sweeps on Dask:
-kelvarin.sweep(base, variations, ...), see kelvarin.sweep.sweep.
+integer and real types are converted by numpy (float64 values exactly). NaN and infinities are
+given as Python floats or numpy values: the texts NAN and INF are no numbers to the window and
+are refused. None, text that is no number, truth values, complex numbers and arrays of text or
+objects raise TypeError or ValueError naming the argument, never become NaN.
+
+Files: kelvarin.check_outputs checks the files a run is to write against each other and against
+the files it reads, before any is written. Parameter sweeps on Dask: kelvarin.sweep(base,
+variations, ...), see kelvarin.sweep.sweep.
 """
 
 from ._errors import StepError
-from ._core import MAX_TAONS, RECORD_SIZE, Scene, extended, format_general, group_of
+from ._core import (
+    MAX_TAONS,
+    RECORD_SIZE,
+    Scene,
+    check_outputs,
+    extended,
+    format_exact,
+    format_general,
+    group_of,
+)
 
 PARAMETER_NAMES = tuple(f"{p}{g}" for g in (1, 2, 3) for p in "ABCDFG")
 
@@ -24,7 +39,9 @@ __all__ = [
     "RECORD_SIZE",
     "Scene",
     "StepError",
+    "check_outputs",
     "extended",
+    "format_exact",
     "format_general",
     "group_of",
 ]

@@ -12,7 +12,7 @@
 #include "engine/scene.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
-#include "output_files.h"
+#include "storage/output_check.h"
 #include "storage/run_recording.h"
 #include "storage/scene_record.h"
 #include "text/number_text.h"
@@ -21,15 +21,25 @@ namespace {
 
 using kelvarin::FileError;
 using kelvarin::Scene;
-using kelvarin::cli::CannotRead;
-using kelvarin::cli::CannotWrite;
-using kelvarin::cli::OutputFile;
 using kelvarin::cli::RunOptions;
 using kelvarin::text::FormatGeneral;
 namespace storage = kelvarin::storage;
 
 constexpr int ExitStepFailed = 1;
 constexpr int ExitUsage = 2;
+
+// A name as the user gave it; an empty one shows as '' rather than vanishing from the sentence.
+std::string Shown(const std::string& path) {
+    return path.empty() ? "''" : path;
+}
+
+std::string CannotRead(const std::string& path, const std::string& message) {
+    return "cannot read " + Shown(path) + ": " + message;
+}
+
+std::string CannotWrite(const std::string& path, const std::string& message) {
+    return "cannot write " + Shown(path) + ": " + message;
+}
 
 storage::SceneRecord ReadScene(const std::string& path) {
     try {
@@ -40,8 +50,9 @@ storage::SceneRecord ReadScene(const std::string& path) {
 }
 
 int Run(const RunOptions& options) {
-    std::vector<OutputFile> outputs;
+    std::vector<storage::OutputFile> outputs;
     if (!options.output.empty()) {
+        // Written whole after the run, so it may replace the scene it ran.
         outputs.push_back({"--out", options.output, true});
     }
     if (!options.energyFile.empty()) {
@@ -50,15 +61,16 @@ int Run(const RunOptions& options) {
     if (!options.xyzFile.empty()) {
         outputs.push_back({"--xyz", options.xyzFile, false});
     }
-    kelvarin::cli::RefuseSharedFiles(options.input, outputs);
+    // Every output is tried before any is made, so a refused one leaves the others untouched.
+    try {
+        storage::CheckOutputs({{"the scene file being run", options.input}}, outputs);
+    } catch (const kelvarin::FileErrorIn& error) {
+        throw FileError(CannotWrite(error.file(), error.what()));
+    }
 
     storage::SceneRecord record = ReadScene(options.input);
     Scene state;
     storage::UnpackSceneRecord(record, state);
-    // Every output is tried before any is made, so a refused one leaves the others untouched.
-    for (const OutputFile& output : outputs) {
-        kelvarin::cli::CheckWritable(output);
-    }
 
     const kelvarin::Extended factor = kelvarin::CoolFactor(options.cool);
     kelvarin::StepEngine engine(options.threads);

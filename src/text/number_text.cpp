@@ -17,6 +17,8 @@ namespace kelvarin::text {
 namespace {
 
 constexpr int SignificantDigits = 15;
+// Enough for any 64-bit significand to come back from its text.
+constexpr int MostExactDigits = 21;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -86,14 +88,10 @@ std::optional<std::string> CanonicalFloatText(std::string_view text, char decima
     return canonical;
 }
 
-}  // namespace
-
-std::string FormatGeneral(Extended value, char decimalSeparator) {
-    return FormatGeneral(value, decimalSeparator, SignificantDigits);
-}
-
-std::string FormatGeneral(Extended value, char decimalSeparator, int significantDigits) {
-    significantDigits = std::clamp(significantDigits, 1, SignificantDigits);
+/// The general format's text with the given number of significant digits, which may go past the
+/// 15 that FormatGeneral shows. The choice between fixed and exponent form stays the general
+/// format's own.
+std::string FormatWithDigits(Extended value, char decimalSeparator, int significantDigits) {
     if (std::isnan(value)) {
         return "NAN";
     }
@@ -148,6 +146,38 @@ std::string FormatGeneral(Extended value, char decimalSeparator, int significant
     result += 'E';
     result += std::to_string(exponent);
     return result;
+}
+
+}  // namespace
+
+std::string FormatGeneral(Extended value, char decimalSeparator) {
+    return FormatGeneral(value, decimalSeparator, SignificantDigits);
+}
+
+std::string FormatGeneral(Extended value, char decimalSeparator, int significantDigits) {
+    return FormatWithDigits(value, decimalSeparator,
+                            std::clamp(significantDigits, 1, SignificantDigits));
+}
+
+std::string FormatExact(Extended value, char decimalSeparator) {
+    if (value == 0 && std::signbit(value)) {
+        return "-0";
+    }
+    if (!std::isfinite(value)) {
+        return FormatWithDigits(value, decimalSeparator, SignificantDigits);
+    }
+    std::string text;
+    for (int digits = SignificantDigits; digits <= MostExactDigits; ++digits) {
+        text = FormatWithDigits(value, decimalSeparator, digits);
+        try {
+            if (SameBits(ParseFloat(text, decimalSeparator), value)) {
+                return text;
+            }
+        } catch (const ConversionError&) {
+            // Rounded up past the largest finite value: more digits come back below it.
+        }
+    }
+    return text;  // 21 digits always read back; not reached
 }
 
 Extended ParseFloat(const std::string& text, char decimalSeparator) {

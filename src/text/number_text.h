@@ -18,6 +18,13 @@ std::string FormatGeneral(Extended value, char decimalSeparator = '.');
 /// number needing more integer digits than given is rounded in them: 1661 with three reads 1660.
 std::string FormatGeneral(Extended value, char decimalSeparator, int significantDigits);
 
+/// The shortest text that reads back with ParseFloat as exactly this value: the general format
+/// when its 15 digits do, otherwise the same style with the fewest digits from 16 to 21 that do
+/// (0.1 typed reads back from 0.1, while the extended value nearest to 1/3 needs 20 digits).
+/// -0 reads "-0"; NaN and infinities read NAN, INF and -INF as in the general format, which no
+/// text brings back.
+std::string FormatExact(Extended value, char decimalSeparator = '.');
+
 /// Reads a number typed with the given decimal separator, in full extended precision: optional
 /// blanks, an optional sign, digits with at most one separator, an optional exponent (E or e,
 /// optional sign, digits), optional blanks. Throws ConversionError "'%s' is not a valid floating

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -236,6 +238,89 @@ TEST_P(NumberTextTest, TextShownReadsBackToTheSameText) {
         const Extended readBack = ParseFloat(shown, separator());
         ASSERT_EQ(FormatGeneral(readBack, separator()), shown);
         ASSERT_LE(std::fabs(readBack - value), std::fabs(value) * 5e-15L) << shown;
+    }
+}
+
+TEST_P(NumberTextTest, FormatExactAddsDigitsOnlyWhereFifteenDoNotReadBack) {
+    const std::vector<FormatCase> cases = {
+        // Fifteen digits suffice: the general format's own text.
+        {0.1L, "0.1"},
+        {0.85L, "0.85"},
+        {123456.789L, "123456.789"},
+        {-2.5e-7L, "-2.5E-7"},
+        {1e20L, "1E20"},
+        {1e4000L, "1E4000"},
+        {std::numeric_limits<Extended>::denorm_min(), "3.64519953188247E-4951"},
+        {0.0L, "0"},
+        // More digits, the fewest that bring the bits back.
+        {-0.0L, "-0"},
+        {1.0L / 3.0L, "0.33333333333333333334"},
+        {2.0L / 3.0L, "0.6666666666666666667"},
+        {static_cast<Extended>(0.1), "0.10000000000000000555"},
+        {static_cast<Extended>(1.0 / 3.0), "0.33333333333333331483"},
+        {12345678901234.56789L, "12345678901234.56789"},
+        // Rounded to 15 digits it would move to the exponent form; 16 keep it fixed.
+        {999999999999999.9L, "999999999999999.9"},
+        {1e15L / 3.0L, "333333333333333.33334"},
+        {0.0001L / 3.0L, "3.3333333333333333333E-5"},
+        {-1e-300L / 3.0L, "-3.3333333333333333333E-301"},
+        {testing::FromBytes(0x7FFFFFFFFFFFFFFFULL, 0), "3.362103143112093506E-4932"},
+        // Fewer digits round above the largest value, which no text beyond it reads back as.
+        {std::numeric_limits<Extended>::max(), "1.189731495357231765E4932"},
+        {std::numeric_limits<Extended>::quiet_NaN(), "NAN"},
+        {std::numeric_limits<Extended>::infinity(), "INF"},
+        {-std::numeric_limits<Extended>::infinity(), "-INF"},
+    };
+    for (const FormatCase& c : cases) {
+        const std::string text = FormatExact(c.value, separator());
+        EXPECT_EQ(text, WithSeparator(c.text, separator())) << "value " << c.text;
+        if (std::isfinite(c.value)) {
+            EXPECT_TRUE(SameBits(ParseFloat(text, separator()), c.value)) << text;
+        }
+    }
+    EXPECT_EQ(FormatExact(0.25L), "0.25");  // a full stop unless told otherwise
+}
+
+TEST_P(NumberTextTest, FormatExactReadsBackToTheSameBitsForAnyValue) {
+    // Every finite extended value: both signs, denormals and the whole exponent range, with
+    // ordinary magnitudes drawn as often as the rest.
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> anyExponent(0, 0x7FFE);
+    std::uniform_int_distribution<int> nearOne(0x3FFF - 70, 0x3FFF + 70);
+    for (int n = 0; n < 20000; ++n) {
+        const auto exponent =
+            static_cast<std::uint16_t>(n % 2 ? anyExponent(random) : nearOne(random));
+        std::uint64_t significand = random();
+        // The integer bit is set exactly for normal values: anything else is no value the
+        // arithmetic makes.
+        significand = exponent == 0 ? significand & ~(1ULL << 63) : significand | (1ULL << 63);
+        const auto sign = static_cast<std::uint16_t>(n % 3 == 0 ? 0x8000 : 0);
+        const Extended value =
+            testing::FromBytes(significand, static_cast<std::uint16_t>(sign | exponent));
+
+        const std::string text = FormatExact(value, separator());
+        const Extended readBack = ParseFloat(text, separator());
+        ASSERT_TRUE(SameBits(readBack, value))
+            << text << " from " << std::hex << significand << ' ' << (sign | exponent);
+        const std::string general = FormatGeneral(value, separator());
+        bool generalReadsBack = false;
+        try {
+            generalReadsBack = SameBits(ParseFloat(general, separator()), value);
+        } catch (const ConversionError&) {
+        }
+        if (generalReadsBack) {
+            ASSERT_EQ(text, general);
+        } else {
+            // The digits of the mantissa, the separator and sign and exponent left out.
+            std::size_t digits = 0;
+            const std::size_t end = std::min(text.find('E'), text.size());
+            const std::size_t first = text.find_first_not_of("-0" + std::string(1, separator()));
+            for (std::size_t at = first; at < end; ++at) {
+                digits += text[at] >= '0' && text[at] <= '9' ? 1 : 0;
+            }
+            ASSERT_GE(digits, 16u) << text << " for " << general;
+            ASSERT_LE(digits, 21u) << text;
+        }
     }
 }
 

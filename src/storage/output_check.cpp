@@ -1,4 +1,4 @@
-#include "output_files.h"
+#include "storage/output_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "arguments.h"
-#include "engine/errors.h"
 #include "storage/file_io.h"
 
-namespace kelvarin::cli {
+namespace kelvarin::storage {
 
 namespace fs = std::filesystem;
 
@@ -20,13 +18,8 @@ namespace {
 
 constexpr int MostLinkHops = 40;
 
-// A name as the user gave it; an empty one shows as '' rather than vanishing from the sentence.
-std::string Shown(const std::string& path) {
-    return path.empty() ? "''" : path;
-}
-
 [[noreturn]] void ThrowCannotWrite(const std::string& path, int errorNumber) {
-    throw FileError(CannotWrite(path, storage::FileErrorMessage(errorNumber)));
+    throw FileErrorIn(path, FileErrorMessage(errorNumber));
 }
 
 // The system's error number for writing the file, 0 when it can be written.
@@ -65,7 +58,7 @@ fs::path Resolved(const std::string& path) {
     std::string written = path;
     try {
         written = WrittenFile(path);
-    } catch (const FileError&) {
+    } catch (const FileErrorIn&) {
         // A loop of links: the name itself stands for the file.
     }
     std::error_code error;
@@ -78,14 +71,6 @@ fs::path Resolved(const std::string& path) {
 }
 
 }  // namespace
-
-std::string CannotRead(const std::string& path, const std::string& message) {
-    return "cannot read " + Shown(path) + ": " + message;
-}
-
-std::string CannotWrite(const std::string& path, const std::string& message) {
-    return "cannot write " + Shown(path) + ": " + message;
-}
 
 std::string WrittenFile(const std::string& name) {
     std::string path = name;
@@ -112,31 +97,38 @@ bool SameFile(const std::string& a, const std::string& b) {
     return Resolved(a) == Resolved(b);
 }
 
-void RefuseSharedFiles(const std::string& input, const std::vector<OutputFile>& outputs) {
+void CheckOutputs(const std::vector<InputFile>& inputs, const std::vector<OutputFile>& outputs) {
     for (std::size_t n = 0; n < outputs.size(); ++n) {
         for (std::size_t m = n + 1; m < outputs.size(); ++m) {
             if (SameFile(outputs[n].path, outputs[m].path)) {
-                throw UsageError(outputs[n].option + " and " + outputs[m].option +
-                                 " both name the file " + outputs[n].path +
-                                 "; give each output a file of its own");
+                throw OutputClash(outputs[n].name + " and " + outputs[m].name +
+                                  " both name the file " + outputs[n].path +
+                                  "; give each output a file of its own");
             }
         }
-        // --out may replace the scene it ran: it is written whole, after the input was read.
-        if (!outputs[n].replacedWhole && SameFile(outputs[n].path, input)) {
-            throw UsageError(outputs[n].option + " names the scene file being run, " + input +
-                             "; give it a file of its own");
+    }
+    for (const OutputFile& output : outputs) {
+        // One written whole is made apart and renamed over the old file after every input was
+        // read, so it may replace an input; any other would cut it short while it is read.
+        if (output.replacedWhole) {
+            continue;
+        }
+        for (const InputFile& input : inputs) {
+            if (SameFile(output.path, input.path)) {
+                throw OutputClash(output.name + " names " + input.words + ", " + input.path +
+                                  "; give it a file of its own");
+            }
+        }
+    }
+    for (const OutputFile& output : outputs) {
+        if (output.path.empty()) {
+            ThrowCannotWrite(output.path, ENOENT);
+        }
+        const int refusal = WriteRefusal(WrittenFile(output.path), output.replacedWhole);
+        if (refusal != 0) {
+            ThrowCannotWrite(output.path, refusal);
         }
     }
 }
 
-void CheckWritable(const OutputFile& output) {
-    if (output.path.empty()) {
-        ThrowCannotWrite(output.path, ENOENT);
-    }
-    const int refusal = WriteRefusal(WrittenFile(output.path), output.replacedWhole);
-    if (refusal != 0) {
-        ThrowCannotWrite(output.path, refusal);
-    }
-}
-
-}  // namespace kelvarin::cli
+}  // namespace kelvarin::storage
