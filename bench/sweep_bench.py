@@ -2,16 +2,20 @@
 """A sweep of 16 runs on two Dask worker processes against the same runs one after another.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/sweep_bench.py [--runs 16] [--steps 20000]
-        [--workers 2] [--base examples/stable-cluster.kvrn]
+        [--workers 2] [--base examples/stable-cluster.kvrn] [--repeat 1]
 
 Each run varies C1 of the base scene and runs on one thread, in the sweep as one after another,
-so the ratio is what the worker processes give. The cluster's start is timed on its own: it is
-paid once per local cluster, and not at all with --scheduler. Both ways must give the same
-final states (SHA-256), or the benchmark fails.
+so the ratio is what the worker processes give. Beside it, the same runs split between as many
+plain processes without Dask: what the machine's cores give, the sweep's ceiling. The cluster's
+start is timed on its own: it is paid once per local cluster, and not at all with --scheduler.
+The sweep's time is split into the runs' own compute time on the workers (Dask's task stream)
+and the rest: the workers' idle time, which the client, the scheduler and moving scenes cost.
+Both ways must give the same final states (SHA-256), or the benchmark fails.
 """
 
 import argparse
 import pathlib
+import subprocess
 import sys
 import time
 
@@ -20,6 +24,25 @@ from kelvarin import sweep as sweeps
 
 PROJECT = pathlib.Path(__file__).resolve().parents[1]
 
+PLAIN_PROCESS = """
+import sys, kelvarin
+from kelvarin import sweep as sweeps
+record = kelvarin.Scene.load(sys.argv[1]).record_bytes()
+for text in sys.argv[3:]:
+    sweeps.run_one(record, 0, {"C1": kelvarin.extended(text)}, int(sys.argv[2]), False)
+"""
+
+
+def plain_processes(base, table, steps, workers):
+    """Seconds for the runs split between `workers` processes of this Python, no Dask."""
+    started = time.perf_counter()
+    processes = [subprocess.Popen([sys.executable, "-c", PLAIN_PROCESS, base, str(steps),
+                                   *[v["C1"] for v in table[n::workers]]])
+                 for n in range(workers)]
+    if any(p.wait() != 0 for p in processes):
+        raise RuntimeError("a plain process failed")
+    return time.perf_counter() - started
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -27,44 +50,48 @@ def main():
     parser.add_argument("--steps", type=int, default=20000)
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--base", default=str(PROJECT / "examples" / "stable-cluster.kvrn"))
+    parser.add_argument("--repeat", type=int, default=1, help="measure this many times")
     arguments = parser.parse_args()
 
     table = [{"C1": f"{0.85 + 0.3 * n / max(arguments.runs - 1, 1):.4f}",
               "steps": arguments.steps} for n in range(arguments.runs)]
     base = kelvarin.Scene.load(arguments.base)
     record = base.record_bytes()
+    print(f"{arguments.runs} runs of {arguments.steps} steps ({base!r}), "
+          f"{arguments.workers} workers")
 
-    started = time.perf_counter()
-    one_by_one = []
-    for run, variation in enumerate(table):
-        scalars = {"C1": kelvarin.extended(variation["C1"])}
-        one_by_one.append(sweeps.run_one(record, run, scalars, variation["steps"], False)["sha256"])
-    serial = time.perf_counter() - started
+    from distributed import Client, get_task_stream
 
-    from distributed import Client
-
-    started = time.perf_counter()
-    cluster = sweeps.LocalCluster(arguments.workers)
-    client = Client(cluster.address)
-    cluster.wait_for_workers(client)
-    startup = time.perf_counter() - started
-    try:
+    for _ in range(arguments.repeat):
         started = time.perf_counter()
-        results = sweeps.sweep(base, table, client=client, progress=None)
-        parallel = time.perf_counter() - started
-    finally:
-        client.close()
-        cluster.close()
+        one_by_one = []
+        for run, variation in enumerate(table):
+            scalars = {"C1": kelvarin.extended(variation["C1"])}
+            one_by_one.append(
+                sweeps.run_one(record, run, scalars, variation["steps"], False)["sha256"])
+        serial = time.perf_counter() - started
+        plain = plain_processes(arguments.base, table, arguments.steps, arguments.workers)
 
-    if list(results["sha256"]) != one_by_one:
-        print("the sweep's final states differ from the runs one by one", file=sys.stderr)
-        return 1
-    print(f"{arguments.runs} runs of {arguments.steps} steps ({base!r})")
-    print(f"one after another:         {serial:8.2f} s")
-    print(f"sweep on {arguments.workers} workers:        {parallel:8.2f} s   ratio {serial / parallel:.2f}")
-    print(f"cluster start:             {startup:8.2f} s")
-    print(f"sweep with cluster start:  {parallel + startup:8.2f} s   ratio "
-          f"{serial / (parallel + startup):.2f}")
+        started = time.perf_counter()
+        with sweeps.LocalCluster(arguments.workers) as cluster, Client(cluster.address) as client:
+            cluster.wait_for_workers(client)
+            startup = time.perf_counter() - started
+            with get_task_stream(client) as stream:
+                started = time.perf_counter()
+                results = sweeps.sweep(base, table, client=client, progress=None)
+                parallel = time.perf_counter() - started
+        compute = sum(part["stop"] - part["start"] for task in stream.data
+                      for part in task["startstops"] if part["action"] == "compute")
+
+        if list(results["sha256"]) != one_by_one:
+            print("the sweep's final states differ from the runs one by one", file=sys.stderr)
+            return 1
+        idle = parallel * arguments.workers - compute
+        print(f"one after another {serial:6.2f} s | {arguments.workers} plain processes "
+              f"{plain:6.2f} s ({serial / plain:.2f}x) | sweep {parallel:6.2f} s "
+              f"({serial / parallel:.2f}x; runs' compute {compute:6.2f} s, "
+              f"{compute / serial:.2f} of one after another; workers idle {idle:5.2f} s) | "
+              f"cluster start {startup:5.2f} s ({serial / (parallel + startup):.2f}x with it)")
     return 0
 
 
