@@ -618,6 +618,7 @@ def _wait_for_any_worker(client, address, timeout):
 def _connection(client, scheduler, workers, retries, timeout, names):
     """(client, local cluster or None) to run on, closed again afterwards if made here."""
     if client is not None:
+        _wait_for_any_worker(client, client.scheduler.address, timeout)
         yield client, None
         return
     from distributed import Client

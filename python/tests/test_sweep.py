@@ -1,6 +1,7 @@
 """Sweeps on Dask: the same rows as the runs made one by one, whatever happens to a worker, to
 the sweep's own process or to its results file."""
 
+import contextlib
 import hashlib
 import os
 import pathlib
@@ -186,16 +187,19 @@ def test_an_unreachable_scheduler_is_named_within_the_timeout(tmp_path):
     assert earlier.read_text() == "the results of an earlier sweep\n"
 
 
-def test_a_scheduler_without_workers_is_named_within_the_timeout():
-    from distributed import LocalCluster
+@pytest.mark.parametrize("given", ["scheduler", "client"])
+def test_a_scheduler_without_workers_is_named_within_the_timeout(given):
+    from distributed import Client, LocalCluster
 
     with LocalCluster(n_workers=0, host="127.0.0.1", dashboard_address=None) as empty:
         started = time.monotonic()
-        with pytest.raises(sweeps.SchedulerError,
-                           match=f"the Dask scheduler at {empty.scheduler_address} has no "
-                                 "workers: none joined within 1 s"):
-            kelvarin.sweep(BASE, [{"steps": 1}], scheduler=empty.scheduler_address, timeout=1,
-                           progress=False)
+        with contextlib.ExitStack() as stack:
+            where = ({"scheduler": empty.scheduler_address} if given == "scheduler"
+                     else {"client": stack.enter_context(Client(empty.scheduler_address))})
+            with pytest.raises(sweeps.SchedulerError,
+                               match=f"the Dask scheduler at {empty.scheduler_address} has no "
+                                     "workers: none joined within 1 s"):
+                kelvarin.sweep(BASE, [{"steps": 1}], timeout=1, progress=False, **where)
         assert time.monotonic() - started < 10
 
 
