@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bench_scenes.h"
+#include "engine/periodic_check.h"
 #include "engine/step_engine.h"
 #include "oracle/literal_law.h"
 
@@ -56,6 +57,27 @@ void Args(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(Step)->Apply(Args);
+
+// The Python module's step loop looks at the clock every step, so that Ctrl-C is seen within
+// 20 ms: the same small scene stepped on one thread with (1) and without (0) that look.
+void StepWithInterruptCheck(benchmark::State& state) {
+    const Scene scene = BenchScene(13, false);
+    const bool check = state.range(0) != 0;
+    kelvarin::StepEngine engine(1);
+    kelvarin::PeriodicCheck signals(std::chrono::milliseconds(20));
+    Scene s = scene;
+    long long looks = 0;
+    for (auto _ : state) {
+        engine.AdvanceStep(s, 0.99L);  // cooled, so the scene stays bounded however long
+        if (check && signals.Due()) {
+            ++looks;
+        }
+        benchmark::DoNotOptimize(s.X[1]);
+    }
+    benchmark::DoNotOptimize(looks);
+}
+
+BENCHMARK(StepWithInterruptCheck)->ArgName("check")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

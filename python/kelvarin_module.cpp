@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -19,12 +20,15 @@
 #include "engine/diagnostics.h"
 #include "engine/errors.h"
 #include "engine/extended.h"
+#include "engine/periodic_check.h"
 #include "engine/scene.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "storage/diagnostics_csv.h"
 #include "storage/output_check.h"
 #include "storage/run_recording.h"
 #include "storage/scene_record.h"
+#include "storage/xyz_trajectory.h"
 #include "text/number_text.h"
 
 namespace py = pybind11;
@@ -266,6 +270,152 @@ void CheckOutputsFromPython(const py::iterable& inputs, const py::iterable& outp
     CheckOutputsForPython(in, out);
 }
 
+// A recording that goes on over several calls of step and run: one file, the scene's own step
+// count and time carrying on. The file is made at the first record, after the call's check of
+// its outputs, so a recording refused there has not cut short any file.
+class PyRecorder {
+  public:
+    PyRecorder(py::handle path, long long every, const char* kind)
+        : path_(PathOf(path)), every_(every), kind_(kind) {
+        if (every < 1) {
+            throw py::value_error("every must be 1 or more (got " + std::to_string(every) + ")");
+        }
+        CheckOutputsForPython({}, {{"path=", path_}});
+    }
+    virtual ~PyRecorder() = default;
+    PyRecorder(const PyRecorder&) = delete;
+    PyRecorder& operator=(const PyRecorder&) = delete;
+
+    const std::string& path() const { return path_; }
+    long long every() const { return every_; }
+    bool closed() const { return closed_; }
+    py::object LastStep() const {
+        return last_ ? py::object(py::int_(*last_)) : py::object(py::none());
+    }
+
+    void RefuseIfClosed() const {
+        if (closed_) {
+            throw py::value_error(std::string(kind_) + " " + path_ + " is closed");
+        }
+    }
+
+    /// Records the state at the scene's step count when due and not recorded yet. Throws
+    /// FileErrorIn naming the file, FloatingPointError from figures that cannot be computed.
+    void Record(long long step, Extended time, const kelvarin::Scene& scene) {
+        if (step % every_ != 0 || last_ == step) {
+            return;
+        }
+        try {
+            Write(step, time, scene);
+        } catch (const kelvarin::FileErrorIn&) {
+            throw;
+        } catch (const kelvarin::FileError& error) {
+            throw kelvarin::FileErrorIn(path_, error.what());
+        }
+        last_ = step;
+    }
+
+    void Close() {
+        Finish();
+        closed_ = true;
+    }
+
+  protected:
+    virtual void Write(long long step, Extended time, const kelvarin::Scene& scene) = 0;
+    virtual void Finish() = 0;
+
+    std::string path_;
+
+  private:
+    long long every_;
+    const char* kind_;
+    bool closed_ = false;
+    std::optional<long long> last_;
+};
+
+class PyTrajectory : public PyRecorder {
+  public:
+    PyTrajectory(py::handle path, long long every) : PyRecorder(path, every, "the trajectory") {}
+
+  protected:
+    void Write(long long step, Extended time, const kelvarin::Scene& scene) override {
+        if (!writer_) {
+            writer_.emplace(path_);
+        }
+        writer_->WriteFrame(scene, step, time);
+    }
+    void Finish() override { writer_.reset(); }
+
+  private:
+    std::optional<storage::XyzTrajectoryWriter> writer_;
+};
+
+class PyEnergySeries : public PyRecorder {
+  public:
+    PyEnergySeries(py::handle path, long long every)
+        : PyRecorder(path, every, "the energy series") {}
+
+  protected:
+    void Write(long long step, Extended, const kelvarin::Scene& scene) override {
+        const kelvarin::Diagnostics figures = kelvarin::ComputeDiagnostics(scene);
+        if (!writer_) {
+            writer_.emplace(path_);
+        }
+        writer_->Write(step, figures);
+    }
+    void Finish() override { writer_.reset(); }
+
+  private:
+    std::optional<storage::DiagnosticsCsvWriter> writer_;
+};
+
+// The farthest present taon's distance from their mean position, squared; 0 with none.
+Extended FarthestFromCentreSquared(const kelvarin::Scene& s) {
+    Extended cx = 0.0L, cy = 0.0L, cz = 0.0L;
+    int count = 0;
+    for (int i = 1; i <= MaxTaons; ++i) {
+        if (s.IsPresent(i)) {
+            cx += s.X[i];
+            cy += s.Y[i];
+            cz += s.Z[i];
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return 0.0L;
+    }
+    cx /= count;
+    cy /= count;
+    cz /= count;
+    Extended farthest = 0.0L;
+    for (int i = 1; i <= MaxTaons; ++i) {
+        if (s.IsPresent(i)) {
+            const Extended dx = s.X[i] - cx, dy = s.Y[i] - cy, dz = s.Z[i] - cz;
+            farthest = std::max(farthest, dx * dx + dy * dy + dz * dz);
+        }
+    }
+    return farthest;
+}
+
+// What a call of step or run asks for besides its steps.
+struct RunRequest {
+    long long steps = 0;
+    bool cool = false;
+    std::optional<int> threads;
+    long long every = 1;                 // the checks' and the callback's period
+    std::optional<std::string> xyz;      // the runner's recordings, new files for this call
+    std::optional<std::string> energy;
+    long long recordEvery = 1;
+    PyRecorder* trajectory = nullptr;    // recordings that go on over calls
+    PyRecorder* series = nullptr;
+    py::object callback;
+    std::optional<Extended> escape;
+    std::optional<Extended> maxDrift;
+};
+
+// Ctrl-C reaches a long run within this time.
+constexpr auto SignalPeriod = std::chrono::milliseconds(20);
+
 // A scene for Python: the core's scene, the record it came from (whose reserved bytes a save
 // keeps, as the runner does) and an engine kept between calls.
 class PyScene {
@@ -456,77 +606,112 @@ class PyScene {
     }
 
     void Step(long long steps, bool cool, std::optional<int> threads, py::handle xyzName,
-              long long every, py::handle energyName) {
-        std::optional<std::string> xyz, energy;
+              long long every, py::handle energyName, py::handle trajectory, py::handle series) {
+        RunRequest request;
+        request.steps = steps;
+        request.cool = cool;
+        request.threads = threads;
+        request.recordEvery = every;
         if (!xyzName.is_none()) {
-            xyz = PathOf(xyzName);
+            request.xyz = PathOf(xyzName);
         }
         if (!energyName.is_none()) {
-            energy = PathOf(energyName);
+            request.energy = PathOf(energyName);
         }
-        if (steps < 0) {
-            throw py::value_error("n must be 0 or more (got " + std::to_string(steps) + ")");
-        }
-        if (every < 1) {
-            throw py::value_error("every must be 1 or more (got " + std::to_string(every) + ")");
-        }
-        if (threads && (*threads < 1 || *threads > MostThreads)) {
-            throw py::value_error("threads must be from 1 to " + std::to_string(MostThreads) +
-                                  " (got " + std::to_string(*threads) + ")");
-        }
-        const int workers = threads.value_or(0);
-        // The recordings are made before the first step: neither may be the other, nor cut short
-        // the file the scene came from.
-        std::vector<storage::OutputFile> outputs;
-        if (xyz) {
-            outputs.push_back({"xyz=", *xyz});
-        }
-        if (energy) {
-            outputs.push_back({"energy=", *energy});
-        }
-        std::vector<storage::InputFile> inputs;
-        if (file_) {
-            inputs.push_back({"the scene's own file", *file_});
-        }
-        CheckOutputsForPython(inputs, outputs);
+        request.trajectory = RecorderOf(trajectory, "trajectory", false);
+        request.series = RecorderOf(series, "energy_series", true);
+        Advance(request);
+    }
 
-        std::optional<long long> failedStep;
-        std::string message;
-        std::optional<std::string> failedFile;
-        {
-            Idle idle(*this);
-            py::gil_scoped_release released;
-            if (!engine_ || engineThreads_ != workers) {
-                engine_ = std::make_unique<kelvarin::StepEngine>(workers);
-                engineThreads_ = workers;
+    py::tuple Run(long long steps, long long every, py::object callback, py::handle escape,
+                  py::handle maxDrift, bool cool, std::optional<int> threads,
+                  py::handle trajectory, py::handle series) {
+        RunRequest request;
+        request.steps = steps;
+        request.cool = cool;
+        request.threads = threads;
+        request.every = every;
+        if (!callback.is_none()) {
+            if (!PyCallable_Check(callback.ptr())) {
+                throw py::type_error("callback must be callable, not " +
+                                     py::repr(callback).cast<std::string>());
             }
-            try {
-                // The runner's recording: the state before the first step, then every K-th.
-                storage::RunRecording recording(energy.value_or(""), xyz.value_or(""), every);
-                const Extended factor = kelvarin::CoolFactor(cool);
-                for (long long step = 0; step <= steps; ++step) {
-                    try {
-                        if (step > 0) {
-                            engine_->AdvanceStep(state_, factor);
-                        }
-                        recording.Record(step, state_);
-                    } catch (const kelvarin::FloatingPointError& error) {
-                        failedStep = step;
-                        message = error.what();
-                        break;
-                    }
-                }
-            } catch (const kelvarin::FileErrorIn& error) {
-                failedFile = error.file();
-                message = error.what();
+            request.callback = callback;
+        }
+        if (!escape.is_none()) {
+            request.escape = ToExtended(escape, "escape");
+            if (!(*request.escape > 0)) {
+                throw py::value_error("escape must be a distance above 0");
             }
         }
-        if (failedFile) {
-            RaiseFileError(message, *failedFile);
+        if (!maxDrift.is_none()) {
+            request.maxDrift = ToExtended(maxDrift, "max_drift");
+            if (!(*request.maxDrift >= 0)) {
+                throw py::value_error("max_drift must be 0 or more");
+            }
         }
-        if (failedStep) {
-            RaiseStepError(*failedStep, message);
+        request.trajectory = RecorderOf(trajectory, "trajectory", false);
+        request.series = RecorderOf(series, "energy_series", true);
+        return Advance(request);
+    }
+
+    long long StepCount() const { return stepCount_; }
+    void SetStepCount(long long count) {
+        if (count < 0) {
+            throw py::value_error("step_count must be 0 or more (got " + std::to_string(count) +
+                                  ")");
         }
+        Idle idle(*this);
+        stepCount_ = count;
+    }
+    py::object Time() {
+        Idle idle(*this);
+        return LongDoubleScalar(time_);
+    }
+    void SetTime(py::handle value) {
+        const Extended time = ToExtended(value, "time");
+        Idle idle(*this);
+        kelvarin::CopyBits(time, time_);
+    }
+
+    // Takes the other scene's state, its file and its count: how a Python subclass's
+    // constructors (load, from_record_bytes, copy) fill an instance of their own class.
+    void AssignFrom(PyScene& other) {
+        if (&other == this) {
+            return;
+        }
+        Idle idle(*this);
+        Idle theirs(other);
+        state_ = other.state_;
+        record_ = other.record_;
+        file_ = other.file_;
+        stepCount_ = other.stepCount_;
+        time_ = other.time_;
+    }
+
+    // Equal scenes have the same record, bit for bit, and the same step count and time.
+    bool Equals(PyScene& other) {
+        if (&other == this) {
+            return true;
+        }
+        const std::string mine = RecordBytes();
+        const std::string theirs = other.RecordBytes();
+        return mine == theirs && stepCount_ == other.stepCount_ &&
+               kelvarin::SameBits(time_, other.time_);
+    }
+
+    py::tuple State() {
+        return py::make_tuple(RecordBytes(), stepCount_, Time());
+    }
+
+    static PyScene FromState(const py::tuple& state) {
+        if (state.size() != 3) {
+            throw py::value_error("a pickled scene is (record, step count, time)");
+        }
+        PyScene scene = FromRecord(state[0].cast<py::bytes>());
+        scene.stepCount_ = state[1].cast<long long>();
+        scene.time_ = ToExtended(state[2], "time");
+        return scene;
     }
 
     std::string Repr() {
@@ -558,6 +743,186 @@ class PyScene {
     };
 
     // Absolute, so a later change of the working folder does not change which file it is.
+    static PyRecorder* RecorderOf(py::handle value, const char* what, bool series) {
+        if (value.is_none()) {
+            return nullptr;
+        }
+        PyRecorder* recorder = nullptr;
+        if (series && py::isinstance<PyEnergySeries>(value)) {
+            recorder = value.cast<PyEnergySeries*>();
+        } else if (!series && py::isinstance<PyTrajectory>(value)) {
+            recorder = value.cast<PyTrajectory*>();
+        } else {
+            throw py::type_error(std::string(what) + " must be a kelvarin." +
+                                 (series ? "EnergySeries" : "Trajectory") + ", not " +
+                                 py::str(py::type::of(value)).cast<std::string>());
+        }
+        recorder->RefuseIfClosed();
+        return recorder;
+    }
+
+    // The one loop of step and run: steps with the interpreter lock released, the recordings
+    // on the way, the checks and the callback every `every` steps, and a look for Ctrl-C every
+    // SignalPeriod. A step that fails leaves the scene as it was before it; so does Ctrl-C,
+    // between two steps. Returns (steps done, why the run stopped).
+    py::tuple Advance(const RunRequest& request) {
+        if (request.steps < 0) {
+            throw py::value_error("n must be 0 or more (got " + std::to_string(request.steps) +
+                                  ")");
+        }
+        if (request.every < 1 || request.recordEvery < 1) {
+            throw py::value_error("every must be 1 or more (got " +
+                                  std::to_string(std::min(request.every, request.recordEvery)) +
+                                  ")");
+        }
+        if (request.threads && (*request.threads < 1 || *request.threads > MostThreads)) {
+            throw py::value_error("threads must be from 1 to " + std::to_string(MostThreads) +
+                                  " (got " + std::to_string(*request.threads) + ")");
+        }
+        // The recordings are checked before the first step: none may be another, nor cut short
+        // the file the scene came from.
+        std::vector<storage::OutputFile> outputs;
+        if (request.xyz) {
+            outputs.push_back({"xyz=", *request.xyz});
+        }
+        if (request.energy) {
+            outputs.push_back({"energy=", *request.energy});
+        }
+        if (request.trajectory) {
+            outputs.push_back({"trajectory=", request.trajectory->path()});
+        }
+        if (request.series) {
+            outputs.push_back({"energy_series=", request.series->path()});
+        }
+        std::vector<storage::InputFile> inputs;
+        if (file_) {
+            inputs.push_back({"the scene's own file", *file_});
+        }
+        CheckOutputsForPython(inputs, outputs);
+
+        const int workers = request.threads.value_or(0);
+        const Extended factor = kelvarin::CoolFactor(request.cool);
+        const bool checkpoints = request.callback || request.escape || request.maxDrift;
+        std::optional<storage::RunRecording> recording;
+        std::optional<Extended> startEnergy;
+        long long done = 0;
+        std::string reason = "completed";
+        std::optional<long long> failedStep;
+        std::optional<std::string> failedFile;
+        std::optional<std::string> figuresFailed;
+        std::string message;
+        kelvarin::PeriodicCheck signals(SignalPeriod);
+
+        // One stretch of steps without the interpreter lock: up to the end, a checkpoint that
+        // calls back, or the next look for a signal. Returns true when the run is over.
+        const auto stretch = [&](bool first) {
+            Idle idle(*this);
+            py::gil_scoped_release released;
+            if (!engine_ || engineThreads_ != workers) {
+                engine_ = std::make_unique<kelvarin::StepEngine>(workers);
+                engineThreads_ = workers;
+            }
+            const auto record = [&](long long step) {
+                recording->Record(step, state_);
+                if (request.trajectory) {
+                    request.trajectory->Record(stepCount_, time_, state_);
+                }
+                if (request.series) {
+                    request.series->Record(stepCount_, time_, state_);
+                }
+            };
+            try {
+                if (first) {
+                    // The runner's recording: the state before the first step, then every K-th.
+                    recording.emplace(request.energy.value_or(""), request.xyz.value_or(""),
+                                      request.recordEvery);
+                    if (request.maxDrift) {
+                        startEnergy = kelvarin::ComputeDiagnostics(state_).total;
+                    }
+                    try {
+                        record(0);
+                    } catch (const kelvarin::FloatingPointError& error) {
+                        failedStep = 0;  // as in the runner: the first record is step 0's
+                        message = error.what();
+                        return true;
+                    }
+                }
+                while (done < request.steps) {
+                    const long long step = done + 1;
+                    try {
+                        engine_->AdvanceStep(state_, factor);
+                        ++done;
+                        ++stepCount_;
+                        time_ += state_.DT;
+                        record(step);
+                    } catch (const kelvarin::FloatingPointError& error) {
+                        failedStep = step;
+                        message = error.what();
+                        return true;
+                    }
+                    if (checkpoints && done % request.every == 0) {
+                        if (request.escape &&
+                            FarthestFromCentreSquared(state_) > *request.escape * *request.escape) {
+                            reason = "escape";
+                            return true;
+                        }
+                        if (request.maxDrift) {
+                            const Extended total = kelvarin::ComputeDiagnostics(state_).total;
+                            if (std::fabs(total - *startEnergy) >
+                                *request.maxDrift * std::fabs(*startEnergy)) {
+                                reason = "max_drift";
+                                return true;
+                            }
+                        }
+                        if (request.callback) {
+                            return false;
+                        }
+                    }
+                    if (signals.Due()) {
+                        return false;
+                    }
+                }
+            } catch (const kelvarin::FileErrorIn& error) {
+                failedFile = error.file();
+                message = error.what();
+                return true;
+            } catch (const kelvarin::FloatingPointError& error) {
+                figuresFailed = error.what();
+                return true;
+            }
+            return true;
+        };
+
+        bool over = stretch(true);
+        while (true) {
+            if (failedFile) {
+                RaiseFileError(message, *failedFile);
+            }
+            if (failedStep) {
+                RaiseStepError(*failedStep, message);
+            }
+            if (figuresFailed) {
+                RaiseFloatingPointError(*figuresFailed);
+            }
+            // Ctrl-C (or another signal's Python handler) between two steps.
+            if (PyErr_CheckSignals() != 0) {
+                throw py::error_already_set();
+            }
+            if (over) {
+                break;
+            }
+            if (request.callback && done % request.every == 0 && done > 0) {
+                const py::object answer = request.callback(py::cast(this));
+                if (PyObject_IsTrue(answer.ptr()) == 1) {
+                    reason = "callback";
+                    break;
+                }
+            }
+            over = stretch(false);
+        }
+        return py::make_tuple(done, reason);
+    }
+
     static std::string OwnFile(const std::string& path) {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -587,6 +952,8 @@ class PyScene {
     std::optional<std::string> file_;
     std::unique_ptr<kelvarin::StepEngine> engine_;
     int engineThreads_ = -1;
+    long long stepCount_ = 0;
+    Extended time_ = 0.0L;
     std::unique_ptr<std::atomic<bool>> busy_ = std::make_unique<std::atomic<bool>>(false);
 };
 
@@ -677,20 +1044,35 @@ PYBIND11_MODULE(_core, m) {
              "window shows them.")
         .def("step", &PyScene::Step, py::arg("n") = 1, py::kw_only(), py::arg("cool") = false,
              py::arg("threads") = py::none(), py::arg("xyz") = py::none(), py::arg("every") = 1,
-             py::arg("energy") = py::none(),
-             "Runs n steps with the core's engine (velocities damped by 0.99 per step with "
-             "cool; threads workers, default one per processor), the interpreter lock "
-             "released. xyz and energy record the trajectory (extended XYZ) and the "
-             "diagnostics (CSV) every `every` steps from the state before the first step, as "
-             "kelvarin-cli run does. Before the first step both files are checked as "
-             "kelvarin.check_outputs checks them: the same file for both, or either naming the "
-             "scene's own file (see path), raises ValueError, and a file that cannot be made "
-             "OSError; nothing is written then. A floating-point error raises StepError(step, "
-             "message) "
-             "and leaves the scene as it was before that step (an energy record that fails "
-             "counts as its step's failure, as in the runner). A recording that cannot be "
-             "written raises OSError naming the file; the steps done stay done.")
+             py::arg("energy") = py::none(), py::arg("trajectory") = py::none(),
+             py::arg("energy_series") = py::none())
+        .def("run", &PyScene::Run, py::arg("n"), py::kw_only(), py::arg("every") = 1,
+             py::arg("callback") = py::none(), py::arg("escape") = py::none(),
+             py::arg("max_drift") = py::none(), py::arg("cool") = false,
+             py::arg("threads") = py::none(), py::arg("trajectory") = py::none(),
+             py::arg("energy_series") = py::none())
+        .def_property("step_count", &PyScene::StepCount, &PyScene::SetStepCount)
+        .def_property("time", &PyScene::Time, &PyScene::SetTime)
+        .def("_equals", &PyScene::Equals, py::arg("other"))
+        .def("_assign", &PyScene::AssignFrom, py::arg("other"))
         .def("__repr__", &PyScene::Repr)
-        .def(py::pickle([](PyScene& s) { return s.RecordBytes(); },
-                        [](const py::bytes& record) { return PyScene::FromRecord(record); }));
+        .def(py::pickle([](PyScene& s) { return s.State(); },
+                        [](const py::tuple& state) { return PyScene::FromState(state); }));
+
+    py::class_<PyTrajectory>(m, "Trajectory")
+        .def(py::init<py::handle, long long>(), py::arg("path"), py::kw_only(),
+             py::arg("every") = 1)
+        .def_property_readonly("path", &PyTrajectory::path)
+        .def_property_readonly("every", &PyTrajectory::every)
+        .def_property_readonly("closed", &PyTrajectory::closed)
+        .def_property_readonly("last_step", &PyTrajectory::LastStep)
+        .def("close", &PyTrajectory::Close);
+    py::class_<PyEnergySeries>(m, "EnergySeries")
+        .def(py::init<py::handle, long long>(), py::arg("path"), py::kw_only(),
+             py::arg("every") = 1)
+        .def_property_readonly("path", &PyEnergySeries::path)
+        .def_property_readonly("every", &PyEnergySeries::every)
+        .def_property_readonly("closed", &PyEnergySeries::closed)
+        .def_property_readonly("last_step", &PyEnergySeries::LastStep)
+        .def("close", &PyEnergySeries::Close);
 }

@@ -14,22 +14,20 @@ given as Python floats or numpy values: the texts NAN and INF are no numbers to 
 are refused. None, text that is no number, truth values, complex numbers and arrays of text or
 objects raise TypeError or ValueError naming the argument, never become NaN.
 
+Runs: scene.step(n) and scene.run(n, every=K, callback=f, escape=R, max_drift=tol) keep the
+scene's step_count and time; kelvarin.Trajectory and kelvarin.EnergySeries record over several
+calls into one file; kelvarin.read_xyz reads a trajectory back exactly. Ctrl-C stops a step
+within a fiftieth of a second, between two steps.
+
 Files: kelvarin.check_outputs checks the files a run is to write against each other and against
 the files it reads, before any is written. Parameter sweeps on Dask: kelvarin.sweep(base,
 variations, ...), see kelvarin.sweep.sweep.
 """
 
 from ._errors import StepError
-from ._core import (
-    MAX_TAONS,
-    RECORD_SIZE,
-    Scene,
-    check_outputs,
-    extended,
-    format_exact,
-    format_general,
-    group_of,
-)
+from ._core import MAX_TAONS, RECORD_SIZE
+from ._functions import check_outputs, extended, format_exact, format_general, group_of
+from ._scene import EnergySeries, Frame, RunResult, Scene, TaonArray, Trajectory, read_xyz
 
 PARAMETER_NAMES = tuple(f"{p}{g}" for g in (1, 2, 3) for p in "ABCDFG")
 
@@ -37,8 +35,14 @@ __all__ = [
     "MAX_TAONS",
     "PARAMETER_NAMES",
     "RECORD_SIZE",
+    "EnergySeries",
+    "Frame",
+    "RunResult",
     "Scene",
     "StepError",
+    "TaonArray",
+    "Trajectory",
+    "read_xyz",
     "check_outputs",
     "extended",
     "format_exact",

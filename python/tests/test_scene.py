@@ -126,16 +126,39 @@ def test_an_empty_scene_is_all_zero():
     assert type(scene.dt) is np.longdouble
 
 
-@pytest.mark.parametrize("name", ["params", "present", "positions", "velocities"])
-def test_arrays_are_read_only_copies(name):
+@pytest.mark.parametrize("name, change", [
+    ("positions", "s.positions[3] = (1, 2, 3)"),
+    ("positions", "s.positions[3][0] = 1"),
+    ("positions", "s.positions[:, 0] += 1"),
+    ("velocities", "s.velocities *= 0.5"),
+    ("velocities", "v = s.velocities[4]; v += 1"),
+    ("positions", "np.add(s.positions, 1, out=s.positions)"),
+    ("params", "s.params[0, 2] = 0.9"),
+    ("present", "s.present[5] = False"),
+])
+def test_array_changes_reach_the_scene_through_its_setters(name, change):
     scene = kelvarin.Scene.load(kelvarin_example("stable-cluster"))
-    array = getattr(scene, name)
-    with pytest.raises(ValueError, match="read-only"):
-        array[0] = 1
-    changed = array.copy()
-    changed[0] = 0 if name == "present" else 7
-    setattr(scene, name, changed)
-    assert (getattr(scene, name)[0] == changed[0]).all()
+    expected = kelvarin.Scene.load(kelvarin_example("stable-cluster"))
+    # The same change made on a plain copy and assigned whole through the setter.
+    whole = {"s": type("Copies", (), {n: getattr(expected, n).copy()
+                                      for n in ("positions", "velocities", "params", "present")})(),
+             "np": np}
+    exec(change, {"np": np}, {"s": scene})
+    exec(change, whole, whole)
+    setattr(expected, name, getattr(whole["s"], name))
+    assert scene.record_bytes() == expected.record_bytes()
+    assert scene.record_bytes() != kelvarin.Scene.load(kelvarin_example("stable-cluster")).record_bytes()
+
+
+def test_arithmetic_and_copies_of_a_scenes_array_do_not_reach_it():
+    scene = kelvarin.Scene.load(kelvarin_example("stable-cluster"))
+    before = scene.record_bytes()
+    doubled = scene.positions * 2
+    copied = scene.positions.copy()
+    doubled[0] = 5
+    copied[0] = 5
+    assert type(doubled) is np.ndarray and type(copied) is np.ndarray
+    assert scene.record_bytes() == before
 
 
 @pytest.mark.parametrize("name, value, error", [

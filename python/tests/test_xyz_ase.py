@@ -44,7 +44,9 @@ def test_ase_reads_every_frame_with_positions_velocities_and_groups(tmp_path, st
         assert atoms.get_chemical_symbols() == ["X"] * len(groups)
         assert atoms.arrays["group"].tolist() == groups
         assert within_a_double(atoms.get_positions(), positions)
-        assert within_a_double(atoms.arrays["vel"], velocities)
+        assert within_a_double(atoms.arrays["vel"], velocities)  # as OVITO and VMD take them
+        assert within_a_double(atoms.get_velocities(), velocities)  # as ASE's own
         assert atoms.info["Step"] == step
-        assert atoms.info["Time"] == pytest.approx(float(time), rel=1e-15, abs=0)
+        # The time in the general number format: 15 significant digits.
+        assert atoms.info["Time"] == pytest.approx(float(time), rel=1e-14, abs=0)
         assert not atoms.pbc.any()

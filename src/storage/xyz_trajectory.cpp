@@ -11,6 +11,7 @@
 
 #include "engine/errors.h"
 #include "storage/file_io.h"
+#include "text/number_text.h"
 
 namespace kelvarin::storage {
 
@@ -27,13 +28,6 @@ void AppendNumber(std::string& text, Extended value) {
     text.append(buffer, result.ptr);
 }
 
-// The shortest text that reads back as the same value: the time is mostly a round number.
-void AppendShortestNumber(std::string& text, Extended value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text.append(buffer, result.ptr);
-}
-
 std::vector<int> PresentSlots(const Scene& s) {
     std::vector<int> slots;
     for (int i = 1; i <= MaxTaons; ++i) {
@@ -47,16 +41,23 @@ std::vector<int> PresentSlots(const Scene& s) {
 std::string FrameText(const Scene& s, const std::vector<int>& slots, long long step,
                       Extended time) {
     std::string text = std::to_string(slots.size());
-    text += "\nProperties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=";
+    text += "\n";
+    text += XyzProperties;
+    text += " Step=";
     text += std::to_string(step);
+    // The time as the window shows a number: a sum of time steps reads 0.0015, not
+    // 0.0014999999999999999999.
     text += " Time=";
-    AppendShortestNumber(text, time);
+    text += text::FormatGeneral(time);
     text += '\n';
     for (const int i : slots) {
         // Readers that know only element symbols (ASE) refuse anything else as species; X, the
         // dummy atom of unit mass, claims no chemistry. The group has a column of its own.
+        // The velocity twice: as vel, which OVITO and VMD take for velocities, and as momenta,
+        // which ASE divides by the masses (X weighs 1) for get_velocities().
         text += 'X';
-        for (const Extended value : {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]}) {
+        for (const Extended value :
+             {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i], s.V[i], s.U[i], s.W[i]}) {
             text += ' ';
             AppendNumber(text, value);
         }

@@ -19,6 +19,7 @@
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "support/test_support.h"
+#include "text/number_text.h"
 
 namespace kelvarin::storage {
 namespace {
@@ -28,7 +29,7 @@ using testing::TemporaryFolder;
 
 struct TaonLine {
     std::string species;
-    Extended values[6];  // X Y Z V U W
+    Extended values[9];  // X Y Z V U W
     std::string group;
 };
 
@@ -79,10 +80,9 @@ std::vector<Frame> ReadFrames(const std::string& path) {
 // Checks a frame against the state it was written from: step, time, species, every value and
 // the group.
 void ExpectFrameOf(const Frame& frame, const Scene& s, long long step, Extended time) {
-    const std::string prefix =
-        "Properties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=" + std::to_string(step) + " Time=";
-    ASSERT_EQ(frame.comment.substr(0, prefix.size()), prefix);
-    EXPECT_TRUE(SameBits(ReadNumber(frame.comment.substr(prefix.size())), time)) << frame.comment;
+    // The time in the general number format, as the window shows numbers.
+    EXPECT_EQ(frame.comment, "Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1 Step=" +
+                                 std::to_string(step) + " Time=" + text::FormatGeneral(time));
     std::size_t n = 0;
     for (int i = 1; i <= MaxTaons; ++i) {
         if (!s.IsPresent(i)) {
@@ -92,8 +92,10 @@ void ExpectFrameOf(const Frame& frame, const Scene& s, long long step, Extended 
         const TaonLine& taon = frame.taons[n++];
         EXPECT_EQ(taon.species, "X") << "slot " << i;
         EXPECT_EQ(taon.group, std::to_string(GroupOf(i))) << "slot " << i;
-        const Extended expected[6] = {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]};
-        for (int k = 0; k < 6; ++k) {
+        // The velocity is written twice: as vel and as momenta of unit mass.
+        const Extended expected[9] = {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i],
+                                      s.W[i], s.V[i], s.U[i], s.W[i]};
+        for (int k = 0; k < 9; ++k) {
             EXPECT_TRUE(SameBits(taon.values[k], expected[k]))
                 << "slot " << i << ", value " << k << " at step " << step;
         }
@@ -151,7 +153,9 @@ TEST(XyzTrajectoryWriterTest, FramesOfARunReadBackExactly) {
         const Extended time = f < 4 ? steps[f] * written[f].DT : 1e-30L;
         ExpectFrameOf(frames[f], written[f], steps[f], time);
     }
-    EXPECT_EQ(frames[0].comment, "Properties=species:S:1:pos:R:3:vel:R:3:group:I:1 Step=0 Time=0");
+    EXPECT_EQ(frames[0].comment,
+              "Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1 Step=0 Time=0");
+    EXPECT_EQ(frames[4].comment.substr(frames[4].comment.find("Time=")), "Time=1E-30");
     EXPECT_EQ(frames[0].taons[0].group, "1");
     EXPECT_EQ(frames[0].taons[1].group, "2");
     EXPECT_EQ(frames[0].taons[2].group, "3");

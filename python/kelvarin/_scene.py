@@ -1,0 +1,352 @@
+"""The scene, its recorders and trajectories, as Python sees them: the compiled core's classes
+with signatures, docstrings, arrays that write back through the core's setters, equality and
+copies."""
+
+from __future__ import annotations
+
+import os
+from typing import Callable, NamedTuple, Optional, Union
+
+import numpy as np
+
+from . import _core
+
+PathLike = Union[str, "os.PathLike[str]"]
+Number = Union[str, int, float, np.floating]
+
+
+class RunResult(NamedTuple):
+    """What `Scene.run` did: the steps done and why it stopped: "completed", "callback" (the
+    callback returned True), "escape" or "max_drift"."""
+
+    steps: int
+    reason: str
+
+
+class TaonArray(np.ndarray):
+    """A copy of one of the scene's arrays whose changes are written back through the scene's
+    setter (positions and velocities through the core's taon setter, so a taon's next-step and
+    shown values follow): element and slice assignment (``s.positions[3] = (1, 2, 3)``,
+    ``s.positions[3][0] = 1``), in-place arithmetic (``s.velocities[:, 0] += 1``,
+    ``s.velocities *= 0.5``) and ufuncs with out=. A view taken from it writes back too.
+    Results of arithmetic are plain arrays; so is ``.copy()``, which no longer reaches the
+    scene."""
+
+    def __new__(cls, values, scene, name):
+        array = np.array(values, copy=True).view(cls)
+        array._scene, array._name, array._root = scene, name, None
+        return array
+
+    def __array_finalize__(self, source):
+        self._scene, self._name, self._root = None, None, None
+        if isinstance(source, TaonArray) and self.base is not None:
+            self._root = source if source._scene is not None else source._root
+
+    def _write_back(self):
+        owner = self if self._scene is not None else self._root
+        if owner is not None:
+            setattr(owner._scene, owner._name, owner.view(np.ndarray))
+
+    def __setitem__(self, key, value):
+        self.view(np.ndarray)[key] = value
+        self._write_back()
+
+    def __array_ufunc__(self, ufunc, method, *inputs, out=None, **options):
+        plain = [x.view(np.ndarray) if isinstance(x, TaonArray) else x for x in inputs]
+        if out is not None:
+            options["out"] = tuple(o.view(np.ndarray) if isinstance(o, TaonArray) else o
+                                   for o in out)
+        result = getattr(ufunc, method)(*plain, **options)
+        if out is None:
+            return result
+        for target in out:
+            if isinstance(target, TaonArray):
+                target._write_back()
+        return out[0] if len(out) == 1 else out
+
+    def copy(self, order="C"):
+        return self.view(np.ndarray).copy(order)
+
+    def __reduce__(self):
+        return self.view(np.ndarray).__reduce__()
+
+
+def _through(name, core_property, doc):
+    def get(self):
+        return TaonArray(core_property.fget(self), self, name)
+
+    def put(self, value):
+        core_property.fset(self, value)
+
+    return property(get, put, doc=doc)
+
+
+class Scene(_core.Scene):
+    """A Kelvarin scene: 100 taon slots (present or not, each with a position and a velocity),
+    the time step and the parameters A, B, C, D, F, G of the three groups (slots 1-50, 51-80,
+    81-100), with the step count and the simulated time of the steps taken since it was loaded
+    or made.
+
+    Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Scalars
+    given as text or Python numbers are read as the window reads a typed number (0.85 is the
+    extended value nearest 0.85); numpy.longdouble values keep their bits; NaN and infinities
+    are given as Python floats or numpy values (the texts NAN and INF are refused, as in the
+    window); None raises TypeError. Units are the program's own: lengths, times and
+    velocities as the scene file holds them, unit masses.
+
+    Two scenes are equal when their records are equal bit for bit and they have the same step
+    count and time.
+    """
+
+    __hash__ = None  # a scene changes: it cannot be a key
+
+    def __init__(self) -> None:
+        """An empty scene: no taons, every number 0, step count 0, time 0."""
+        super().__init__()
+
+    @classmethod
+    def load(cls, path: PathLike) -> "Scene":
+        """Reads a .kvrn scene file (6296 bytes). Raises FileNotFoundError, PermissionError or
+        OSError with the program's message and the file name."""
+        scene = cls()
+        scene._assign(_core.Scene.load(path))
+        return scene
+
+    @classmethod
+    def from_record_bytes(cls, record: bytes) -> "Scene":
+        """A scene from the 6296 bytes of a scene record (as record_bytes gives them); it has
+        no file."""
+        scene = cls()
+        scene._assign(_core.Scene.from_record_bytes(record))
+        return scene
+
+    def copy(self) -> "Scene":
+        """An equal scene of its own: the same bits, step count and time; it has no file."""
+        twin = type(self).from_record_bytes(self.record_bytes())
+        twin.step_count, twin.time = self.step_count, self.time
+        return twin
+
+    def __copy__(self) -> "Scene":
+        return self.copy()
+
+    def __deepcopy__(self, memo) -> "Scene":
+        return self.copy()
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, _core.Scene):
+            return NotImplemented
+        return self._equals(other)
+
+    def save(self, path: PathLike) -> None:
+        """Writes the scene file; an existing file is replaced only by a complete one. The
+        scene's path becomes this file."""
+        super().save(path)
+
+    def record_bytes(self) -> bytes:
+        """The scene's 6296-byte record, as saved."""
+        return super().record_bytes()
+
+    def sha256(self) -> str:
+        """SHA-256 (64 hex digits) of the scene record."""
+        return super().sha256()
+
+    def parameter(self, name: str) -> np.longdouble:
+        """The time step DT or one of A1 ... G3 (A, B, C, D, F, G of groups 1 to 3), as a
+        numpy.longdouble. Raises KeyError for another name."""
+        return super().parameter(name)
+
+    def set_parameter(self, name: str, value: Number) -> None:
+        """Sets DT or one of A1 ... G3, the value read as kelvarin.extended reads it."""
+        super().set_parameter(name, value)
+
+    def diagnostics(self) -> dict:
+        """The figures of the present taons, as the diagnostics window shows them: kinetic,
+        potential and total energy, momentum_x/y/z (unit masses), center_x/y/z (their mean
+        position), each a numpy.longdouble, and present (an int). Raises FloatingPointError
+        when the potential cannot be computed (two taons at one place). The interpreter lock
+        is released meanwhile."""
+        return super().diagnostics()
+
+    def step(self, n: int = 1, *, cool: bool = False, threads: Optional[int] = None,
+             xyz: Optional[PathLike] = None, every: int = 1, energy: Optional[PathLike] = None,
+             trajectory: Optional["Trajectory"] = None,
+             energy_series: Optional["EnergySeries"] = None) -> None:
+        """Runs n steps with the core's engine, the interpreter lock released: velocities
+        damped by 0.99 per step with cool; `threads` workers (1 to 64, default one per
+        processor). The step count goes up by one and the time by dt with each step.
+
+        xyz and energy record this call's trajectory (extended XYZ) and diagnostics (CSV) in
+        new files, every `every` steps from the state before the first step, as kelvarin-cli
+        run does. trajectory and energy_series take recorders that go on over calls (see
+        Trajectory). Before the first step every file is checked as kelvarin.check_outputs
+        checks them: two of them naming one file, or one naming the scene's own file (path),
+        raise ValueError, and one that cannot be made OSError; nothing is written then.
+
+        A floating-point error raises StepError(step, message) and leaves the scene as it was
+        before that step (an energy record that fails counts as its step's failure, as in the
+        runner). A recording that cannot be written raises OSError naming the file; the steps
+        done stay done. Ctrl-C raises KeyboardInterrupt within a fiftieth of a second, the
+        scene at the last completed step (step_count says which)."""
+        super().step(n, cool=cool, threads=threads, xyz=xyz, every=every, energy=energy,
+                     trajectory=trajectory, energy_series=energy_series)
+
+    def run(self, n: int, *, every: int = 1,
+            callback: Optional[Callable[["Scene"], Optional[bool]]] = None,
+            escape: Optional[Number] = None, max_drift: Optional[Number] = None,
+            cool: bool = False, threads: Optional[int] = None,
+            trajectory: Optional["Trajectory"] = None,
+            energy_series: Optional["EnergySeries"] = None) -> RunResult:
+        """Runs up to n steps as step does, looking at the scene every `every` steps: calls
+        callback(scene) there (with the interpreter lock held only for the call; a true answer
+        stops the run), and stops when a present taon is farther than `escape` from the
+        taons' mean position, or when the total energy has changed by more than `max_drift`
+        times its value at the start of the call (|E - E0| > max_drift |E0|). Returns
+        RunResult(steps, reason), reason "completed", "callback", "escape" or "max_drift".
+        Errors and Ctrl-C as in step."""
+        steps, reason = super().run(n, every=every, callback=callback, escape=escape,
+                                    max_drift=max_drift, cool=cool, threads=threads,
+                                    trajectory=trajectory, energy_series=energy_series)
+        return RunResult(steps, reason)
+
+    step_count = property(
+        _core.Scene.step_count.fget, _core.Scene.step_count.fset,
+        doc="Steps taken since the scene was loaded or made (an int, settable, 0 or more); the "
+            "Step of trajectory frames.")
+    time = property(
+        _core.Scene.time.fget, _core.Scene.time.fset,
+        doc="The simulated time: the sum of the steps' dt in extended precision, as the "
+            "window's trajectory adds it up (a numpy.longdouble, settable); 0 for a loaded or "
+            "new scene.")
+    dt = property(
+        _core.Scene.dt.fget, _core.Scene.dt.fset,
+        doc="The time step, a numpy.longdouble; set it as kelvarin.extended reads a value.")
+    path = property(
+        _core.Scene.path.fget,
+        doc="The file the scene was loaded from or last saved to, as an absolute path; None "
+            "for a scene made empty, from bytes, or as a copy.")
+    params = _through(
+        "params", _core.Scene.params,
+        "The parameters, a 3 x 6 numpy.longdouble array: groups 1-3 by A, B, C, D, F, G. "
+        "Element assignment writes back (s.params[0, 2] = '0.9').")
+    present = _through(
+        "present", _core.Scene.present,
+        "Which of the 100 slots hold a taon: a bool array, slot 1 first. Element assignment "
+        "writes back.")
+    positions = _through(
+        "positions", _core.Scene.positions,
+        "X, Y, Z of the 100 slots: a 100 x 3 numpy.longdouble array, slot 1 first. Element and "
+        "slice assignment writes back through the taon setter (s.positions[3] = (1, 2, 3)).")
+    velocities = _through(
+        "velocities", _core.Scene.velocities,
+        "V, U, W of the 100 slots: a 100 x 3 numpy.longdouble array, slot 1 first. Element and "
+        "slice assignment writes back through the taon setter (s.velocities *= 0.5).")
+
+    def __repr__(self) -> str:
+        return super().__repr__()
+
+    def __reduce__(self):
+        return (_scene_from_state, (type(self), self.__getstate__()))
+
+
+def _scene_from_state(cls, state):
+    scene = cls()
+    core = _core.Scene.__new__(_core.Scene)
+    core.__setstate__(state)
+    scene._assign(core)
+    return scene
+
+
+class _Recorder:
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else f"last step {self.last_step}"
+        return f"<kelvarin.{type(self).__name__} {self.path!r} every {self.every}, {state}>"
+
+
+class Trajectory(_Recorder, _core.Trajectory):
+    """A trajectory recorded over several calls of Scene.step and Scene.run into one extended
+    XYZ file (positions, velocities as vel and as momenta of unit mass, the group; 21
+    significant digits): a frame whenever the scene's step count is a multiple of `every`,
+    the state before a call's first step included, each step count once; Step and Time are the
+    scene's step count and time, so a run made in chunks writes one continuous file, equal to
+    the one a single call writes. The file is made at the first frame and each frame reaches it
+    whole; close() (or the end of a with block) ends it. kelvarin.read_xyz reads it back."""
+
+    def __init__(self, path: PathLike, every: int = 1) -> None:
+        super().__init__(path, every=every)
+
+
+class EnergySeries(_Recorder, _core.EnergySeries):
+    """The diagnostics (CSV: step, energies, momentum, centre) recorded over several calls of
+    Scene.step and Scene.run into one file, as Trajectory does for positions."""
+
+    def __init__(self, path: PathLike, every: int = 1) -> None:
+        super().__init__(path, every=every)
+
+
+class Frame(NamedTuple):
+    """One frame of a trajectory: the step and time, and for each taon written (in slot order)
+    its position and velocity (n x 3 numpy.longdouble) and its group (n ints)."""
+
+    step: int
+    time: np.longdouble
+    positions: np.ndarray
+    velocities: np.ndarray
+    groups: np.ndarray
+
+
+def read_xyz(path: PathLike) -> list:
+    """The frames of an extended XYZ trajectory written by Kelvarin (or any file with species,
+    pos and vel or momenta columns), every number read back exactly as numpy.longdouble."""
+    frames = []
+    with open(path, encoding="ascii") as stream:
+        lines = iter(stream.read().splitlines())
+    for count_line in lines:
+        if not count_line.strip():
+            continue
+        count = int(count_line)
+        info = _frame_info(next(lines))
+        columns = _columns_of(info.get("Properties", "species:S:1:pos:R:3"))
+        rows = [next(lines).split() for _ in range(count)]
+
+        def take(name, width=3):
+            if name not in columns:
+                return None
+            start = columns[name]
+            return np.array([[_core.extended(r[start + k]) for k in range(width)] for r in rows],
+                            dtype=np.longdouble).reshape(count, width)
+
+        velocities = take("vel")
+        if velocities is None:
+            velocities = take("momenta")
+        groups = take("group", 1)
+        frames.append(Frame(
+            step=int(info.get("Step", len(frames))),
+            time=_core.extended(info.get("Time", "0")),
+            positions=take("pos"),
+            velocities=velocities,
+            groups=(np.zeros(count, dtype=int) if groups is None
+                    else groups.reshape(count).astype(int))))
+    return frames
+
+
+def _frame_info(line):
+    info = {}
+    for item in line.split():
+        key, _, value = item.partition("=")
+        info[key] = value
+    return info
+
+
+def _columns_of(properties):
+    fields = properties.split(":")
+    columns, start = {}, 0
+    for name, _, width in zip(fields[::3], fields[1::3], fields[2::3]):
+        columns[name] = start
+        start += int(width)
+    return columns
