@@ -16,7 +16,9 @@ are read as the window reads typed numbers: "0.85" and 0.85 both give the extend
 
 Each run gives one row: every parameter's actual value (the base value where not varied) in the
 program's general number format, extended to as many digits as read back to the same bits; the
-run's status (ok, failed, not completed); the step it failed at and the program's message if a
+run's status (ok, failed, not completed); the steps it made and why it stopped (completed,
+escape, max_drift or error: the columns escape, max_drift and check_every stop a run early as
+Scene.run does); the step it failed at and the program's message if a
 floating-point error stopped it (the row then describes the state before that step); the
 diagnostics of its final state; the largest distance of a present taon from the centre of mass
 (max_radius: does the cluster hold together?); the SHA-256 of its final scene record; on request
@@ -44,21 +46,27 @@ import pandas as pd
 from . import PARAMETER_NAMES, Scene, StepError, check_outputs, extended, format_exact
 
 SCALAR_COLUMNS = ("dt",) + PARAMETER_NAMES
-VARIATION_COLUMNS = SCALAR_COLUMNS + ("steps", "cool")
+# A run stops early when a taon goes farther than `escape` from the taons' mean position, or the
+# total energy drifts by more than `max_drift` of its start, checked every `check_every` steps.
+STOP_COLUMNS = ("escape", "max_drift", "check_every")
+VARIATION_COLUMNS = SCALAR_COLUMNS + ("steps", "cool") + STOP_COLUMNS
 FIGURE_COLUMNS = ("kinetic", "potential", "total", "momentum_x", "momentum_y", "momentum_z",
                   "center_x", "center_y", "center_z")
 # Columns of a results file that a variations table may hold and that the runs ignore, so a
 # results file serves as a table again.
-RESULT_COLUMNS = ("run", "status", "failed_step", "error", "present") + FIGURE_COLUMNS + (
+RESULT_COLUMNS = ("run", "status", "steps_done", "stopped", "failed_step", "error",
+                  "present") + FIGURE_COLUMNS + (
     "max_radius", "sha256", "scene_file", "base_sha256", "input_sha256")
 
 OK, FAILED, NOT_COMPLETED = "ok", "failed", "not completed"
 
 # How the sweep's options are named in its messages: as Python arguments or as the command's.
 PYTHON_NAMES = {"out": "out=", "save_scenes": "save_scenes=", "steps": "steps=",
-                "resume": "resume=True", "scheduler": "scheduler="}
+                "resume": "resume=True", "scheduler": "scheduler=", "escape": "escape=",
+                "max_drift": "max_drift=", "check_every": "check_every="}
 COMMAND_NAMES = {"out": "--out", "save_scenes": "--save-scenes", "steps": "--steps",
-                 "resume": "--resume", "scheduler": "--scheduler"}
+                 "resume": "--resume", "scheduler": "--scheduler", "escape": "--escape",
+                 "max_drift": "--max-drift", "check_every": "--check-every"}
 
 _TRUE = {"1", "true", "yes", "on"}
 _FALSE = {"0", "false", "no", "off"}
@@ -215,15 +223,43 @@ def _cool(value):
     raise ValueError(f"must be true or false (1/0, yes/no, on/off) (got {value!r})")
 
 
-class _Run:
-    """One run's inputs: every parameter's value, its steps and cooling, and their digest."""
+def _positive(value):
+    number = _scalar(value)
+    if not number > 0:
+        raise ValueError(f"must be a distance above 0 (got {value!r})")
+    return number
 
-    def __init__(self, number, scalars, steps, cool, base_digest):
+
+def _tolerance(value):
+    number = _scalar(value)
+    if not number >= 0:
+        raise ValueError(f"must be 0 or more (got {value!r})")
+    return number
+
+
+def _period(value):
+    period = _steps(value)
+    if period < 1:
+        raise ValueError(f"must be a whole number, 1 or more (got {value!r})")
+    return period
+
+
+class _Run:
+    """One run's inputs: every parameter's value, its steps, cooling and stop conditions, and
+    their digest."""
+
+    def __init__(self, number, scalars, steps, cool, stops, base_digest):
         self.number, self.scalars, self.steps, self.cool = number, scalars, steps, cool
+        self.stops = stops  # escape, max_drift (None when not set), check_every
         digest = hashlib.sha256(f"kelvarin-sweep-run|{base_digest}|".encode())
         for name in SCALAR_COLUMNS:
             digest.update(_bits(scalars[name]))
         digest.update(f"|{steps}|{int(cool)}".encode())
+        for name in STOP_COLUMNS:
+            value = stops[name]
+            digest.update(b"|" + (b"-" if value is None else
+                                  str(value).encode() if name == "check_every" else
+                                  _bits(value)))
         self.digest = digest.hexdigest()
 
 
@@ -231,12 +267,19 @@ def _bits(value):
     return np.asarray(value, dtype=np.longdouble).tobytes()[:10]
 
 
-def _plan(scene, table, steps, cool, base_digest, names):
+def _plan(scene, table, steps, cool, stops, base_digest, names):
     """Every run's inputs, each value read before any run starts. Raises TableError naming the
     row and the column of a value that does not read."""
     base = {name: scene.parameter(name) for name in SCALAR_COLUMNS}
     readers = dict.fromkeys(SCALAR_COLUMNS, _scalar)
-    readers.update(steps=_steps, cool=_cool)
+    readers.update(steps=_steps, cool=_cool, escape=_positive, max_drift=_tolerance,
+                   check_every=_period)
+    defaults = {}
+    for name, value in stops.items():
+        try:
+            defaults[name] = None if value is None else readers[name](value)
+        except (ValueError, TypeError) as error:
+            raise TableError(f"{names[name]}: {error}") from None
     runs = []
     for number, (where, variation) in enumerate(table):
         values = {}
@@ -252,7 +295,8 @@ def _plan(scene, table, steps, cool, base_digest, names):
         if run_steps is None:
             raise TableError(f"{where}: no steps: give a steps column or {names['steps']}")
         scalars = {name: values.get(name, base[name]) for name in SCALAR_COLUMNS}
-        runs.append(_Run(number, scalars, run_steps, values.get("cool", bool(cool)),
+        run_stops = {name: values.get(name, defaults[name]) for name in STOP_COLUMNS}
+        runs.append(_Run(number, scalars, run_steps, values.get("cool", bool(cool)), run_stops,
                          base_digest))
     return runs
 
@@ -269,19 +313,28 @@ def max_radius(scene, center):
     return np.sqrt((offsets * offsets).sum(axis=1)).max()
 
 
-def run_one(record, run, scalars, steps, cool, save_dir=None, threads=1):
+def run_one(record, run, scalars, steps, cool, save_dir=None, threads=1, escape=None,
+            max_drift=None, check_every=1):
     """Runs one variation of the scene record and returns its row (a dict): `scalars` sets
-    some or all of dt, A1 ... G3."""
+    some or all of dt, A1 ... G3; escape, max_drift and check_every stop it early as
+    Scene.run does."""
     scene = Scene.from_record_bytes(record)
     for name, value in scalars.items():
         scene.set_parameter(name, value)
     row = {"run": run, **{name: scene.parameter(name) for name in SCALAR_COLUMNS},
-           "steps": steps, "cool": cool, "status": OK, "failed_step": None, "error": ""}
+           "steps": steps, "cool": cool, "escape": escape, "max_drift": max_drift,
+           "check_every": check_every, "status": OK, "failed_step": None, "error": ""}
     try:
-        scene.step(steps, cool=cool, threads=threads)
+        done = scene.run(steps, cool=cool, threads=threads, escape=escape, max_drift=max_drift,
+                         every=check_every)
+        row["steps_done"], row["stopped"] = done.steps, done.reason
     except StepError as error:
         row["failed_step"] = error.step
         row["error"] = error.message
+        row["steps_done"], row["stopped"] = error.step - 1, "error"
+    except FloatingPointError as error:  # the drift's figures cannot be computed
+        row["error"] = f"diagnostics: {error}"
+        row["steps_done"], row["stopped"] = scene.step_count, "error"
     try:
         figures = scene.diagnostics()
         row["present"] = figures.pop("present")
@@ -308,7 +361,8 @@ def run_one(record, run, scalars, steps, cool, save_dir=None, threads=1):
 # --- rows as text -------------------------------------------------------------------------------
 
 def _columns(with_files):
-    return (["run", *SCALAR_COLUMNS, "steps", "cool", "status", "failed_step", "error",
+    return (["run", *SCALAR_COLUMNS, "steps", "cool", *STOP_COLUMNS, "status", "steps_done",
+             "stopped", "failed_step", "error",
              "present", *FIGURE_COLUMNS, "max_radius", "sha256"]
             + (["scene_file"] if with_files else []) + ["base_sha256", "input_sha256"])
 
@@ -332,7 +386,7 @@ def _row_text(row, run, columns, base_digest):
 
 
 def _not_completed_row(run, message):
-    return {"run": run.number, **run.scalars, "steps": run.steps, "cool": run.cool,
+    return {"run": run.number, **run.scalars, "steps": run.steps, "cool": run.cool, **run.stops,
             "status": NOT_COMPLETED, "error": f"run not completed: {message}"}
 
 
@@ -348,9 +402,9 @@ def _frame(rows, columns):
         values = [row[column] for row in rows]
         if column in FIGURE_COLUMNS or column == "max_radius":
             data[column] = np.array([_number(v) for v in values], dtype=np.longdouble)
-        elif column in ("run", "steps"):
+        elif column in ("run", "steps", "check_every"):
             data[column] = np.array([int(v) for v in values], dtype=np.int64)
-        elif column in ("failed_step", "present"):
+        elif column in ("failed_step", "present", "steps_done"):
             data[column] = pd.array([int(v) if v else None for v in values], dtype="Int64")
         elif column == "cool":
             data[column] = np.array([v == "true" for v in values], dtype=bool)
@@ -704,7 +758,8 @@ def _check_files(base, variations, out, save_dir, count, names):
 
 
 def sweep(base, variations, *, out=None, resume=False, scheduler=None, client=None,
-          workers=None, save_scenes=None, steps=None, cool=False, retries=3, timeout=10,
+          workers=None, save_scenes=None, steps=None, cool=False, escape=None, max_drift=None,
+          check_every=1, retries=3, timeout=10,
           progress=True, names=None):
     """Runs every variation of `base` (a Scene or a scene file) on Dask and returns one row per
     variation, in table order, as a DataFrame.
@@ -717,7 +772,9 @@ def sweep(base, variations, *, out=None, resume=False, scheduler=None, client=No
     a distributed.Client to use; otherwise a LocalCluster of `workers` processes (default one
     per core) is started and stopped again. timeout: seconds to wait for a scheduler to answer
     and for its first worker. save_scenes: folder for each run's final scene (run-NNNN.kvrn; on
-    a remote cluster, on the worker's machine). steps, cool: for variations without them.
+    a remote cluster, on the worker's machine). steps, cool, escape, max_drift, check_every: for
+    variations without them; escape and max_drift stop a run early as Scene.run does, checked
+    every check_every steps (the row's stopped and steps_done say so).
     retries: on the local cluster, how many lost workers one run may take with it and still be
     run again on another (with a scheduler of your own, its distributed.scheduler.
     allowed-failures setting decides). progress: True for a progress line on standard error, a
@@ -735,7 +792,8 @@ def sweep(base, variations, *, out=None, resume=False, scheduler=None, client=No
     scene = base if isinstance(base, Scene) else Scene.load(base)
     record = scene.record_bytes()
     base_digest = hashlib.sha256(record).hexdigest()
-    runs = _plan(scene, read_variations(variations), steps, cool, base_digest, names)
+    stops = {"escape": escape, "max_drift": max_drift, "check_every": check_every}
+    runs = _plan(scene, read_variations(variations), steps, cool, stops, base_digest, names)
     save_dir = _check_files(base, variations, out, save_scenes, len(runs), names)
     columns = _columns(save_dir is not None)
     rows = read_results(out, columns, runs, base_digest) if resume else {}
@@ -776,7 +834,7 @@ def _run_all(client, cluster, record, todo, save_dir, columns, base_digest, rows
     futures = {}
     for run in todo:
         future = client.submit(run_one, record, run.number, run.scalars, run.steps, run.cool,
-                               save_dir, key=_task_key(run, save_dir), pure=False)
+                               save_dir, key=_task_key(run, save_dir), pure=False, **run.stops)
         futures[future] = run
     stream = sys.stderr if progress is True else (progress or None)
     shown = _Progress(len(futures), stream)
@@ -862,6 +920,14 @@ def _arguments(argv):
                         help="worker processes of the local cluster (default: one per core)")
     parser.add_argument("--steps", type=int, metavar="N", help="steps of runs without a steps column")
     parser.add_argument("--cool", action="store_true", help="cool runs without a cool column")
+    parser.add_argument("--escape", metavar="R",
+                        help="stop a run when a taon is farther than R from the taons' mean "
+                             "position (runs without an escape column)")
+    parser.add_argument("--max-drift", metavar="TOL",
+                        help="stop a run when its total energy has changed by more than TOL "
+                             "times its start (runs without a max_drift column)")
+    parser.add_argument("--check-every", metavar="K", default="1",
+                        help="look for those stops every K steps (default 1)")
     parser.add_argument("--retries", type=int, metavar="K",
                         help="on the local cluster, how many lost workers one run may take with "
                              "it and still be run again on another (default 3); a scheduler of "
@@ -896,7 +962,9 @@ def main(argv=None):
         results = sweep(arguments.base, arguments.variations, out=out, resume=arguments.resume,
                         scheduler=arguments.scheduler, workers=arguments.workers,
                         save_scenes=arguments.save_scenes, steps=arguments.steps,
-                        cool=arguments.cool, retries=arguments.retries,
+                        cool=arguments.cool, escape=arguments.escape,
+                        max_drift=arguments.max_drift, check_every=arguments.check_every,
+                        retries=arguments.retries,
                         timeout=arguments.timeout,
                         progress=None if arguments.quiet else sys.stderr, names=COMMAND_NAMES)
     except SweepInterrupted as interrupted:

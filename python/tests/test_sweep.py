@@ -168,6 +168,22 @@ def test_a_results_file_runs_again_as_a_variations_table(client, tmp_path):
     assert (tmp_path / "again.csv").read_bytes() == out.read_bytes()
 
 
+def test_stop_conditions_are_columns_and_the_reason_is_in_the_results(client, tmp_path):
+    table = [{"steps": 300, "cool": 1, "max_drift": "1e-3", "check_every": 10},
+             {"steps": 300, "escape": "0.5", "check_every": 5},
+             {"steps": 40, "escape": "1000"}]
+    results = kelvarin.sweep(BASE, table, client=client, progress=None)
+    for row, variation in zip(results.itertuples(), table):
+        scene = kelvarin.Scene.load(BASE)
+        done = scene.run(variation["steps"], cool=bool(variation.get("cool")),
+                         escape=variation.get("escape"), max_drift=variation.get("max_drift"),
+                         every=variation.get("check_every", 1), threads=1)
+        assert (row.steps_done, row.stopped) == tuple(done)
+        assert row.sha256 == scene.sha256()
+    assert list(results["stopped"]) == ["max_drift", "escape", "completed"]
+    assert results["escape"][1] == "0.5" and results["max_drift"][1] == ""
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
