@@ -32,6 +32,7 @@ import contextlib
 import csv
 import errno
 import hashlib
+import inspect
 import io
 import logging
 import os
@@ -879,6 +880,8 @@ class _CallableModule(type(sys)):
 
 
 sys.modules[__name__].__class__ = _CallableModule
+# inspect.signature(kelvarin.sweep) and help() show the function's own arguments.
+sys.modules[__name__].__signature__ = inspect.signature(sweep)
 
 
 # --- the command --------------------------------------------------------------------------------

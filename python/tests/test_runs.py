@@ -220,3 +220,12 @@ def public_callables():
 def test_every_public_name_has_a_signature_and_a_docstring(name, value):
     inspect.signature(value)
     assert (inspect.getdoc(value) or "").strip(), name
+
+
+def test_the_sweep_shows_its_own_signature_and_the_package_its_types():
+    import pathlib
+
+    parameters = inspect.signature(kelvarin.sweep).parameters
+    assert list(parameters)[:2] == ["base", "variations"] and "resume" in parameters
+    package = pathlib.Path(kelvarin.__file__).parent
+    assert (package / "py.typed").exists() and (package / "_core.pyi").exists()
