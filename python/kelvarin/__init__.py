@@ -19,6 +19,7 @@ the files it reads, before any is written. Parameter sweeps on Dask: kelvarin.sw
 variations, ...), see kelvarin.sweep.sweep.
 """
 
+from ._version import __version__
 from ._errors import StepError
 from ._core import (
     MAX_TAONS,
