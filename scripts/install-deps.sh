@@ -15,6 +15,8 @@ packages=(
   locales
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
   python3-ase python3-hypothesis python3-psutil
+  python3-venv python3-pip python3-setuptools python3-wheel
+  python3-nbclient python3-ipykernel python3-matplotlib
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -18,7 +18,9 @@ endforeach()
 
 if(NOT problems)
   file(GLOB generated RELATIVE "${OUTPUT}/first" "${OUTPUT}/first/*")
-  file(GLOB committed RELATIVE "${EXAMPLES}" "${EXAMPLES}/*")
+  # The scenes and their commentaries; the notebook and its picture beside them are no output of
+  # the generator.
+  file(GLOB committed RELATIVE "${EXAMPLES}" "${EXAMPLES}/*.kvrn" "${EXAMPLES}/*.txt")
   foreach(name ${generated})
     execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUTPUT}/first/${name}"
                             "${OUTPUT}/second/${name}" RESULT_VARIABLE different)

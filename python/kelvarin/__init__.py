@@ -24,6 +24,7 @@ the files it reads, before any is written. Parameter sweeps on Dask: kelvarin.sw
 variations, ...), see kelvarin.sweep.sweep.
 """
 
+from ._version import __version__
 from ._errors import StepError
 from ._core import MAX_TAONS, RECORD_SIZE
 from ._functions import check_outputs, extended, format_exact, format_general, group_of

@@ -1,0 +1,36 @@
+# Run by `cmake --install`: chooses the folder for the kelvarin package from the prefix given at
+# install time, so that Debian's python3 finds it there without PYTHONPATH:
+#   the user base (python3 -m site --user-base) or any prefix under $HOME: lib/pythonX.Y/site-packages,
+#     the folder Debian's python3 reads for the user;
+#   a virtual environment (a pyvenv.cfg in the prefix): lib/pythonX.Y/site-packages, its own;
+#   /usr/local, /usr and any other prefix: lib/pythonX.Y/dist-packages, Debian's folder.
+# KELVARIN_PYTHON_PACKAGE_DIR, when set at configure time, wins. Sets KELVARIN_PYTHON_DIR
+# (relative to the prefix) for the install rules that follow.
+#
+# Expects KELVARIN_PYTHON_PACKAGE_DIR, KELVARIN_PYTHON_VERSION and KELVARIN_PYTHON_EXECUTABLE.
+
+if(KELVARIN_PYTHON_PACKAGE_DIR)
+  set(KELVARIN_PYTHON_DIR "${KELVARIN_PYTHON_PACKAGE_DIR}")
+else()
+  get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+  execute_process(COMMAND "${KELVARIN_PYTHON_EXECUTABLE}" -m site --user-base
+                  OUTPUT_VARIABLE user_base OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    set(user_base "")
+  endif()
+  set(home "$ENV{HOME}")
+  string(REGEX REPLACE "/+$" "" home "${home}")
+  # A HOME of / (some service accounts) holds every prefix: it counts as none.
+  string(FIND "${prefix}/" "${home}/" in_home)
+  set(kind dist-packages)
+  if(user_base AND prefix STREQUAL user_base)
+    set(kind site-packages)
+  elseif(home AND in_home EQUAL 0)
+    set(kind site-packages)
+  elseif(EXISTS "${prefix}/pyvenv.cfg")
+    set(kind site-packages)
+  endif()
+  set(KELVARIN_PYTHON_DIR "lib/python${KELVARIN_PYTHON_VERSION}/${kind}")
+endif()
+message(STATUS "Python package folder: ${CMAKE_INSTALL_PREFIX}/${KELVARIN_PYTHON_DIR}")

@@ -1,0 +1,66 @@
+"""Builds the Python module through the project's CMake build: only the module's target, with the
+window, the runner, the tests and the benchmarks switched off; the wheel takes the extension and
+the package's Python files (with the generated _version.py) from that build.
+
+KELVARIN_PIP_BUILD_DIR names the folder for the intermediate files (default build/pip); the CMake
+build inside it is kept, so a second pip install rebuilds only what changed.
+"""
+
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+ROOT = pathlib.Path(__file__).resolve().parent
+BUILD_BASE = pathlib.Path(os.environ.get("KELVARIN_PIP_BUILD_DIR") or ROOT / "build" / "pip")
+
+
+def project_version():
+    """The version in the top CMakeLists.txt's project() line, the project's one version."""
+    text = (ROOT / "CMakeLists.txt").read_text()
+    found = re.search(r"^project\(\s*\w+\s+VERSION\s+([0-9][0-9.]*)", text, re.MULTILINE)
+    if not found:
+        sys.exit("setup.py: no project(... VERSION x.y) in CMakeLists.txt")
+    return found.group(1)
+
+
+class CMakeBuild(build_ext):
+    def build_extension(self, ext):
+        cmake_build = BUILD_BASE / "cmake"
+        configure = ["cmake", "-S", str(ROOT), "-B", str(cmake_build),
+                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                     "-DKELVARIN_BUILD_UI=OFF", "-DKELVARIN_BUILD_CLI=OFF",
+                     "-DKELVARIN_BUILD_TESTS=OFF", "-DKELVARIN_BUILD_BENCHMARKS=OFF",
+                     "-DKELVARIN_BUILD_FUZZERS=OFF", "-DKELVARIN_BUILD_PYTHON=ON"]
+        if shutil.which("ninja") and not (cmake_build / "CMakeCache.txt").exists():
+            configure += ["-G", "Ninja"]
+        subprocess.run(configure, check=True)
+        subprocess.run(["cmake", "--build", str(cmake_build), "--target", "kelvarin_python"],
+                       check=True)
+
+        # The extension under the name setuptools expects, the generated version beside it.
+        built = cmake_build / "python" / "kelvarin"
+        cores = sorted(built.glob("_core.*.so"))
+        if len(cores) != 1:
+            sys.exit(f"setup.py: expected one _core*.so in {built}, found {cores}")
+        target = pathlib.Path(self.get_ext_fullpath(ext.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(cores[0], target)
+        shutil.copyfile(built / "_version.py", target.parent / "_version.py")
+
+
+setup(
+    version=project_version(),
+    packages=["kelvarin"],
+    package_dir={"": "python"},
+    ext_modules=[Extension("kelvarin._core", sources=[])],
+    cmdclass={"build_ext": CMakeBuild},
+    # Everything setuptools writes stays out of the source folders.
+    options={"build": {"build_base": str(BUILD_BASE)},
+             "egg_info": {"egg_base": str(BUILD_BASE)}},
+)
