@@ -58,6 +58,8 @@ setup(
     version=project_version(),
     packages=["kelvarin"],
     package_dir={"": "python"},
+    # The types: the compiled core's stub and the mark that the package has them.
+    package_data={"kelvarin": ["py.typed", "*.pyi"]},
     ext_modules=[Extension("kelvarin._core", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     # Everything setuptools writes stays out of the source folders.

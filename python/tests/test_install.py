@@ -67,6 +67,8 @@ def test_the_environment_imports_its_own_copy_with_the_projects_version(venv, tm
     # The build folder's package has the version CMake wrote; the wheel's metadata agrees.
     assert found["version"] == kelvarin.__version__
     assert found["metadata"] == kelvarin.__version__
+    # The types come along: the compiled core's stub and the py.typed mark.
+    assert (site / "kelvarin" / "py.typed").exists() and (site / "kelvarin" / "_core.pyi").exists()
 
 
 STEP = """

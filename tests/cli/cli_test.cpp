@@ -111,11 +111,13 @@ TEST_F(CliTest, RecordsEnergiesAndTrajectoryEveryKStepsFromTheStart) {
             }
             ASSERT_TRUE(std::getline(frames, line));
             std::istringstream fields(line);
-            std::string species, x, y, z, v, u, w, group;
-            fields >> species >> x >> y >> z >> v >> u >> w >> group;
+            std::string species, x, y, z, v, u, w, momentumX, momentumY, momentumZ, group;
+            fields >> species >> x >> y >> z >> v >> u >> w >> momentumX >> momentumY >>
+                momentumZ >> group;
             EXPECT_EQ(species, "X");
             EXPECT_EQ(group, std::to_string(GroupOf(i)));
             EXPECT_EQ(std::strtold(x.c_str(), nullptr), expected[n].X[i]);
+            EXPECT_EQ(momentumX, v);  // unit masses: the momenta are the velocities
         }
     }
     EXPECT_FALSE(std::getline(frames, line));

@@ -54,7 +54,8 @@ if(cache_KELVARIN_BUILD_PYTHON)
   execute_process(COMMAND "${python}" -c "import sys; print('%d.%d' % sys.version_info[:2])"
                   OUTPUT_VARIABLE python_version OUTPUT_STRIP_TRAILING_WHITESPACE)
   list(APPEND expected bin/kelvarin-sweep)
-  file(GLOB modules RELATIVE "${SOURCE_DIR}/python/kelvarin" "${SOURCE_DIR}/python/kelvarin/*.py")
+  file(GLOB modules RELATIVE "${SOURCE_DIR}/python/kelvarin" "${SOURCE_DIR}/python/kelvarin/*.py"
+       "${SOURCE_DIR}/python/kelvarin/*.pyi" "${SOURCE_DIR}/python/kelvarin/py.typed")
   file(GLOB extensions RELATIVE "${BUILD_DIR}/python/kelvarin" "${BUILD_DIR}/python/kelvarin/_core.*.so")
   foreach(name ${modules} ${extensions} _version.py)
     list(APPEND expected "lib/python${python_version}/dist-packages/kelvarin/${name}")

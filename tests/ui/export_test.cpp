@@ -69,7 +69,7 @@ struct Frame {
     long long step = 0;
     Extended time = 0;
     std::vector<std::string> species;
-    std::vector<std::array<Extended, 6>> values;
+    std::vector<std::array<Extended, 9>> values;
     std::vector<std::string> groups;
 };
 
@@ -99,7 +99,7 @@ std::vector<Frame> ReadXyz(const std::string& path) {
             std::istringstream row(line);
             std::string species;
             row >> species;
-            std::array<Extended, 6> values{};
+            std::array<Extended, 9> values{};
             for (Extended& value : values) {
                 std::string number;
                 row >> number;
@@ -228,7 +228,7 @@ void ExportTest::recordingWritesTheStartAndEveryKthStep() {
         const int step = 2 + 3 * static_cast<int>(f);
         QCOMPARE(frame.step, step);
         QCOMPARE(frame.properties,
-                 std::string("Properties=species:S:1:pos:R:3:vel:R:3:group:I:1"));
+                 std::string("Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1"));
         QVERIFY2(std::abs(frame.time - times[f]) < 1e-15L, qPrintable(QString::number(f)));
         QCOMPARE(frame.species, (std::vector<std::string>{"X", "X", "X"}));
         QCOMPARE(frame.groups, (std::vector<std::string>{"1", "1", "2"}));
@@ -236,8 +236,9 @@ void ExportTest::recordingWritesTheStartAndEveryKthStep() {
         const Scene& s = states[step];
         for (std::size_t k = 0; k < 3; ++k) {
             const int i = taons[k];
-            const Extended expected[] = {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i], s.W[i]};
-            for (int c = 0; c < 6; ++c) {
+            const Extended expected[] = {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i],
+                                         s.W[i], s.V[i], s.U[i], s.W[i]};
+            for (int c = 0; c < 9; ++c) {
                 QVERIFY2(SameBits(frame.values[k][c], expected[c]),
                          qPrintable(QString("frame %1 slot %2 value %3").arg(f).arg(i).arg(c)));
             }
