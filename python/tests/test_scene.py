@@ -147,6 +147,10 @@ def test_array_changes_reach_the_scene_through_its_setters(name, change):
     exec(change, whole, whole)
     setattr(expected, name, getattr(whole["s"], name))
     assert scene.record_bytes() == expected.record_bytes()
+    # The setter set the next-step values as well: the two step alike.
+    scene.step(3, threads=1)
+    expected.step(3, threads=1)
+    assert scene.record_bytes() == expected.record_bytes()
     assert scene.record_bytes() != kelvarin.Scene.load(kelvarin_example("stable-cluster")).record_bytes()
 
 
