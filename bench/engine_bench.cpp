@@ -79,6 +79,18 @@ void StepWithInterruptCheck(benchmark::State& state) {
 
 BENCHMARK(StepWithInterruptCheck)->ArgName("check")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The look alone, for a figure below the noise of a step.
+void InterruptCheckAlone(benchmark::State& state) {
+    kelvarin::PeriodicCheck signals(std::chrono::milliseconds(20));
+    long long looks = 0;
+    for (auto _ : state) {
+        looks += signals.Due() ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(looks);
+}
+
+BENCHMARK(InterruptCheckAlone);
+
 }  // namespace
 
 BENCHMARK_MAIN();
