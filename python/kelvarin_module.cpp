@@ -6,8 +6,8 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -402,11 +402,11 @@ struct RunRequest {
     long long steps = 0;
     bool cool = false;
     std::optional<int> threads;
-    long long every = 1;                 // the checks' and the callback's period
-    std::optional<std::string> xyz;      // the runner's recordings, new files for this call
+    long long every = 1;             // the checks' and the callback's period
+    std::optional<std::string> xyz;  // the runner's recordings, new files for this call
     std::optional<std::string> energy;
     long long recordEvery = 1;
-    PyRecorder* trajectory = nullptr;    // recordings that go on over calls
+    PyRecorder* trajectory = nullptr;  // recordings that go on over calls
     PyRecorder* series = nullptr;
     py::object callback;
     std::optional<Extended> escape;
@@ -624,8 +624,8 @@ class PyScene {
     }
 
     py::tuple Run(long long steps, long long every, py::object callback, py::handle escape,
-                  py::handle maxDrift, bool cool, std::optional<int> threads,
-                  py::handle trajectory, py::handle series) {
+                  py::handle maxDrift, bool cool, std::optional<int> threads, py::handle trajectory,
+                  py::handle series) {
         RunRequest request;
         request.steps = steps;
         request.cool = cool;
@@ -700,9 +700,7 @@ class PyScene {
                kelvarin::SameBits(time_, other.time_);
     }
 
-    py::tuple State() {
-        return py::make_tuple(RecordBytes(), stepCount_, Time());
-    }
+    py::tuple State() { return py::make_tuple(RecordBytes(), stepCount_, Time()); }
 
     static PyScene FromState(const py::tuple& state) {
         if (state.size() != 3) {

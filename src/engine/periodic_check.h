@@ -10,7 +10,8 @@ class PeriodicCheck {
   public:
     using Clock = std::chrono::steady_clock;
 
-    explicit PeriodicCheck(Clock::duration period) : period_(period), next_(Clock::now() + period) {}
+    explicit PeriodicCheck(Clock::duration period)
+        : period_(period), next_(Clock::now() + period) {}
 
     /// True once a period has passed since the last true (or since construction).
     bool Due() {
