@@ -955,6 +955,19 @@ class PyScene {
     std::unique_ptr<std::atomic<bool>> busy_ = std::make_unique<std::atomic<bool>>(false);
 };
 
+// The two recorders share their Python face; kelvarin._scene gives them their documentation.
+template <typename Recorder>
+void BindRecorder(py::module_& m, const char* name) {
+    py::class_<Recorder>(m, name)
+        .def(py::init<py::handle, long long>(), py::arg("path"), py::kw_only(),
+             py::arg("every") = 1)
+        .def_property_readonly("path", &Recorder::path)
+        .def_property_readonly("every", &Recorder::every)
+        .def_property_readonly("closed", &Recorder::closed)
+        .def_property_readonly("last_step", &Recorder::LastStep)
+        .def("close", &Recorder::Close);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -1057,20 +1070,6 @@ PYBIND11_MODULE(_core, m) {
         .def(py::pickle([](PyScene& s) { return s.State(); },
                         [](const py::tuple& state) { return PyScene::FromState(state); }));
 
-    py::class_<PyTrajectory>(m, "Trajectory")
-        .def(py::init<py::handle, long long>(), py::arg("path"), py::kw_only(),
-             py::arg("every") = 1)
-        .def_property_readonly("path", &PyTrajectory::path)
-        .def_property_readonly("every", &PyTrajectory::every)
-        .def_property_readonly("closed", &PyTrajectory::closed)
-        .def_property_readonly("last_step", &PyTrajectory::LastStep)
-        .def("close", &PyTrajectory::Close);
-    py::class_<PyEnergySeries>(m, "EnergySeries")
-        .def(py::init<py::handle, long long>(), py::arg("path"), py::kw_only(),
-             py::arg("every") = 1)
-        .def_property_readonly("path", &PyEnergySeries::path)
-        .def_property_readonly("every", &PyEnergySeries::every)
-        .def_property_readonly("closed", &PyEnergySeries::closed)
-        .def_property_readonly("last_step", &PyEnergySeries::LastStep)
-        .def("close", &PyEnergySeries::Close);
+    BindRecorder<PyTrajectory>(m, "Trajectory");
+    BindRecorder<PyEnergySeries>(m, "EnergySeries");
 }
