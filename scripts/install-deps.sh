@@ -9,6 +9,7 @@ packages=(
   libcli11-dev
   clang libclang-rt-14-dev
   libmpfr-dev libgmp-dev libssl-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   fonts-liberation fonts-dejavu-core
