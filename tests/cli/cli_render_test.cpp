@@ -90,7 +90,7 @@ TEST_F(CliRenderTest, BadSizesAndViewsAreUsageErrorsNamingTheOption) {
         {{"--size", "12x"}, sizeForm + " (got 12x)"},
         {{"--size", "axb"}, sizeForm + " (got axb)"},
         {{"--size", "1.5x2"}, sizeForm + " (got 1.5x2)"},
-        {{"--size="}, sizeForm + " (got nothing)"},
+        {{"--size="}, "--size needs a value"},
         {{"--size"}, "--size needs a value"},
         {{"--view", "1,2"}, viewForm + " (got 1,2)"},
         {{"--view", "1,2,3,4"}, viewForm + " (got 1,2,3,4)"},
