@@ -70,7 +70,7 @@ def test_the_default_size_is_the_windows_view_and_the_scene_is_untouched():
 
 
 @pytest.mark.parametrize("size, view, options", [
-    ((604, 228), None, []),
+    ((604, 231), None, []),
     ((120, 90), (0.3, -0.2, 150), ["--size", "120x90", "--view=0.3,-0.2,150"]),
     ((33, 200), ("1.25", 0, "60.5"), ["--size", "33x200", "--view", "1.25,0,60.5"]),
 ])

@@ -17,7 +17,7 @@ namespace kelvarin::render {
 
 /// The size of the window's view area at start-up, for pictures whose size nobody gave.
 inline constexpr int DefaultWidth = 604;
-inline constexpr int DefaultHeight = 228;
+inline constexpr int DefaultHeight = 231;
 /// The largest width or height of a picture.
 inline constexpr int MaxSide = 16384;
 

@@ -54,7 +54,7 @@ TEST_F(CliRenderTest, WritesAPngOfTheSizeAsked) {
         std::uint32_t width, height;
     };
     const Case cases[] = {
-        {{}, 604, 228},  // the window's view area at start-up
+        {{}, 604, 231},  // the window's view area at start-up
         {{"--size", "33x21"}, 33, 21},
         {{"--size=1X1", "--view=0.5,-0.25,300"}, 1, 1},
         {{"--size", "10x10", "--size", "40x7"}, 40, 7},  // the last one counts
