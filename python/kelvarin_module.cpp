@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "engine/scene.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "render/render.h"
 #include "storage/diagnostics_csv.h"
 #include "storage/output_check.h"
 #include "storage/run_recording.h"
@@ -712,6 +714,21 @@ class PyScene {
         return scene;
     }
 
+    // The scene's picture as the window's view shows it, as rows of RGB bytes.
+    py::array_t<std::uint8_t> Render(py::handle width, py::handle height, py::handle view) {
+        const QImage image = Picture(width, height, view);
+        const QByteArray rgb = kelvarin::render::RgbBytes(image);
+        py::array_t<std::uint8_t> pixels(
+            std::vector<py::ssize_t>{image.height(), image.width(), 3});
+        std::memcpy(pixels.mutable_data(), rgb.constData(), static_cast<std::size_t>(rgb.size()));
+        return pixels;
+    }
+
+    py::bytes RenderPng(py::handle width, py::handle height, py::handle view) {
+        const QByteArray png = kelvarin::render::EncodePng(Picture(width, height, view));
+        return py::bytes(png.constData(), static_cast<std::size_t>(png.size()));
+    }
+
     std::string Repr() {
         Idle idle(*this);
         int present = 0;
@@ -724,6 +741,55 @@ class PyScene {
 
   private:
     // While a step runs without the interpreter lock, no other thread may touch the scene.
+    // A picture's side: a whole number, not a truth value; its range is the renderer's to check.
+    static long long SideOf(py::handle value, const std::string& name) {
+        if (py::isinstance<py::bool_>(value) || !PyIndex_Check(value.ptr())) {
+            throw py::type_error(name + " must be a whole number, not " + TypeName(value));
+        }
+        // Beyond the range of ssize_t the value is clamped to its end: out of range either way.
+        const Py_ssize_t side = PyNumber_AsSsize_t(value.ptr(), nullptr);
+        if (side == -1 && PyErr_Occurred()) {
+            throw py::error_already_set();
+        }
+        return side;
+    }
+
+    static kelvarin::render::ViewAngles AnglesOf(py::handle view) {
+        kelvarin::render::ViewAngles angles;
+        if (view.is_none()) {
+            return angles;
+        }
+        if (py::isinstance<py::str>(view) || py::isinstance<py::bytes>(view) ||
+            !PySequence_Check(view.ptr()) || py::len(view) != 3) {
+            throw py::type_error("view must be None or a (turn, tilt, zoom) tuple, not " +
+                                 TypeName(view));
+        }
+        const py::sequence values = py::reinterpret_borrow<py::sequence>(view);
+        angles.turn = ToExtended(values[0], "view's turn");
+        angles.tilt = ToExtended(values[1], "view's tilt");
+        angles.zoom = ToExtended(values[2], "view's zoom");
+        return angles;
+    }
+
+    QImage Picture(py::handle width, py::handle height, py::handle view) {
+        namespace render = kelvarin::render;
+        const long long w = SideOf(width, "width");
+        const long long h = SideOf(height, "height");
+        const render::ViewAngles angles = AnglesOf(view);
+        try {
+            render::CheckSize(w, h);
+            render::CheckViewAngles(angles);
+        } catch (const kelvarin::KelvarinError& error) {
+            throw py::value_error(error.what());
+        }
+        const QSize size(static_cast<int>(w), static_cast<int>(h));
+        kelvarin::view::ViewState state = render::StartView(size, angles);
+        render::RenderOptions options;
+        options.size = size;
+        Idle idle(*this);
+        return render::Render(state_, state, options);
+    }
+
     class Idle {
       public:
         explicit Idle(PyScene& scene) : busy_(*scene.busy_) {
@@ -974,6 +1040,8 @@ PYBIND11_MODULE(_core, m) {
     m.doc() = "Kelvarin's scene, files and steps (the core's own code)";
     m.attr("RECORD_SIZE") = storage::SceneRecordSize;
     m.attr("MAX_TAONS") = MaxTaons;
+    m.attr("DEFAULT_WIDTH") = kelvarin::render::DefaultWidth;
+    m.attr("DEFAULT_HEIGHT") = kelvarin::render::DefaultHeight;
 
     m.def(
         "extended", [](py::handle value) { return LongDoubleScalar(ToExtended(value, "value")); },
@@ -1067,6 +1135,10 @@ PYBIND11_MODULE(_core, m) {
         .def("_equals", &PyScene::Equals, py::arg("other"))
         .def("_assign", &PyScene::AssignFrom, py::arg("other"))
         .def("__repr__", &PyScene::Repr)
+        .def("_render", &PyScene::Render, py::arg("width"), py::arg("height"), py::arg("view"),
+             "The scene's picture as a height x width x 3 array of RGB bytes.")
+        .def("_render_png", &PyScene::RenderPng, py::arg("width"), py::arg("height"),
+             py::arg("view"), "The scene's picture as PNG bytes.")
         .def(py::pickle([](PyScene& s) { return s.State(); },
                         [](const py::tuple& state) { return PyScene::FromState(state); }));
 

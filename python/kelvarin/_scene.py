@@ -5,7 +5,7 @@ copies."""
 from __future__ import annotations
 
 import os
-from typing import Callable, NamedTuple, Optional, Union
+from typing import Callable, NamedTuple, Optional, Tuple, Union
 
 import numpy as np
 
@@ -240,6 +240,24 @@ class Scene(_core.Scene):
         "velocities", _core.Scene.velocities,
         "V, U, W of the 100 slots: a 100 x 3 numpy.longdouble array, slot 1 first. Element and "
         "slice assignment writes back through the taon setter (s.velocities *= 0.5).")
+
+    def render(self, width: int = _core.DEFAULT_WIDTH, height: int = _core.DEFAULT_HEIGHT,
+               view: Optional[Tuple[Number, Number, Number]] = None) -> np.ndarray:
+        """The scene as the window's view draws it: a (height, width, 3) numpy.uint8 array of
+        RGB pixels, each present taon a 2 x 2 block in its group's colour (1 lime, 2 yellow,
+        3 red) on black, as kelvarin-cli render draws it pixel for pixel. view is (turn, tilt,
+        zoom): turn and tilt in radians, as a horizontal and a vertical mouse drag turn the
+        view, and zoom such that a length of 1 is zoom / 2 pixels; None is the window's start
+        view (0, 0, 120). The default size is the window's view at start-up. Sides of 1 to
+        16384 pixels; others, and a zoom not above 0 or angles not finite, raise ValueError.
+        The first picture starts Qt on the offscreen platform (QT_QPA_PLATFORM is kept when
+        set)."""
+        return super()._render(width, height, view)
+
+    def _repr_png_(self) -> bytes:
+        """The scene's picture at the default size in the start view, as PNG bytes: how
+        notebooks show a scene."""
+        return super()._render_png(_core.DEFAULT_WIDTH, _core.DEFAULT_HEIGHT, None)
 
     def __repr__(self) -> str:
         return super().__repr__()

@@ -4,13 +4,15 @@
 
 #include <charconv>
 #include <system_error>
+
 #include <vector>
+#include "text/number_text.h"
 
 namespace kelvarin::cli {
 
 namespace {
 
-constexpr const char* Commands = "commands: run, show";
+constexpr const char* Commands = "commands: run, show, render";
 constexpr long long MostThreads = 64;
 
 bool IsHelp(const std::string& argument) {
@@ -46,6 +48,66 @@ void RefuseExtras(const CLI::App& command) {
                      " takes one scene file");
 }
 
+// --size WIDTHxHEIGHT, each side within what a picture may have.
+void ReadSize(const std::string& text, PictureOptions& picture) {
+    const std::string shown = text.empty() ? "nothing" : text;
+    const std::size_t cross = text.find_first_of("xX");
+    int sides[2] = {0, 0};
+    const std::string parts[2] = {text.substr(0, cross),
+                                  cross == std::string::npos ? "" : text.substr(cross + 1)};
+    bool inRange = true;
+    for (int n = 0; n < 2; ++n) {
+        const std::string& part = parts[n];
+        const char* end = part.data() + part.size();
+        const auto [stop, error] = std::from_chars(part.data(), end, sides[n]);
+        if (part.empty() || stop != end ||
+            (error != std::errc() && error != std::errc::result_out_of_range)) {
+            throw UsageError("--size must be WIDTHxHEIGHT in pixels, e.g. 800x600 (got " + shown +
+                             ")");
+        }
+        inRange = inRange && error == std::errc() && sides[n] >= 1 && sides[n] <= render::MaxSide;
+    }
+    if (!inRange) {
+        throw UsageError("--size must be WIDTHxHEIGHT with each from 1 to " +
+                         std::to_string(render::MaxSide) + " pixels (got " + shown + ")");
+    }
+    picture.width = sides[0];
+    picture.height = sides[1];
+}
+
+// --view TURN,TILT,ZOOM: three numbers as the scene files' own text reads them.
+void ReadView(const std::string& text, PictureOptions& picture) {
+    const std::string shown = text.empty() ? "nothing" : text;
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == ',') {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    if (parts.size() != 3) {
+        throw UsageError("--view must be TURN,TILT,ZOOM: three numbers, e.g. 0.5,-0.2,120 (got " +
+                         shown + ")");
+    }
+    Extended values[3] = {0, 0, 0};
+    for (int n = 0; n < 3; ++n) {
+        try {
+            values[n] = text::ParseFloat(parts[static_cast<std::size_t>(n)], '.');
+        } catch (const ConversionError&) {
+            throw UsageError(
+                "--view must be TURN,TILT,ZOOM: three numbers, e.g. 0.5,-0.2,120 (got " + shown +
+                ")");
+        }
+    }
+    picture.view = {values[0], values[1], values[2]};
+    try {
+        render::CheckViewAngles(picture.view);
+    } catch (const KelvarinError& error) {
+        throw UsageError(std::string("--view: ") + error.what() + " (in " + shown + ")");
+    }
+}
+
 }  // namespace
 
 long long WholeNumberOption(const std::string& option, const std::string& text, long long least,
@@ -70,7 +132,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
         throw UsageError(std::string("a command is required; ") + Commands);
     }
     const std::string first = argv[1];
-    if (first != "run" && first != "show" && !IsHelp(first)) {
+    if (first != "run" && first != "show" && first != "render" && !IsHelp(first)) {
         throw UsageError(
             (first.empty() || first[0] != '-' ? "unknown command '" : "unknown option '") + first +
             "'; " + Commands);
@@ -113,6 +175,29 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     showCommand->allow_extras();
     showCommand->add_option("scene", show.input, "Scene file to print")->type_name("IN.kvrn");
 
+    PictureOptions picture;
+    std::string size;
+    std::string view;
+    CLI::App* renderCommand = app.add_subcommand(
+        "render", "Draw a scene as the window's view shows it and save the picture as PNG");
+    renderCommand->allow_extras();
+    renderCommand->add_option("scene", picture.input, "Scene file to draw")->type_name("IN.kvrn");
+    renderCommand->add_option("--png", picture.png, "PNG file to write the picture to")
+        ->type_name("OUT.png");
+    renderCommand
+        ->add_option("--size", size,
+                     "Picture size in pixels (default " + std::to_string(render::DefaultWidth) +
+                         "x" + std::to_string(render::DefaultHeight) + ", the window's view)")
+        ->type_name("WxH");
+    renderCommand
+        ->add_option("--view", view,
+                     "Turn and tilt in radians and zoom (a length of 1 is ZOOM/2 pixels); "
+                     "default 0,0,120, the window's start view")
+        ->type_name("TURN,TILT,ZOOM");
+    for (CLI::Option* option : renderCommand->get_options()) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -129,6 +214,23 @@ Command ParseCommandLine(int argc, const char* const* argv) {
             throw UsageError("show needs a scene file: kelvarin-cli show IN.kvrn");
         }
         return show;
+    }
+    if (renderCommand->parsed()) {
+        RefuseExtras(*renderCommand);
+        if (picture.input.empty()) {
+            throw UsageError(
+                "render needs a scene file: kelvarin-cli render IN.kvrn --png OUT.png");
+        }
+        if (renderCommand->count("--png") == 0) {
+            throw UsageError("--png is required: the PNG file to write");
+        }
+        if (renderCommand->count("--size") != 0) {
+            ReadSize(size, picture);
+        }
+        if (renderCommand->count("--view") != 0) {
+            ReadView(view, picture);
+        }
+        return picture;
     }
     RefuseExtras(*runCommand);
     if (run.input.empty()) {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "engine/errors.h"
+#include "render/render.h"
 
 namespace kelvarin::cli {
 
@@ -32,12 +33,20 @@ struct ShowOptions {
     std::string input;
 };
 
+struct PictureOptions {
+    std::string input;
+    std::string png;
+    int width = render::DefaultWidth;
+    int height = render::DefaultHeight;
+    render::ViewAngles view;
+};
+
 /// Help or version text already printed: the program ends with this exit code.
 struct Finished {
     int exitCode;
 };
 
-using Command = std::variant<RunOptions, ShowOptions, Finished>;
+using Command = std::variant<RunOptions, ShowOptions, PictureOptions, Finished>;
 
 /// Reads the command line. Prints help when asked for it and returns Finished; throws UsageError
 /// for a command line it cannot follow.

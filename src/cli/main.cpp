@@ -12,6 +12,8 @@
 #include "engine/scene.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "render/render.h"
+#include "storage/file_io.h"
 #include "storage/output_check.h"
 #include "storage/run_recording.h"
 #include "storage/scene_record.h"
@@ -137,6 +139,32 @@ int Show(const std::string& input) {
     return 0;
 }
 
+int Picture(const kelvarin::cli::PictureOptions& options) {
+    namespace render = kelvarin::render;
+    // The picture must not take the place of the scene it shows.
+    try {
+        storage::CheckOutputs({{"the scene file being drawn", options.input}},
+                              {{"--png", options.png, false}});
+    } catch (const kelvarin::FileErrorIn& error) {
+        throw FileError(CannotWrite(error.file(), error.what()));
+    }
+    Scene state;
+    storage::UnpackSceneRecord(ReadScene(options.input), state);
+
+    const QSize size(options.width, options.height);
+    kelvarin::view::ViewState view = render::StartView(size, options.view);
+    render::RenderOptions picture;
+    picture.size = size;
+    const QByteArray png = render::EncodePng(render::Render(state, view, picture));
+    try {
+        storage::WriteFileAtomically(options.png, png.constData(),
+                                     static_cast<std::size_t>(png.size()));
+    } catch (const FileError& error) {
+        throw FileError(CannotWrite(options.png, error.what()));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +183,9 @@ int main(int argc, char** argv) {
         }
         if (const auto* run = std::get_if<RunOptions>(&command)) {
             return Run(*run);
+        }
+        if (const auto* picture = std::get_if<kelvarin::cli::PictureOptions>(&command)) {
+            return Picture(*picture);
         }
         return Show(std::get<kelvarin::cli::ShowOptions>(command).input);
     } catch (const kelvarin::KelvarinError& error) {

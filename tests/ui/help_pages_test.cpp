@@ -70,14 +70,17 @@ QSet<QString> BoldNames(const QTextDocument& page) {
     return names;
 }
 
-// The runner's options, as its help for "run" lists them.
+// The runner's options, as its help for "run" and "render" lists them.
 QStringList RunnerOptions() {
-    QProcess runner;
-    runner.start(QStringLiteral(KELVARIN_CLI), {QStringLiteral("run"), QStringLiteral("--help")});
-    if (!runner.waitForFinished(20000) || runner.exitCode() != 0) {
-        return {};
+    QString help;
+    for (const QString& command : {QStringLiteral("run"), QStringLiteral("render")}) {
+        QProcess runner;
+        runner.start(QStringLiteral(KELVARIN_CLI), {command, QStringLiteral("--help")});
+        if (!runner.waitForFinished(20000) || runner.exitCode() != 0) {
+            return {};
+        }
+        help += QString::fromUtf8(runner.readAllStandardOutput());
     }
-    const QString help = QString::fromUtf8(runner.readAllStandardOutput());
     QStringList options;
     const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z-]*"));
     for (const QRegularExpressionMatch& match : option.globalMatch(help)) {
@@ -112,6 +115,7 @@ void HelpPagesTest::everyPageNamesEveryMenuCommandAndRunnerOption() {
     const QStringList options = RunnerOptions();
     QVERIFY2(options.contains(QStringLiteral("--steps")), "kelvarin-cli run --help failed");
     QVERIFY(options.contains(QStringLiteral("--threads")));
+    QVERIFY(options.contains(QStringLiteral("--view")));
 
     // Every gap of every page is listed at once, so one run shows all that the pages lack.
     QStringList gaps;

@@ -11,11 +11,11 @@
 #include <QStyle>
 #include <QTableView>
 
+#include "render/render.h"
 #include "ui/common/taon_table_model.h"
 #include "ui/common/widget_helpers.h"
 #include "ui/editor/edit_dlg_controls.h"
 #include "ui/main/parameter_panel.h"
-#include "ui/view/painters.h"
 
 namespace kelvarin::ui {
 
@@ -120,7 +120,7 @@ void BuildParameters(QDialog& dialog, EditDlgControls& c) {
             const int top = 16 + 24 * row;
             QLineEdit* box = MakeNumberBox(&dialog, ParameterBoxNames[index],
                                            {boxLeft[group], top, 97, 21}, designTexts[row]);
-            SetColours(box, GroupColor(group + 1), Qt::black);
+            SetColours(box, render::GroupColor(group + 1), Qt::black);
             c.ParameterBoxes[static_cast<std::size_t>(index)] = box;
             MakeLabel(&dialog, QString::fromLatin1(letters[row]) + QString::number(group + 1),
                       {boxLeft[group] - 16, top + 4});
@@ -143,7 +143,7 @@ void BuildParameters(QDialog& dialog, EditDlgControls& c) {
         caption->setFocusPolicy(Qt::NoFocus);
         // The ranges were laid out for boxes that leave a pixel less beside the text.
         caption->setTextMargins(-1, 0, -1, 0);
-        SetColours(caption, GroupColor(group + 1), captions[group].textColour);
+        SetColours(caption, render::GroupColor(group + 1), captions[group].textColour);
         c.GroupCaptions[static_cast<std::size_t>(group)] = caption;
     }
 }

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "render/render.h"
 #include "ui/common/edit_boxes.h"
 #include "ui/common/guard.h"
 #include "ui/common/small_widgets.h"
@@ -29,7 +30,6 @@
 #include "ui/main/session.h"
 #include "ui/storage/export_commands.h"
 #include "ui/storage/file_commands.h"
-#include "ui/view/painters.h"
 #include "ui/view/view_canvas.h"
 #include "ui/view/view_navigation.h"
 #include "view/projection.h"
@@ -266,13 +266,13 @@ void MainForm::RedrawView() {
 }
 
 void MainForm::DrawScene() {
-    ui::DrawScene(controls_.View->Image(), session_.State, session_.View, session_.ShowNumbers);
+    render::DrawScene(controls_.View->Image(), session_.State, session_.View, session_.ShowNumbers);
     controls_.View->Present();
 }
 
 void MainForm::DrawFigure() {
-    ui::DrawFigure(controls_.View->Image(), session_.State, session_.FigureKind, session_.View,
-                   session_.ShowNumbers);
+    render::DrawFigure(controls_.View->Image(), session_.State, session_.FigureKind, session_.View,
+                       session_.ShowNumbers);
     controls_.View->Present();
 }
 

@@ -17,11 +17,11 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "render/render.h"
 #include "ui/common/small_widgets.h"
 #include "ui/common/taon_table_model.h"
 #include "ui/common/widget_helpers.h"
 #include "ui/main/main_form_controls.h"
-#include "ui/view/painters.h"
 #include "ui/view/view_canvas.h"
 
 namespace kelvarin::ui {
@@ -102,7 +102,7 @@ void BuildParameterGrid(MainFormControls& c) {
                                                   {columnLeft[group], 24 * row, 25, 23});
             box->setText(QString::fromLatin1(designTexts[row]));
             box->setFont(boxFont);
-            SetColours(box, GroupColor(group + 1), Qt::black);
+            SetColours(box, render::GroupColor(group + 1), Qt::black);
             c.ParameterBoxes[static_cast<std::size_t>(index)] = box;
         }
     }
@@ -132,7 +132,7 @@ void BuildParameterGrid(MainFormControls& c) {
         caption->setReadOnly(true);
         caption->setFocusPolicy(Qt::NoFocus);
         caption->setFont(ProgramFont(QStringLiteral("Times New Roman"), 11, true));
-        SetColours(caption, GroupColor(group + 1), Qt::black);
+        SetColours(caption, render::GroupColor(group + 1), Qt::black);
         c.GroupCaptions[static_cast<std::size_t>(group)] = caption;
     }
 }

@@ -1,11 +1,9 @@
 #include "ui/storage/export_commands.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QByteArray>
-#include <QImage>
 
-#include "engine/errors.h"
+#include "render/render.h"
 #include "storage/file_io.h"
 #include "ui/common/user_dialogs.h"
 #include "ui/engine/run_control.h"
@@ -75,13 +73,8 @@ void ExportCommands::ExportImageClick() {
     if (!chosen) {
         return;
     }
-    const QImage& image = view_.Image();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG")) {
-        throw KelvarinError("The view could not be turned into a PNG image.");
-    }
+    // The picture the view shows, encoded as the runner and the Python module encode theirs.
+    const QByteArray png = render::EncodePng(view_.Image());
     storage::WriteFileAtomically(chosen->toStdString(), png.constData(),
                                  static_cast<std::size_t>(png.size()));
 }

@@ -1,13 +1,19 @@
-#include "ui/view/painters.h"
+#include "render/render.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
+#include "engine/errors.h"
+#include "text/number_text.h"
 #include "view/projection.h"
 
-namespace kelvarin::ui {
+namespace kelvarin::render {
 
 namespace {
 
@@ -129,4 +135,74 @@ void DrawFigure(QImage& image, Scene& state, int figureKind, view::ViewState& vi
     }
 }
 
-}  // namespace kelvarin::ui
+void CheckSize(long long width, long long height) {
+    if (width < 1 || height < 1 || width > MaxSide || height > MaxSide) {
+        throw KelvarinError("the picture's width and height must be from 1 to " +
+                            std::to_string(MaxSide) + " pixels (got " + std::to_string(width) +
+                            "x" + std::to_string(height) + ")");
+    }
+}
+
+void CheckViewAngles(const ViewAngles& angles) {
+    if (!std::isfinite(angles.turn) || !std::isfinite(angles.tilt)) {
+        throw KelvarinError("the view's turn and tilt must be finite numbers (got " +
+                            text::FormatGeneral(angles.turn) + " and " +
+                            text::FormatGeneral(angles.tilt) + ")");
+    }
+    if (!std::isfinite(angles.zoom) || !(angles.zoom > 0)) {
+        throw KelvarinError("the view's zoom must be a finite number greater than 0 (got " +
+                            text::FormatGeneral(angles.zoom) + ")");
+    }
+}
+
+view::ViewState StartView(QSize size, const ViewAngles& angles) {
+    CheckViewAngles(angles);
+    view::ViewState view;
+    // The window centres on half its width and half the height above its bottom panel, which
+    // are the view area's own width and height.
+    view::UpdateViewCenter(view, size.width(), size.height());
+    view.ViewPhi = angles.turn;
+    view.ViewTeta = angles.tilt;
+    view.ViewScale = angles.zoom;
+    return view;
+}
+
+QImage Render(const Scene& state, view::ViewState& view, const RenderOptions& options) {
+    CheckSize(options.size.width(), options.size.height());
+    EnsureGuiApplication();
+    QImage image(options.size, QImage::Format_RGB32);
+    if (image.isNull()) {
+        throw KelvarinError("there is not enough memory for a picture of " +
+                            std::to_string(options.size.width()) + "x" +
+                            std::to_string(options.size.height()) + " pixels");
+    }
+    if (options.subject == Subject::Figure) {
+        Scene turned = state;
+        DrawFigure(image, turned, options.figureKind, view, options.showNumbers);
+    } else {
+        DrawScene(image, state, view, options.showNumbers);
+    }
+    return image;
+}
+
+QByteArray EncodePng(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) {
+        throw KelvarinError("The view could not be turned into a PNG image.");
+    }
+    return png;
+}
+
+QByteArray RgbBytes(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const qsizetype row = static_cast<qsizetype>(rgb.width()) * 3;
+    QByteArray bytes(row * rgb.height(), Qt::Uninitialized);
+    for (int y = 0; y < rgb.height(); ++y) {
+        std::memcpy(bytes.data() + row * y, rgb.constScanLine(y), static_cast<std::size_t>(row));
+    }
+    return bytes;
+}
+
+}  // namespace kelvarin::render
