@@ -161,7 +161,26 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     runCommand
         ->add_option("--xyz", run.xyzFile, "Trajectory in extended XYZ (OVITO, VMD) every K steps")
         ->type_name("FILE.xyz");
+    runCommand
+        ->add_option("--video", run.videoFile,
+                     "Movie of the view every K steps: .mp4 (H.264) or .webm (VP9)")
+        ->type_name("FILE.mp4");
     runCommand->add_option("--every", every, "Record every K-th step (default 1)")->type_name("K");
+    std::string runSize;
+    std::string runView;
+    std::string fps;
+    runCommand
+        ->add_option("--size", runSize,
+                     "Movie size in pixels (default " + std::to_string(render::DefaultWidth) + "x" +
+                         std::to_string(render::DefaultHeight) + ", the window's view)")
+        ->type_name("WxH");
+    runCommand
+        ->add_option("--view", runView,
+                     "Movie's turn and tilt in radians and zoom; default 0,0,120, the window's "
+                     "start view")
+        ->type_name("TURN,TILT,ZOOM");
+    runCommand->add_option("--fps", fps, "Movie frames per second (default 30)")->type_name("F");
+    runCommand->add_flag("--lossless", run.lossless, "Movie frames kept exactly (RGB, no loss)");
     runCommand
         ->add_option("--threads", threads, "Worker threads per step (default: one per processor)")
         ->type_name("T");
@@ -245,6 +264,21 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     }
     if (runCommand->count("--threads") != 0) {
         run.threads = static_cast<int>(WholeNumberOption("--threads", threads, 1, MostThreads));
+    }
+    const bool movie = !run.videoFile.empty();
+    for (const char* option : {"--size", "--view", "--fps", "--lossless"}) {
+        if (runCommand->count(option) != 0 && !movie) {
+            throw UsageError(std::string(option) + " sets the movie: give --video FILE.mp4 too");
+        }
+    }
+    if (runCommand->count("--size") != 0) {
+        ReadSize(runSize, run.videoPicture);
+    }
+    if (runCommand->count("--view") != 0) {
+        ReadView(runView, run.videoPicture);
+    }
+    if (runCommand->count("--fps") != 0) {
+        run.framesPerSecond = static_cast<int>(WholeNumberOption("--fps", fps, 1, 1000));
     }
     return run;
 }

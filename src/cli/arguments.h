@@ -18,6 +18,14 @@ class UsageError : public KelvarinError {
     using KelvarinError::KelvarinError;
 };
 
+struct PictureOptions {
+    std::string input;
+    std::string png;
+    int width = render::DefaultWidth;
+    int height = render::DefaultHeight;
+    render::ViewAngles view;
+};
+
 struct RunOptions {
     std::string input;
     long long steps = 0;
@@ -27,18 +35,14 @@ struct RunOptions {
     std::string energyFile;
     std::string xyzFile;
     long long every = 1;
+    std::string videoFile;
+    PictureOptions videoPicture;  // its size and view
+    int framesPerSecond = 30;
+    bool lossless = false;
 };
 
 struct ShowOptions {
     std::string input;
-};
-
-struct PictureOptions {
-    std::string input;
-    std::string png;
-    int width = render::DefaultWidth;
-    int height = render::DefaultHeight;
-    render::ViewAngles view;
 };
 
 /// Help or version text already printed: the program ends with this exit code.

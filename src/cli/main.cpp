@@ -13,6 +13,7 @@
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "render/render.h"
+#include "render/video_recording.h"
 #include "storage/file_io.h"
 #include "storage/output_check.h"
 #include "storage/run_recording.h"
@@ -63,6 +64,9 @@ int Run(const RunOptions& options) {
     if (!options.xyzFile.empty()) {
         outputs.push_back({"--xyz", options.xyzFile, false});
     }
+    if (!options.videoFile.empty()) {
+        outputs.push_back({"--video", options.videoFile, false});
+    }
     // Every output is tried before any is made, so a refused one leaves the others untouched.
     try {
         storage::CheckOutputs({{"the scene file being run", options.input}}, outputs);
@@ -77,11 +81,28 @@ int Run(const RunOptions& options) {
     const kelvarin::Extended factor = kelvarin::CoolFactor(options.cool);
     kelvarin::StepEngine engine(options.threads);
     std::optional<storage::RunRecording> recording;
+    std::optional<kelvarin::render::VideoRecording> movie;
     try {
         recording.emplace(options.energyFile, options.xyzFile, options.every);
+        if (!options.videoFile.empty()) {
+            const kelvarin::cli::PictureOptions& picture = options.videoPicture;
+            movie.emplace(options.videoFile, options.every,
+                          kelvarin::render::RenderOptions{{picture.width, picture.height}},
+                          picture.view, options.framesPerSecond, options.lossless);
+        }
     } catch (const kelvarin::FileErrorIn& error) {
         throw FileError(CannotWrite(error.file(), error.what()));
     }
+    // The movie is complete up to the last frame made, also when a step fails.
+    const auto finishMovie = [&] {
+        if (movie) {
+            try {
+                movie->Finish();
+            } catch (const kelvarin::FileErrorIn& error) {
+                throw FileError(CannotWrite(error.file(), error.what()));
+            }
+        }
+    };
     const auto start = std::chrono::steady_clock::now();
     for (long long step = 0; step <= options.steps; ++step) {
         try {
@@ -89,14 +110,19 @@ int Run(const RunOptions& options) {
                 engine.AdvanceStep(state, factor);
             }
             recording->Record(step, state);
+            if (movie) {
+                movie->Record(step, state);
+            }
         } catch (const kelvarin::FloatingPointError& error) {
             std::cerr << "step " << step << ": " << error.what() << '\n';
+            finishMovie();
             return ExitStepFailed;
         } catch (const kelvarin::FileErrorIn& error) {
             throw FileError(CannotWrite(error.file(), error.what()));
         }
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    finishMovie();
 
     if (!options.output.empty()) {
         try {

@@ -1,0 +1,77 @@
+#pragma once
+
+// Reads a movie back with FFmpeg's own decoders, for the tests of the programs that write them.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvarin::video {
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    double framesPerSecond = 0;
+    std::string codec;
+    std::vector<std::vector<std::uint8_t>> frames;  // RGB, width × height
+};
+
+// Reads a movie back with FFmpeg's own decoders, every frame as RGB.
+inline Decoded Decode(const std::string& path) {
+    Decoded out;
+    AVFormatContext* format = nullptr;
+    EXPECT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0) << path;
+    if (format == nullptr) {
+        return out;
+    }
+    EXPECT_GE(avformat_find_stream_info(format, nullptr), 0);
+    const AVStream* stream = format->streams[0];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    out.codec = codec->name;
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, stream->codecpar);
+    EXPECT_EQ(avcodec_open2(decoder, codec, nullptr), 0);
+    out.width = decoder->width;
+    out.height = decoder->height;
+    out.framesPerSecond = av_q2d(stream->avg_frame_rate);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* converter = nullptr;
+    const auto take = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            converter = sws_getCachedContext(
+                converter, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT | SWS_ACCURATE_RND,
+                nullptr, nullptr, nullptr);
+            std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) * frame->height *
+                                          3);
+            std::uint8_t* planes[1] = {rgb.data()};
+            const int strides[1] = {frame->width * 3};
+            sws_scale(converter, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            out.frames.push_back(std::move(rgb));
+        }
+    };
+    while (av_read_frame(format, packet) == 0) {
+        avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        take();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    take();
+    sws_freeContext(converter);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return out;
+}
+
+}  // namespace kelvarin::video
