@@ -26,12 +26,14 @@
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "render/render.h"
+#include "render/video_recording.h"
 #include "storage/diagnostics_csv.h"
 #include "storage/output_check.h"
 #include "storage/run_recording.h"
 #include "storage/scene_record.h"
 #include "storage/xyz_trajectory.h"
 #include "text/number_text.h"
+#include "video/video_writer.h"
 
 namespace py = pybind11;
 
@@ -272,6 +274,36 @@ void CheckOutputsFromPython(const py::iterable& inputs, const py::iterable& outp
     CheckOutputsForPython(in, out);
 }
 
+// A picture's side: a whole number, not a truth value; its range is the renderer's to check.
+long long SideOf(py::handle value, const std::string& name) {
+    if (py::isinstance<py::bool_>(value) || !PyIndex_Check(value.ptr())) {
+        throw py::type_error(name + " must be a whole number, not " + TypeName(value));
+    }
+    // Beyond the range of ssize_t the value is clamped to its end: out of range either way.
+    const Py_ssize_t side = PyNumber_AsSsize_t(value.ptr(), nullptr);
+    if (side == -1 && PyErr_Occurred()) {
+        throw py::error_already_set();
+    }
+    return side;
+}
+
+kelvarin::render::ViewAngles AnglesOf(py::handle view) {
+    kelvarin::render::ViewAngles angles;
+    if (view.is_none()) {
+        return angles;
+    }
+    if (py::isinstance<py::str>(view) || py::isinstance<py::bytes>(view) ||
+        !PySequence_Check(view.ptr()) || py::len(view) != 3) {
+        throw py::type_error("view must be None or a (turn, tilt, zoom) tuple, not " +
+                             TypeName(view));
+    }
+    const py::sequence values = py::reinterpret_borrow<py::sequence>(view);
+    angles.turn = ToExtended(values[0], "view's turn");
+    angles.tilt = ToExtended(values[1], "view's tilt");
+    angles.zoom = ToExtended(values[2], "view's zoom");
+    return angles;
+}
+
 // A recording that goes on over several calls of step and run: one file, the scene's own step
 // count and time carrying on. The file is made at the first record, after the call's check of
 // its outputs, so a recording refused there has not cut short any file.
@@ -371,6 +403,80 @@ class PyEnergySeries : public PyRecorder {
     std::optional<storage::DiagnosticsCsvWriter> writer_;
 };
 
+class PyVideo : public PyRecorder {
+  public:
+    PyVideo(py::handle path, long long every, py::handle width, py::handle height, py::handle view,
+            int framesPerSecond, bool lossless)
+        : PyRecorder(path, every, "the video"), lossless_(lossless), rate_(framesPerSecond) {
+        namespace render = kelvarin::render;
+        const long long w = SideOf(width, "width");
+        const long long h = SideOf(height, "height");
+        angles_ = AnglesOf(view);
+        try {
+            render::CheckSize(w, h);
+            render::CheckViewAngles(angles_);
+        } catch (const kelvarin::KelvarinError& error) {
+            throw py::value_error(error.what());
+        }
+        if (framesPerSecond < 1) {
+            throw py::value_error("fps must be 1 or more (got " + std::to_string(framesPerSecond) +
+                                  ")");
+        }
+        picture_.size = QSize(static_cast<int>(w), static_cast<int>(h));
+        // The file's kind is known by its name: an unknown one is refused now, not at a frame.
+        try {
+            kelvarin::video::CheckVideoType(path_);
+        } catch (const kelvarin::FileErrorIn& error) {
+            throw py::value_error(path_ + ": " + error.what());
+        }
+        // Fonts need a QGuiApplication; made here, in the caller's thread, not in a step.
+        render::EnsureGuiApplication();
+    }
+
+    ~PyVideo() override {
+        try {
+            Finish();
+        } catch (const kelvarin::KelvarinError&) {
+            // The movie could not be completed; the writer has removed it.
+        }
+    }
+
+    void CloseForPython() {
+        try {
+            Close();
+        } catch (const kelvarin::FileErrorIn& error) {
+            RaiseFileError(error.what(), error.file());
+        }
+    }
+
+    long long Frames() const { return frames_; }
+
+  protected:
+    void Write(long long, Extended, const kelvarin::Scene& scene) override {
+        if (!recording_) {
+            recording_ = std::make_unique<kelvarin::render::VideoRecording>(
+                path_, 1, picture_, angles_, rate_, lossless_);
+        }
+        recording_->Record(0, scene);
+        ++frames_;
+    }
+    void Finish() override {
+        // Finished or given up, the movie is done with: a failure has removed its file.
+        if (recording_) {
+            const std::unique_ptr<kelvarin::render::VideoRecording> done = std::move(recording_);
+            done->Finish();
+        }
+    }
+
+  private:
+    kelvarin::render::RenderOptions picture_;
+    kelvarin::render::ViewAngles angles_;
+    bool lossless_;
+    int rate_;
+    std::unique_ptr<kelvarin::render::VideoRecording> recording_;
+    long long frames_ = 0;
+};
+
 // The farthest present taon's distance from their mean position, squared; 0 with none.
 Extended FarthestFromCentreSquared(const kelvarin::Scene& s) {
     Extended cx = 0.0L, cy = 0.0L, cz = 0.0L;
@@ -410,6 +516,7 @@ struct RunRequest {
     long long recordEvery = 1;
     PyRecorder* trajectory = nullptr;  // recordings that go on over calls
     PyRecorder* series = nullptr;
+    PyRecorder* video = nullptr;
     py::object callback;
     std::optional<Extended> escape;
     std::optional<Extended> maxDrift;
@@ -608,7 +715,8 @@ class PyScene {
     }
 
     void Step(long long steps, bool cool, std::optional<int> threads, py::handle xyzName,
-              long long every, py::handle energyName, py::handle trajectory, py::handle series) {
+              long long every, py::handle energyName, py::handle trajectory, py::handle series,
+              py::handle video) {
         RunRequest request;
         request.steps = steps;
         request.cool = cool;
@@ -620,14 +728,15 @@ class PyScene {
         if (!energyName.is_none()) {
             request.energy = PathOf(energyName);
         }
-        request.trajectory = RecorderOf(trajectory, "trajectory", false);
-        request.series = RecorderOf(series, "energy_series", true);
+        request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
+        request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
+        request.video = RecorderOf<PyVideo>(video, "video", "Video");
         Advance(request);
     }
 
     py::tuple Run(long long steps, long long every, py::object callback, py::handle escape,
                   py::handle maxDrift, bool cool, std::optional<int> threads, py::handle trajectory,
-                  py::handle series) {
+                  py::handle series, py::handle video) {
         RunRequest request;
         request.steps = steps;
         request.cool = cool;
@@ -652,8 +761,9 @@ class PyScene {
                 throw py::value_error("max_drift must be 0 or more");
             }
         }
-        request.trajectory = RecorderOf(trajectory, "trajectory", false);
-        request.series = RecorderOf(series, "energy_series", true);
+        request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
+        request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
+        request.video = RecorderOf<PyVideo>(video, "video", "Video");
         return Advance(request);
     }
 
@@ -741,36 +851,6 @@ class PyScene {
 
   private:
     // While a step runs without the interpreter lock, no other thread may touch the scene.
-    // A picture's side: a whole number, not a truth value; its range is the renderer's to check.
-    static long long SideOf(py::handle value, const std::string& name) {
-        if (py::isinstance<py::bool_>(value) || !PyIndex_Check(value.ptr())) {
-            throw py::type_error(name + " must be a whole number, not " + TypeName(value));
-        }
-        // Beyond the range of ssize_t the value is clamped to its end: out of range either way.
-        const Py_ssize_t side = PyNumber_AsSsize_t(value.ptr(), nullptr);
-        if (side == -1 && PyErr_Occurred()) {
-            throw py::error_already_set();
-        }
-        return side;
-    }
-
-    static kelvarin::render::ViewAngles AnglesOf(py::handle view) {
-        kelvarin::render::ViewAngles angles;
-        if (view.is_none()) {
-            return angles;
-        }
-        if (py::isinstance<py::str>(view) || py::isinstance<py::bytes>(view) ||
-            !PySequence_Check(view.ptr()) || py::len(view) != 3) {
-            throw py::type_error("view must be None or a (turn, tilt, zoom) tuple, not " +
-                                 TypeName(view));
-        }
-        const py::sequence values = py::reinterpret_borrow<py::sequence>(view);
-        angles.turn = ToExtended(values[0], "view's turn");
-        angles.tilt = ToExtended(values[1], "view's tilt");
-        angles.zoom = ToExtended(values[2], "view's zoom");
-        return angles;
-    }
-
     QImage Picture(py::handle width, py::handle height, py::handle view) {
         namespace render = kelvarin::render;
         const long long w = SideOf(width, "width");
@@ -807,20 +887,16 @@ class PyScene {
     };
 
     // Absolute, so a later change of the working folder does not change which file it is.
-    static PyRecorder* RecorderOf(py::handle value, const char* what, bool series) {
+    template <typename Recorder>
+    static PyRecorder* RecorderOf(py::handle value, const char* what, const char* kind) {
         if (value.is_none()) {
             return nullptr;
         }
-        PyRecorder* recorder = nullptr;
-        if (series && py::isinstance<PyEnergySeries>(value)) {
-            recorder = value.cast<PyEnergySeries*>();
-        } else if (!series && py::isinstance<PyTrajectory>(value)) {
-            recorder = value.cast<PyTrajectory*>();
-        } else {
-            throw py::type_error(std::string(what) + " must be a kelvarin." +
-                                 (series ? "EnergySeries" : "Trajectory") + ", not " +
+        if (!py::isinstance<Recorder>(value)) {
+            throw py::type_error(std::string(what) + " must be a kelvarin." + kind + ", not " +
                                  py::str(py::type::of(value)).cast<std::string>());
         }
+        PyRecorder* recorder = value.cast<Recorder*>();
         recorder->RefuseIfClosed();
         return recorder;
     }
@@ -854,6 +930,9 @@ class PyScene {
         }
         if (request.trajectory) {
             outputs.push_back({"trajectory=", request.trajectory->path()});
+        }
+        if (request.video) {
+            outputs.push_back({"video=", request.video->path()});
         }
         if (request.series) {
             outputs.push_back({"energy_series=", request.series->path()});
@@ -890,6 +969,9 @@ class PyScene {
                 recording->Record(step, state_);
                 if (request.trajectory) {
                     request.trajectory->Record(stepCount_, time_, state_);
+                }
+                if (request.video) {
+                    request.video->Record(stepCount_, time_, state_);
                 }
                 if (request.series) {
                     request.series->Record(stepCount_, time_, state_);
@@ -1124,12 +1206,12 @@ PYBIND11_MODULE(_core, m) {
         .def("step", &PyScene::Step, py::arg("n") = 1, py::kw_only(), py::arg("cool") = false,
              py::arg("threads") = py::none(), py::arg("xyz") = py::none(), py::arg("every") = 1,
              py::arg("energy") = py::none(), py::arg("trajectory") = py::none(),
-             py::arg("energy_series") = py::none())
+             py::arg("energy_series") = py::none(), py::arg("video") = py::none())
         .def("run", &PyScene::Run, py::arg("n"), py::kw_only(), py::arg("every") = 1,
              py::arg("callback") = py::none(), py::arg("escape") = py::none(),
              py::arg("max_drift") = py::none(), py::arg("cool") = false,
              py::arg("threads") = py::none(), py::arg("trajectory") = py::none(),
-             py::arg("energy_series") = py::none())
+             py::arg("energy_series") = py::none(), py::arg("video") = py::none())
         .def_property("step_count", &PyScene::StepCount, &PyScene::SetStepCount)
         .def_property("time", &PyScene::Time, &PyScene::SetTime)
         .def("_equals", &PyScene::Equals, py::arg("other"))
@@ -1144,4 +1226,16 @@ PYBIND11_MODULE(_core, m) {
 
     BindRecorder<PyTrajectory>(m, "Trajectory");
     BindRecorder<PyEnergySeries>(m, "EnergySeries");
+    py::class_<PyVideo>(m, "Video")
+        .def(py::init<py::handle, long long, py::handle, py::handle, py::handle, int, bool>(),
+             py::arg("path"), py::kw_only(), py::arg("every") = 1,
+             py::arg("width") = kelvarin::render::DefaultWidth,
+             py::arg("height") = kelvarin::render::DefaultHeight, py::arg("view") = py::none(),
+             py::arg("fps") = 30, py::arg("lossless") = false)
+        .def_property_readonly("path", &PyVideo::path)
+        .def_property_readonly("every", &PyVideo::every)
+        .def_property_readonly("closed", &PyVideo::closed)
+        .def_property_readonly("last_step", &PyVideo::LastStep)
+        .def_property_readonly("frames", &PyVideo::Frames)
+        .def("close", &PyVideo::CloseForPython);
 }

@@ -28,7 +28,8 @@ from ._version import __version__
 from ._errors import StepError
 from ._core import MAX_TAONS, RECORD_SIZE
 from ._functions import check_outputs, extended, format_exact, format_general, group_of
-from ._scene import EnergySeries, Frame, RunResult, Scene, TaonArray, Trajectory, read_xyz
+from ._scene import (EnergySeries, Frame, RunResult, Scene, TaonArray, Trajectory, Video,
+                     read_xyz)
 
 PARAMETER_NAMES = tuple(f"{p}{g}" for g in (1, 2, 3) for p in "ABCDFG")
 
@@ -43,6 +44,7 @@ __all__ = [
     "StepError",
     "TaonArray",
     "Trajectory",
+    "Video",
     "read_xyz",
     "check_outputs",
     "extended",

@@ -41,11 +41,13 @@ class Scene:
     def step(self, n: int = 1, *, cool: bool = False, threads: Optional[int] = None,
              xyz: Optional[_Path] = None, every: int = 1, energy: Optional[_Path] = None,
              trajectory: Optional["Trajectory"] = None,
-             energy_series: Optional["EnergySeries"] = None) -> None: ...
+             energy_series: Optional["EnergySeries"] = None,
+             video: Optional["Video"] = None) -> None: ...
     def run(self, n: int, *, every: int = 1, callback: Optional[Callable[[Any], Any]] = None,
             escape: Any = None, max_drift: Any = None, cool: bool = False,
             threads: Optional[int] = None, trajectory: Optional["Trajectory"] = None,
-            energy_series: Optional["EnergySeries"] = None) -> Tuple[int, str]: ...
+            energy_series: Optional["EnergySeries"] = None,
+            video: Optional["Video"] = None) -> Tuple[int, str]: ...
     def _render(self, width: int, height: int,
                 view: Optional[Tuple[Any, Any, Any]]) -> np.ndarray: ...
     def _render_png(self, width: int, height: int,
@@ -67,4 +69,15 @@ class EnergySeries:
     every: int
     closed: bool
     last_step: Optional[int]
+    def close(self) -> None: ...
+
+class Video:
+    def __init__(self, path: _Path, *, every: int = 1, width: int = ..., height: int = ...,
+                 view: Optional[Tuple[Any, Any, Any]] = None, fps: int = 30,
+                 lossless: bool = False) -> None: ...
+    path: str
+    every: int
+    closed: bool
+    last_step: Optional[int]
+    frames: int
     def close(self) -> None: ...

@@ -170,7 +170,8 @@ class Scene(_core.Scene):
     def step(self, n: int = 1, *, cool: bool = False, threads: Optional[int] = None,
              xyz: Optional[PathLike] = None, every: int = 1, energy: Optional[PathLike] = None,
              trajectory: Optional["Trajectory"] = None,
-             energy_series: Optional["EnergySeries"] = None) -> None:
+             energy_series: Optional["EnergySeries"] = None,
+             video: Optional["Video"] = None) -> None:
         """Runs n steps with the core's engine, the interpreter lock released: velocities
         damped by 0.99 per step with cool; `threads` workers (1 to 64, default one per
         processor). The step count goes up by one and the time by dt with each step.
@@ -180,7 +181,8 @@ class Scene(_core.Scene):
         run does. trajectory and energy_series take recorders that go on over calls (see
         Trajectory). Before the first step every file is checked as kelvarin.check_outputs
         checks them: two of them naming one file, or one naming the scene's own file (path),
-        raise ValueError, and one that cannot be made OSError; nothing is written then.
+        raise ValueError, and one that cannot be made OSError; nothing is written then. video
+        takes a kelvarin.Video, a movie of the view recorded over calls the same way.
 
         A floating-point error raises StepError(step, message) and leaves the scene as it was
         before that step (an energy record that fails counts as its step's failure, as in the
@@ -188,14 +190,15 @@ class Scene(_core.Scene):
         done stay done. Ctrl-C raises KeyboardInterrupt within a fiftieth of a second, the
         scene at the last completed step (step_count says which)."""
         super().step(n, cool=cool, threads=threads, xyz=xyz, every=every, energy=energy,
-                     trajectory=trajectory, energy_series=energy_series)
+                     trajectory=trajectory, energy_series=energy_series, video=video)
 
     def run(self, n: int, *, every: int = 1,
             callback: Optional[Callable[["Scene"], Optional[bool]]] = None,
             escape: Optional[Number] = None, max_drift: Optional[Number] = None,
             cool: bool = False, threads: Optional[int] = None,
             trajectory: Optional["Trajectory"] = None,
-            energy_series: Optional["EnergySeries"] = None) -> RunResult:
+            energy_series: Optional["EnergySeries"] = None,
+            video: Optional["Video"] = None) -> RunResult:
         """Runs up to n steps as step does, looking at the scene every `every` steps: calls
         callback(scene) there (with the interpreter lock held only for the call; a true answer
         stops the run), and stops when a present taon is farther than `escape` from the
@@ -205,7 +208,7 @@ class Scene(_core.Scene):
         Errors and Ctrl-C as in step."""
         steps, reason = super().run(n, every=every, callback=callback, escape=escape,
                                     max_drift=max_drift, cool=cool, threads=threads,
-                                    trajectory=trajectory, energy_series=energy_series)
+                                    trajectory=trajectory, energy_series=energy_series, video=video)
         return RunResult(steps, reason)
 
     step_count = property(
@@ -305,6 +308,22 @@ class EnergySeries(_Recorder, _core.EnergySeries):
 
     def __init__(self, path: PathLike, every: int = 1) -> None:
         super().__init__(path, every=every)
+
+
+class Video(_Recorder, _core.Video):
+    """A movie of the view recorded over several calls of Scene.step and Scene.run, as
+    Trajectory records positions: a frame whenever the scene's step count is a multiple of
+    `every`, each the picture Scene.render draws (width x height pixels, the view a (turn,
+    tilt, zoom) tuple or None for the window's start view), at `fps` frames per second. The
+    file's extension chooses the kind: .mp4 (H.264) or .webm (VP9); lossless keeps every pixel.
+    close() (or the end of a with block) completes the file; a movie that fails on the way (a
+    full disk) is removed and raises OSError naming it. `frames` counts the frames written."""
+
+    def __init__(self, path: PathLike, every: int = 1, width: int = _core.DEFAULT_WIDTH,
+                 height: int = _core.DEFAULT_HEIGHT, view: Optional[tuple] = None,
+                 fps: int = 30, lossless: bool = False) -> None:
+        super().__init__(path, every=every, width=width, height=height, view=view, fps=fps,
+                         lossless=lossless)
 
 
 class Frame(NamedTuple):

@@ -77,6 +77,14 @@ std::string SupportedVideoTypes() {
     return ".mp4 (H.264) or .webm (VP9)";
 }
 
+void CheckVideoType(const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    if (KindOf(extension, false).container == nullptr) {
+        throw FileErrorIn(path,
+                          "unknown video type '" + extension + "': use " + SupportedVideoTypes());
+    }
+}
+
 struct VideoWriter::State {
     std::string path;
     VideoOptions options;
@@ -193,6 +201,9 @@ VideoWriter::VideoWriter(const std::string& path, const VideoOptions& options)
     s.encoder->time_base = AVRational{1, options.framesPerSecond};
     s.encoder->framerate = AVRational{options.framesPerSecond, 1};
     s.encoder->gop_size = 2 * options.framesPerSecond;
+    // The same frames make the same file: no random identifiers, no date, no library version.
+    s.format->flags |= AVFMT_FLAG_BITEXACT;
+    s.encoder->flags |= AV_CODEC_FLAG_BITEXACT;
     if ((s.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
         s.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }

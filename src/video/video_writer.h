@@ -19,6 +19,9 @@ struct VideoOptions {
 /// The extensions a movie may have, for messages: ".mp4 (H.264) or .webm (VP9)".
 std::string SupportedVideoTypes();
 
+/// Throws FileErrorIn unless the name ends in an extension a movie may have. Makes nothing.
+void CheckVideoType(const std::string& path);
+
 /// Writes a movie frame by frame, at a constant frame rate: MP4 with H.264 for a name ending
 /// in .mp4, WebM with VP9 for .webm. Sizes of any parity: where 4:2:0 colour needs an even
 /// size, the last column or row is repeated once, so the picture keeps every pixel.
