@@ -1123,6 +1123,8 @@ PYBIND11_MODULE(_core, m) {
     m.attr("RECORD_SIZE") = storage::SceneRecordSize;
     m.attr("MAX_TAONS") = MaxTaons;
     m.attr("DEFAULT_WIDTH") = kelvarin::render::DefaultWidth;
+    m.def("_ensure_gui", &kelvarin::render::EnsureGuiApplication,
+          "Starts Qt's offscreen application for pictures, in the calling thread.");
     m.attr("DEFAULT_HEIGHT") = kelvarin::render::DefaultHeight;
 
     m.def(

@@ -43,6 +43,11 @@ def main(argv=None):
         return 2
     _end_with_parent()
     logging.getLogger("distributed").setLevel(logging.ERROR)
+    # Pictures need Qt's text drawing, whose application belongs in the main thread; the runs
+    # go on in Dask's task thread.
+    from kelvarin import _core
+
+    _core._ensure_gui()
     asyncio.run(_serve(*arguments))
     return 0
 

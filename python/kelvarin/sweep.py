@@ -57,15 +57,18 @@ FIGURE_COLUMNS = ("kinetic", "potential", "total", "momentum_x", "momentum_y", "
 # results file serves as a table again.
 RESULT_COLUMNS = ("run", "status", "steps_done", "stopped", "failed_step", "error",
                   "present") + FIGURE_COLUMNS + (
-    "max_radius", "sha256", "scene_file", "base_sha256", "input_sha256")
+    "max_radius", "sha256", "scene_file", "picture_file", "video_file", "base_sha256",
+    "input_sha256")
 
 OK, FAILED, NOT_COMPLETED = "ok", "failed", "not completed"
 
 # How the sweep's options are named in its messages: as Python arguments or as the command's.
-PYTHON_NAMES = {"out": "out=", "save_scenes": "save_scenes=", "steps": "steps=",
+PYTHON_NAMES = {"out": "out=", "save_scenes": "save_scenes=", "save_pictures": "save_pictures=",
+                "save_videos": "save_videos=", "video_every": "video_every=", "steps": "steps=",
                 "resume": "resume=True", "scheduler": "scheduler=", "escape": "escape=",
                 "max_drift": "max_drift=", "check_every": "check_every="}
-COMMAND_NAMES = {"out": "--out", "save_scenes": "--save-scenes", "steps": "--steps",
+COMMAND_NAMES = {"out": "--out", "save_scenes": "--save-scenes", "save_pictures": "--save-pictures",
+                 "save_videos": "--save-videos", "video_every": "--video-every", "steps": "--steps",
                  "resume": "--resume", "scheduler": "--scheduler", "escape": "--escape",
                  "max_drift": "--max-drift", "check_every": "--check-every"}
 
@@ -314,20 +317,52 @@ def max_radius(scene, center):
     return np.sqrt((offsets * offsets).sum(axis=1)).max()
 
 
+# What a sweep may keep of each run besides its row: (file column, extension), by option.
+SAVED = {"save_scenes": ("scene_file", ".kvrn"), "save_pictures": ("picture_file", ".png"),
+         "save_videos": ("video_file", ".mp4")}
+
+
+def _saved_file(folder, run, extension):
+    return os.path.join(folder, f"run-{run:04d}{extension}")
+
+
+def _write_whole_bytes(path, data):
+    folder = os.path.dirname(os.path.abspath(path))
+    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".kelvarin-sweep-")
+    try:
+        with os.fdopen(handle, "wb") as stream:
+            stream.write(data)
+        os.chmod(temporary, 0o666 & ~_umask())
+        os.replace(temporary, path)
+    except BaseException:
+        with contextlib.suppress(FileNotFoundError):
+            os.unlink(temporary)
+        raise
+
+
 def run_one(record, run, scalars, steps, cool, save_dir=None, threads=1, escape=None,
-            max_drift=None, check_every=1):
+            max_drift=None, check_every=1, picture_dir=None, video_dir=None, video_every=1):
     """Runs one variation of the scene record and returns its row (a dict): `scalars` sets
     some or all of dt, A1 ... G3; escape, max_drift and check_every stop it early as
-    Scene.run does."""
+    Scene.run does. save_dir, picture_dir and video_dir keep its final scene, a picture of its
+    final state and a movie of the run (a frame every video_every steps) as run-NNNN.kvrn,
+    .png and .mp4."""
+    from . import Video
+
     scene = Scene.from_record_bytes(record)
     for name, value in scalars.items():
         scene.set_parameter(name, value)
     row = {"run": run, **{name: scene.parameter(name) for name in SCALAR_COLUMNS},
            "steps": steps, "cool": cool, "escape": escape, "max_drift": max_drift,
            "check_every": check_every, "status": OK, "failed_step": None, "error": ""}
+    video = None
+    if video_dir is not None:
+        path = _saved_file(video_dir, run, ".mp4")
+        video = Video(path, every=video_every)
+        row["video_file"] = path
     try:
         done = scene.run(steps, cool=cool, threads=threads, escape=escape, max_drift=max_drift,
-                         every=check_every)
+                         every=check_every, video=video)
         row["steps_done"], row["stopped"] = done.steps, done.reason
     except StepError as error:
         row["failed_step"] = error.step
@@ -336,6 +371,10 @@ def run_one(record, run, scalars, steps, cool, save_dir=None, threads=1, escape=
     except FloatingPointError as error:  # the drift's figures cannot be computed
         row["error"] = f"diagnostics: {error}"
         row["steps_done"], row["stopped"] = scene.step_count, "error"
+    except OSError as error:  # the movie could not be written; it has been removed
+        row["error"] = f"cannot write {error.filename}: {error.strerror}"
+        row["steps_done"], row["stopped"] = scene.step_count, "error"
+        row["video_file"], video_dir = "", None
     try:
         figures = scene.diagnostics()
         row["present"] = figures.pop("present")
@@ -346,13 +385,19 @@ def run_one(record, run, scalars, steps, cool, save_dir=None, threads=1, escape=
         row["present"] = int(scene.present.sum())
         row["error"] = row["error"] or f"diagnostics: {error}"
     row["sha256"] = scene.sha256()
-    if save_dir is not None:
-        path = os.path.join(save_dir, f"run-{run:04d}.kvrn")
+    saves = [("scene_file", save_dir, ".kvrn", scene.save),
+             ("picture_file", picture_dir, ".png",
+              lambda path: _write_whole_bytes(path, scene._repr_png_())),
+             ("video_file", video_dir, ".mp4", lambda path: video.close())]
+    for column, folder, extension, save in saves:
+        if folder is None:
+            continue
+        path = _saved_file(folder, run, extension)
         try:
-            scene.save(path)
-            row["scene_file"] = path
+            save(path)
+            row[column] = path
         except OSError as error:
-            row["scene_file"] = ""
+            row[column] = ""
             row["error"] = row["error"] or f"cannot write {path}: {error.strerror}"
     if row["error"]:
         row["status"] = FAILED
@@ -361,11 +406,12 @@ def run_one(record, run, scalars, steps, cool, save_dir=None, threads=1, escape=
 
 # --- rows as text -------------------------------------------------------------------------------
 
-def _columns(with_files):
+def _columns(saved):
     return (["run", *SCALAR_COLUMNS, "steps", "cool", *STOP_COLUMNS, "status", "steps_done",
              "stopped", "failed_step", "error",
              "present", *FIGURE_COLUMNS, "max_radius", "sha256"]
-            + (["scene_file"] if with_files else []) + ["base_sha256", "input_sha256"])
+            + [SAVED[option][0] for option in SAVED if option in saved]
+            + ["base_sha256", "input_sha256"])
 
 
 def _text(value):
@@ -502,8 +548,8 @@ def read_results(path, columns, runs, base_digest):
         if header != columns:
             raise TableError(
                 f"{path}: its columns are not those this sweep writes (a results file of "
-                f"another sweep, or one made with{'out' if 'scene_file' in columns else ''} "
-                f"saved scenes)")
+                f"another sweep, or one that saved other files: --save-scenes, --save-pictures, "
+                f"--save-videos)")
         for fields in reader:
             where = f"{path}: line {reader.line_num}"
             if not fields:
@@ -723,17 +769,18 @@ class _Progress:
 
 # --- the sweep ----------------------------------------------------------------------------------
 
-def _task_key(run, save_dir):
+def _task_key(run, saved):
     """The task's name, from every bit of what the run depends on: a run is a pure function of
     it, and two runs that differ in a parameter's last bit never share a result."""
-    digest = hashlib.sha256(f"{run.digest}|{save_dir}".encode()).hexdigest()
+    digest = hashlib.sha256(f"{run.digest}|{sorted(saved.items())}".encode()).hexdigest()
     return f"kelvarin-run-{run.number}-{digest}"
 
 
-def _check_files(base, variations, out, save_dir, count, names):
+def _check_files(base, variations, out, folders, count, names):
     """The one check of the sweep's files before anything is written: no two outputs are one
-    file, no output is an input, each output can be made. Returns the scene-file folder,
-    made here if it did not exist."""
+    file, no output is an input, each output can be made. `folders` maps save_scenes,
+    save_pictures and save_videos to their folders; returns them as absolute paths, each made
+    here if it did not exist (and removed again if the check fails)."""
     inputs = []
     if not isinstance(base, Scene):
         inputs.append(("the base scene", base))
@@ -741,26 +788,31 @@ def _check_files(base, variations, out, save_dir, count, names):
         inputs.append(("the variations table", variations))
     outputs = [] if out is None else [(names["out"], out)]
     check_outputs(inputs, outputs)
-    if save_dir is None:
-        return None
-    folder = os.path.abspath(save_dir)
-    made = not os.path.isdir(folder)
-    os.makedirs(folder, exist_ok=True)
+    saved, made = {}, []
     try:
-        check_outputs(inputs, outputs + [(names["save_scenes"],
-                                          os.path.join(folder, f"run-{n:04d}.kvrn"))
-                                         for n in range(count)])
+        for option, folder in folders.items():
+            if folder is None:
+                continue
+            folder = os.path.abspath(folder)
+            if not os.path.isdir(folder):
+                os.makedirs(folder)
+                made.append(folder)
+            saved[option] = folder
+            outputs += [(names[option], _saved_file(folder, n, SAVED[option][1]))
+                        for n in range(count)]
+        check_outputs(inputs, outputs)
     except BaseException:
-        if made:
+        for folder in reversed(made):
             with contextlib.suppress(OSError):
                 os.rmdir(folder)
         raise
-    return folder
+    return saved
 
 
 def sweep(base, variations, *, out=None, resume=False, scheduler=None, client=None,
-          workers=None, save_scenes=None, steps=None, cool=False, escape=None, max_drift=None,
-          check_every=1, retries=3, timeout=10,
+          workers=None, save_scenes=None, save_pictures=None, save_videos=None, video_every=1,
+          steps=None, cool=False, escape=None, max_drift=None, check_every=1, retries=3,
+          timeout=10,
           progress=True, names=None):
     """Runs every variation of `base` (a Scene or a scene file) on Dask and returns one row per
     variation, in table order, as a DataFrame.
@@ -773,7 +825,9 @@ def sweep(base, variations, *, out=None, resume=False, scheduler=None, client=No
     a distributed.Client to use; otherwise a LocalCluster of `workers` processes (default one
     per core) is started and stopped again. timeout: seconds to wait for a scheduler to answer
     and for its first worker. save_scenes: folder for each run's final scene (run-NNNN.kvrn; on
-    a remote cluster, on the worker's machine). steps, cool, escape, max_drift, check_every: for
+    a remote cluster, on the worker's machine); save_pictures: folder for a picture of each
+    run's final state (run-NNNN.png, as Scene.render draws it); save_videos: folder for a movie
+    of each run (run-NNNN.mp4, a frame every video_every steps). steps, cool, escape, max_drift, check_every: for
     variations without them; escape and max_drift stop a run early as Scene.run does, checked
     every check_every steps (the row's stopped and steps_done say so).
     retries: on the local cluster, how many lost workers one run may take with it and still be
@@ -795,8 +849,13 @@ def sweep(base, variations, *, out=None, resume=False, scheduler=None, client=No
     base_digest = hashlib.sha256(record).hexdigest()
     stops = {"escape": escape, "max_drift": max_drift, "check_every": check_every}
     runs = _plan(scene, read_variations(variations), steps, cool, stops, base_digest, names)
-    save_dir = _check_files(base, variations, out, save_scenes, len(runs), names)
-    columns = _columns(save_dir is not None)
+    if not (isinstance(video_every, int) and video_every >= 1):
+        raise SweepError(f"{names['video_every']} must be a whole number, 1 or more "
+                         f"(got {video_every!r})")
+    saved = _check_files(base, variations, out, {"save_scenes": save_scenes,
+                                                 "save_pictures": save_pictures,
+                                                 "save_videos": save_videos}, len(runs), names)
+    columns = _columns(saved)
     rows = read_results(out, columns, runs, base_digest) if resume else {}
     todo = [run for run in runs if run.number not in rows]
 
@@ -810,8 +869,8 @@ def sweep(base, variations, *, out=None, resume=False, scheduler=None, client=No
             if out is not None:
                 results = ResultsFile(out, columns, [rows[n] for n in sorted(rows)])
             if todo:
-                _run_all(connected, cluster, record, todo, save_dir, columns, base_digest, rows,
-                         results, progress)
+                _run_all(connected, cluster, record, todo, saved, video_every, columns,
+                         base_digest, rows, results, progress)
     except KeyboardInterrupt:
         if results is not None:
             results.finish([rows[n] for n in sorted(rows)])
@@ -826,8 +885,8 @@ def sweep(base, variations, *, out=None, resume=False, scheduler=None, client=No
     return _frame(ordered, columns)
 
 
-def _run_all(client, cluster, record, todo, save_dir, columns, base_digest, rows, results,
-             progress):
+def _run_all(client, cluster, record, todo, saved, video_every, columns, base_digest, rows,
+             results, progress):
     """Runs the runs on the client's cluster; each row goes into `rows` (by run number) and the
     results file as its run ends."""
     from distributed import as_completed
@@ -835,7 +894,10 @@ def _run_all(client, cluster, record, todo, save_dir, columns, base_digest, rows
     futures = {}
     for run in todo:
         future = client.submit(run_one, record, run.number, run.scalars, run.steps, run.cool,
-                               save_dir, key=_task_key(run, save_dir), pure=False, **run.stops)
+                               saved.get("save_scenes"), key=_task_key(run, saved), pure=False,
+                               picture_dir=saved.get("save_pictures"),
+                               video_dir=saved.get("save_videos"), video_every=video_every,
+                               **run.stops)
         futures[future] = run
     stream = sys.stderr if progress is True else (progress or None)
     shown = _Progress(len(futures), stream)
@@ -919,6 +981,12 @@ def _arguments(argv):
                         help="how long to wait for the scheduler to answer and for its first "
                              "worker (default 10)")
     parser.add_argument("--save-scenes", metavar="DIR", help="write each run's final scene here")
+    parser.add_argument("--save-pictures", metavar="DIR",
+                        help="write a picture of each run's final state here (run-NNNN.png)")
+    parser.add_argument("--save-videos", metavar="DIR",
+                        help="write a movie of each run here (run-NNNN.mp4)")
+    parser.add_argument("--video-every", type=int, default=1, metavar="K",
+                        help="a movie frame every K steps (default 1)")
     parser.add_argument("--workers", type=int, metavar="N",
                         help="worker processes of the local cluster (default: one per core)")
     parser.add_argument("--steps", type=int, metavar="N", help="steps of runs without a steps column")
@@ -964,7 +1032,10 @@ def main(argv=None):
     try:
         results = sweep(arguments.base, arguments.variations, out=out, resume=arguments.resume,
                         scheduler=arguments.scheduler, workers=arguments.workers,
-                        save_scenes=arguments.save_scenes, steps=arguments.steps,
+                        save_scenes=arguments.save_scenes,
+                        save_pictures=arguments.save_pictures,
+                        save_videos=arguments.save_videos, video_every=arguments.video_every,
+                        steps=arguments.steps,
                         cool=arguments.cool, escape=arguments.escape,
                         max_drift=arguments.max_drift, check_every=arguments.check_every,
                         retries=arguments.retries,

@@ -307,6 +307,29 @@ def test_the_command_writes_the_results_and_the_final_scenes(client, tmp_path):
         kelvarin.extended(t) for t in ("0.9", "1.1", "0.7")]
 
 
+def test_pictures_and_movies_of_each_run(client, tmp_path, cli):
+    table = [{"C1": "0.9", "steps": 30}, {"C1": "1.1", "steps": 20}]
+    results = kelvarin.sweep(BASE, table, client=client, progress=None,
+                             save_pictures=tmp_path / "pictures", save_videos=tmp_path / "movies",
+                             video_every=10)
+    for row, variation in zip(results.itertuples(), table):
+        scene = kelvarin.Scene.load(BASE)
+        scene.set_parameter("C1", variation["C1"])
+        movie = tmp_path / f"alone-{row.run}.mp4"
+        with kelvarin.Video(movie, every=10) as video:
+            scene.step(variation["steps"], video=video, threads=1)
+        assert pathlib.Path(row.picture_file).name == f"run-{row.run:04d}.png"
+        assert pathlib.Path(row.picture_file).read_bytes() == scene._repr_png_()
+        assert pathlib.Path(row.video_file).read_bytes() == movie.read_bytes()
+    # A base scene where a movie would go is refused before any run.
+    folder = tmp_path / "clash"
+    folder.mkdir()
+    (folder / "run-0000.mp4").write_bytes(BASE.read_bytes())
+    with pytest.raises(ValueError, match="--save-videos names the base scene"):
+        sweeps.sweep(folder / "run-0000.mp4", table, client=client, progress=None,
+                     save_videos=folder, names=sweeps.COMMAND_NAMES)
+
+
 def test_a_failed_run_makes_exit_status_1_with_every_row_written(client, tmp_path):
     variations = tmp_path / "v.csv"
     variations.write_text("B1,steps\n2.718,20\n0,20\n")
