@@ -717,10 +717,7 @@ class PyScene {
     void Step(long long steps, bool cool, std::optional<int> threads, py::handle xyzName,
               long long every, py::handle energyName, py::handle trajectory, py::handle series,
               py::handle video) {
-        RunRequest request;
-        request.steps = steps;
-        request.cool = cool;
-        request.threads = threads;
+        RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video);
         request.recordEvery = every;
         if (!xyzName.is_none()) {
             request.xyz = PathOf(xyzName);
@@ -728,19 +725,13 @@ class PyScene {
         if (!energyName.is_none()) {
             request.energy = PathOf(energyName);
         }
-        request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
-        request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
-        request.video = RecorderOf<PyVideo>(video, "video", "Video");
         Advance(request);
     }
 
     py::tuple Run(long long steps, long long every, py::object callback, py::handle escape,
                   py::handle maxDrift, bool cool, std::optional<int> threads, py::handle trajectory,
                   py::handle series, py::handle video) {
-        RunRequest request;
-        request.steps = steps;
-        request.cool = cool;
-        request.threads = threads;
+        RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video);
         request.every = every;
         if (!callback.is_none()) {
             if (!PyCallable_Check(callback.ptr())) {
@@ -761,9 +752,6 @@ class PyScene {
                 throw py::value_error("max_drift must be 0 or more");
             }
         }
-        request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
-        request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
-        request.video = RecorderOf<PyVideo>(video, "video", "Video");
         return Advance(request);
     }
 
@@ -887,6 +875,19 @@ class PyScene {
     };
 
     // Absolute, so a later change of the working folder does not change which file it is.
+    // What step and run both take: the steps, cooling, threads and the recorders over calls.
+    static RunRequest RequestOf(long long steps, bool cool, std::optional<int> threads,
+                                py::handle trajectory, py::handle series, py::handle video) {
+        RunRequest request;
+        request.steps = steps;
+        request.cool = cool;
+        request.threads = threads;
+        request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
+        request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
+        request.video = RecorderOf<PyVideo>(video, "video", "Video");
+        return request;
+    }
+
     template <typename Recorder>
     static PyRecorder* RecorderOf(py::handle value, const char* what, const char* kind) {
         if (value.is_none()) {
