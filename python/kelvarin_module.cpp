@@ -838,7 +838,7 @@ class PyScene {
     }
 
   private:
-    // While a step runs without the interpreter lock, no other thread may touch the scene.
+    // The scene's picture in the view given; the size and view are checked first.
     QImage Picture(py::handle width, py::handle height, py::handle view) {
         namespace render = kelvarin::render;
         const long long w = SideOf(width, "width");
@@ -858,6 +858,7 @@ class PyScene {
         return render::Render(state_, state, options);
     }
 
+    // While a step runs without the interpreter lock, no other thread may touch the scene.
     class Idle {
       public:
         explicit Idle(PyScene& scene) : busy_(*scene.busy_) {
@@ -874,7 +875,6 @@ class PyScene {
         std::atomic<bool>& busy_;
     };
 
-    // Absolute, so a later change of the working folder does not change which file it is.
     // What step and run both take: the steps, cooling, threads and the recorders over calls.
     static RunRequest RequestOf(long long steps, bool cool, std::optional<int> threads,
                                 py::handle trajectory, py::handle series, py::handle video) {
@@ -1070,6 +1070,7 @@ class PyScene {
         return py::make_tuple(done, reason);
     }
 
+    // Absolute, so a later change of the working folder does not change which file it is.
     static std::string OwnFile(const std::string& path) {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(path, error);
