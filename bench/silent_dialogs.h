@@ -20,6 +20,7 @@ class SilentDialogs : public ui::UserDialogs {
     std::optional<int> AskInteger(const QString&, int, int, int) override { return std::nullopt; }
     std::optional<QString> ChooseCsvToSave() override { return std::nullopt; }
     std::optional<QString> ChooseTrajectoryFile() override { return std::nullopt; }
+    std::optional<QString> ChooseVideoFile() override { return std::nullopt; }
     std::optional<QString> ChooseImageFile() override { return std::nullopt; }
 
     QString lastError;

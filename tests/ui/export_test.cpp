@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 
+#include "decoded_video.h"
 #include "ui/engine/run_control.h"
 #include "ui/storage/export_commands.h"
 #include "ui/storage/file_commands.h"
@@ -127,6 +128,8 @@ class ExportTest : public QObject {
     void recordingWritesTheStartAndEveryKthStep();
     void cancelledRecordingWritesNothing();
     void writeErrorStopsTheRecording();
+    void videoHoldsTheStartAndEveryKthStepAsShown();
+    void closingTheWindowCompletesTheMovie();
     void sceneFromTheCommandLineOpensAsOpenDoes();
     void badSceneFromTheCommandLineLeavesTheWindowUsable();
 };
@@ -292,6 +295,72 @@ void ExportTest::writeErrorStopsTheRecording() {
     const std::vector<Frame> frames = ReadXyz(path);
     QCOMPARE(frames.size(), std::size_t{2});
     QCOMPARE(frames[1].step, 1LL);
+}
+
+void ExportTest::videoHoldsTheStartAndEveryKthStepAsShown() {
+    WindowFixture w;
+    w.WriteStartFile(w.WriteScene("moving.kvrn", MovingScene()));
+    w.Open();
+    const std::string path = w.folder.File("run.webm");
+    w.dialogs.videoAnswers.push_back(QString::fromStdString(path));
+    w.dialogs.integerAnswers.push_back(3);
+    Trigger(w, "RecordVideo");
+    QAction* item = w.form->findChild<QAction*>("RecordVideo");
+    QVERIFY(item->isChecked() && w.form->exportCommands().RecordingVideo());
+    const QImage start = w.form->findChild<ui::ViewCanvas*>()->Image().copy();
+    RunSteps(w, 7);
+    Trigger(w, "RecordVideo");  // completes the file
+    QVERIFY(!item->isChecked() && !w.form->exportCommands().RecordingVideo());
+    RunSteps(w, 3);
+    QVERIFY(w.dialogs.errors.isEmpty());
+
+    // The start and steps 3 and 6, at the view's size (rounded up to even for 4:2:0 colour).
+    const video::Decoded movie = video::Decode(path);
+    QCOMPARE(movie.frames.size(), std::size_t{3});
+    QCOMPARE(movie.width, (start.width() + 1) / 2 * 2);
+    QCOMPARE(movie.height, (start.height() + 1) / 2 * 2);
+    QCOMPARE(movie.framesPerSecond, 30.0);
+    // The first frame is the view as it was shown: the taons' coloured blocks where the view
+    // had them (lossy colour, so near, not equal).
+    const std::vector<std::uint8_t>& first = movie.frames.front();
+    int litInView = 0, litInBoth = 0;
+    for (int y = 0; y < start.height(); ++y) {
+        for (int x = 0; x < start.width(); ++x) {
+            if ((start.pixel(x, y) & 0xFFFFFF) == 0) {
+                continue;
+            }
+            ++litInView;
+            const std::size_t at = (static_cast<std::size_t>(y) * movie.width + x) * 3;
+            litInBoth += (first[at] + first[at + 1] + first[at + 2] > 150) ? 1 : 0;
+        }
+    }
+    QVERIFY(litInView > 0);
+    QVERIFY2(litInBoth * 4 >= litInView * 3,
+             qPrintable(QString("%1 of %2").arg(litInBoth).arg(litInView)));
+}
+
+void ExportTest::closingTheWindowCompletesTheMovie() {
+    WindowFixture w;
+    w.WriteStartFile(w.WriteScene("moving.kvrn", MovingScene()));
+    w.Open();
+    const std::string path = w.folder.File("run.mp4");
+    w.dialogs.videoAnswers.push_back(QString::fromStdString(path));
+    w.dialogs.integerAnswers.push_back(1);
+    Trigger(w, "RecordVideo");
+    RunSteps(w, 4);
+    w.form->close();
+    QCOMPARE(video::Decode(path).frames.size(), std::size_t{5});
+
+    // A movie of a kind the program does not make is refused, with nothing recorded.
+    WindowFixture other;
+    other.WriteStartFile(other.WriteScene("moving.kvrn", MovingScene()));
+    other.Open();
+    other.dialogs.videoAnswers.push_back(QString::fromStdString(other.folder.File("run.avi")));
+    other.dialogs.integerAnswers.push_back(1);
+    Trigger(other, "RecordVideo");
+    QVERIFY(!other.form->findChild<QAction*>("RecordVideo")->isChecked());
+    QCOMPARE(other.dialogs.errors.size(), qsizetype{1});
+    QVERIFY(other.dialogs.errors[0].contains("unknown video type '.avi'"));
 }
 
 void ExportTest::sceneFromTheCommandLineOpensAsOpenDoes() {

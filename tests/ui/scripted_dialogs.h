@@ -36,6 +36,7 @@ class ScriptedDialogs : public ui::UserDialogs {
     int csvDialogsShown = 0;
     /// Answers for the trajectory and image save dialogs; nothing means the user cancels.
     std::deque<std::optional<QString>> trajectoryAnswers;
+    std::deque<std::optional<QString>> videoAnswers;
     std::deque<std::optional<QString>> imageAnswers;
 
     void ShowError(const QString& message) override { errors << message; }
@@ -75,6 +76,7 @@ class ScriptedDialogs : public ui::UserDialogs {
         return Next(csvAnswers);
     }
     std::optional<QString> ChooseTrajectoryFile() override { return Next(trajectoryAnswers); }
+    std::optional<QString> ChooseVideoFile() override { return Next(videoAnswers); }
     std::optional<QString> ChooseImageFile() override { return Next(imageAnswers); }
 
   private:

@@ -8,8 +8,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,17 +26,24 @@ struct Decoded {
 inline Decoded Decode(const std::string& path) {
     Decoded out;
     AVFormatContext* format = nullptr;
-    EXPECT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0) << path;
-    if (format == nullptr) {
+    // A file that does not open or decode gives no frames, which every caller checks.
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) {
         return out;
     }
-    EXPECT_GE(avformat_find_stream_info(format, nullptr), 0);
+    if (avformat_find_stream_info(format, nullptr) < 0 || format->nb_streams < 1) {
+        avformat_close_input(&format);
+        return out;
+    }
     const AVStream* stream = format->streams[0];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     out.codec = codec->name;
     AVCodecContext* decoder = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(decoder, stream->codecpar);
-    EXPECT_EQ(avcodec_open2(decoder, codec, nullptr), 0);
+    if (avcodec_open2(decoder, codec, nullptr) != 0) {
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+        return out;
+    }
     out.width = decoder->width;
     out.height = decoder->height;
     out.framesPerSecond = av_q2d(stream->avg_frame_rate);

@@ -95,6 +95,10 @@ std::optional<QString> QtUserDialogs::ChooseTrajectoryFile() {
                            QStringLiteral("xyz"));
 }
 
+std::optional<QString> QtUserDialogs::ChooseVideoFile() {
+    return RunExportDialog(parent_, QStringLiteral("Movies (*.mp4 *.webm)"), QStringLiteral("mp4"));
+}
+
 std::optional<QString> QtUserDialogs::ChooseImageFile() {
     return RunExportDialog(parent_, QStringLiteral("PNG images (*.png)"), QStringLiteral("png"));
 }

@@ -35,6 +35,8 @@ class UserDialogs {
     /// The extended XYZ file to record a trajectory to, or nothing when the user cancels. A name
     /// typed without an extension gets ".xyz".
     virtual std::optional<QString> ChooseTrajectoryFile() = 0;
+    /// A movie to record: .mp4 or .webm.
+    virtual std::optional<QString> ChooseVideoFile() = 0;
     /// The PNG file to export the view to, or nothing when the user cancels. A name typed
     /// without an extension gets ".png".
     virtual std::optional<QString> ChooseImageFile() = 0;
@@ -54,6 +56,7 @@ class QtUserDialogs : public UserDialogs {
     std::optional<int> AskInteger(const QString& prompt, int value, int min, int max) override;
     std::optional<QString> ChooseCsvToSave() override;
     std::optional<QString> ChooseTrajectoryFile() override;
+    std::optional<QString> ChooseVideoFile() override;
     std::optional<QString> ChooseImageFile() override;
 
   private:

@@ -66,8 +66,9 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     imageCommands_ = std::make_unique<ImageCommands>(session_, dialogs_, *parameterPanel_);
     viewNavigation_ = std::make_unique<ViewNavigation>(session_, this);
     diagnostics_ = std::make_unique<DiagnosticsController>(session_, *runControl_, dialogs_, this);
-    exportCommands_ = std::make_unique<ExportCommands>(session_, *runControl_, dialogs_,
-                                                       *controls_.View, menu_.RecordTrajectory);
+    exportCommands_ =
+        std::make_unique<ExportCommands>(session_, *runControl_, dialogs_, *controls_.View,
+                                         menu_.RecordTrajectory, menu_.RecordVideo);
 
     resize(OuterWidth, OuterHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -155,6 +156,7 @@ void MainForm::WireAdditions() {
         {m.AutoStepsPerRedraw,
          [run, item = m.AutoStepsPerRedraw] { run->SetAutoStepsPerRedraw(item->isChecked()); }},
         {m.RecordTrajectory, [exports] { exports->RecordTrajectoryClick(); }},
+        {m.RecordVideo, [exports] { exports->RecordVideoClick(); }},
         {m.ExportImage, [exports] { exports->ExportImageClick(); }},
     };
     for (const auto& command : commands) {
@@ -333,6 +335,8 @@ void MainForm::closeEvent(QCloseEvent* event) {
         runControl_->Stop();
     }
     timer_.stop();
+    // A movie being recorded is completed, so closing never leaves a broken one.
+    exportCommands_->FinishVideo();
     if (helpWindow_) {
         helpWindow_->close();
     }

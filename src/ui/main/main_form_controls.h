@@ -67,6 +67,7 @@ struct MainMenuActions {
     QAction* Save1 = nullptr;
     QAction* Saveas1 = nullptr;
     QAction* RecordTrajectory = nullptr;
+    QAction* RecordVideo = nullptr;
     QAction* ExportImage = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Images = nullptr;

@@ -280,6 +280,8 @@ MainMenuActions BuildMainMenu(QMainWindow& window) {
     file->addSeparator();
     m.RecordTrajectory = action(file, "RecordTrajectory", QStringLiteral("Record Trajectory..."));
     m.RecordTrajectory->setCheckable(true);
+    m.RecordVideo = action(file, "RecordVideo", QStringLiteral("Record Video..."));
+    m.RecordVideo->setCheckable(true);
     m.ExportImage = action(file, "ExportImage", QStringLiteral("Export Image..."));
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     m.Exit1 = action(file, "Exit1", QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_X));

@@ -10,16 +10,92 @@
 #include "ui/main/session.h"
 #include "ui/storage/trajectory_recording.h"
 #include "ui/view/view_canvas.h"
+#include "video/video_writer.h"
 
 namespace kelvarin::ui {
 
 ExportCommands::ExportCommands(Session& session, RunControl& run, UserDialogs& dialogs,
-                               ViewCanvas& view, QAction* recordItem)
-    : session_(session), dialogs_(dialogs), view_(view), recordItem_(recordItem) {
+                               ViewCanvas& view, QAction* recordItem, QAction* videoItem)
+    : session_(session),
+      dialogs_(dialogs),
+      view_(view),
+      recordItem_(recordItem),
+      videoItem_(videoItem) {
     connect(&run, &RunControl::StepCompleted, this, [this] { StepCompleted(); });
 }
 
-ExportCommands::~ExportCommands() = default;
+ExportCommands::~ExportCommands() {
+    if (video_) {
+        try {
+            video_->Finish();
+        } catch (const std::exception&) {
+            // The movie could not be completed; the writer has removed it.
+        }
+    }
+}
+
+void ExportCommands::RecordVideoClick() {
+    if (video_) {
+        FinishVideo();
+        return;
+    }
+    videoItem_->setChecked(false);
+    const auto chosen = dialogs_.ChooseVideoFile();
+    if (!chosen) {
+        return;
+    }
+    const auto interval = dialogs_.AskInteger(
+        QStringLiteral("Steps per movie frame (1 makes a frame of every step):"), videoInterval_, 1,
+        MaxRecordInterval);
+    if (!interval) {
+        return;
+    }
+    videoInterval_ = *interval;
+    videoSize_ = view_.Image().size();
+    video_ = std::make_unique<video::VideoWriter>(
+        chosen->toStdString(),
+        video::VideoOptions{videoSize_.width(), videoSize_.height(), 30, false});
+    videoSteps_ = 0;
+    try {
+        AddVideoFrame();
+    } catch (const std::exception&) {
+        video_.reset();
+        throw;
+    }
+    videoItem_->setChecked(true);
+}
+
+void ExportCommands::FinishVideo() {
+    if (!video_) {
+        return;
+    }
+    const std::unique_ptr<video::VideoWriter> done = std::move(video_);
+    videoItem_->setChecked(false);
+    try {
+        done->Finish();
+    } catch (const std::exception& error) {
+        ShowLater(QString::fromUtf8(error.what()));
+    }
+}
+
+void ExportCommands::AddVideoFrame() {
+    // The view as the window shows it now, drawn afresh: during a run the canvas is redrawn
+    // once a batch of steps, the movie wants the state of this step.
+    render::RenderOptions options;
+    options.size = videoSize_;
+    options.showNumbers = session_.ShowNumbers;
+    options.subject = session_.ImageMode ? render::Subject::Figure : render::Subject::Scene;
+    options.figureKind = session_.FigureKind;
+    view::ViewState view = session_.View;
+    const QImage image = render::Render(session_.State, view, options);
+    const QByteArray rgb = render::RgbBytes(image);
+    video_->AddFrame(reinterpret_cast<const std::uint8_t*>(rgb.constData()), image.width() * 3);
+}
+
+void ExportCommands::ShowLater(const QString& message) {
+    QMetaObject::invokeMethod(
+        this, [this, message] { dialogs_.ShowError(message); }, Qt::QueuedConnection);
+}
 
 void ExportCommands::RecordTrajectoryClick() {
     if (recording_) {
@@ -53,6 +129,16 @@ void ExportCommands::StopRecording() {
 }
 
 void ExportCommands::StepCompleted() {
+    if (video_ && ++videoSteps_ % videoInterval_ == 0) {
+        try {
+            AddVideoFrame();
+        } catch (const std::exception& error) {
+            // The writer has removed the movie; the run goes on.
+            video_.reset();
+            videoItem_->setChecked(false);
+            ShowLater(QString::fromUtf8(error.what()));
+        }
+    }
     if (!recording_) {
         return;
     }
@@ -62,9 +148,7 @@ void ExportCommands::StepCompleted() {
         // The step code goes on after this report, so the message waits for the event loop
         // instead of opening a dialog in the middle of a run's pass.
         StopRecording();
-        const QString message = QString::fromUtf8(error.what());
-        QMetaObject::invokeMethod(
-            this, [this, message] { dialogs_.ShowError(message); }, Qt::QueuedConnection);
+        ShowLater(QString::fromUtf8(error.what()));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <memory>
 
 class QAction;
@@ -12,8 +13,15 @@ class Session;
 class UserDialogs;
 class ViewCanvas;
 class TrajectoryRecording;
+}  // namespace kelvarin::ui
 
-/// File > Record Trajectory... and File > Export Image...
+namespace kelvarin::video {
+class VideoWriter;
+}  // namespace kelvarin::video
+
+namespace kelvarin::ui {
+
+/// File > Record Trajectory..., File > Record Video... and File > Export Image...
 class ExportCommands : public QObject {
     Q_OBJECT
 
@@ -21,14 +29,24 @@ class ExportCommands : public QObject {
     /// Records the steps `run` completes; exports what `view` shows; `recordItem` is checked
     /// exactly while a recording runs.
     ExportCommands(Session& session, RunControl& run, UserDialogs& dialogs, ViewCanvas& view,
-                   QAction* recordItem);
+                   QAction* recordItem, QAction* videoItem);
     ~ExportCommands() override;
 
     /// Starts a recording (asks for the file and how often a step is recorded) or, while one
     /// runs, ends it and closes its file. The menu item is checked exactly while recording.
     void RecordTrajectoryClick();
+    /// Starts a movie (asks for the file and how many steps make a frame) or, while one is
+    /// recorded, completes it. Its frames are the view as shown, turns and zoom included, at
+    /// the view's size when the movie started: the state when it starts, then every K-th
+    /// completed step. The menu item is checked exactly while recording.
+    void RecordVideoClick();
+    /// Completes a movie being recorded, if any; a failure is shown and the movie removed.
+    void FinishVideo();
     /// Saves the view, exactly as shown and at its size, as a PNG file chosen by the user.
     void ExportImageClick();
+
+    /// Whether a movie is being recorded.
+    bool RecordingVideo() const { return video_ != nullptr; }
 
     /// Whether a trajectory is being recorded.
     bool Recording() const { return recording_ != nullptr; }
@@ -38,6 +56,10 @@ class ExportCommands : public QObject {
 
   private:
     void StopRecording();
+    /// Adds the view as shown now as the movie's next frame. Throws FileErrorIn.
+    void AddVideoFrame();
+    /// Shows a message once the event loop runs again, outside the run's pass.
+    void ShowLater(const QString& message);
     /// Records a completed step when it is due; a write error ends the recording and is shown.
     void StepCompleted();
 
@@ -45,6 +67,11 @@ class ExportCommands : public QObject {
     UserDialogs& dialogs_;
     ViewCanvas& view_;
     QAction* recordItem_;
+    QAction* videoItem_;
+    std::unique_ptr<video::VideoWriter> video_;
+    QSize videoSize_;
+    int videoInterval_ = 1;
+    long long videoSteps_ = 0;
     std::unique_ptr<TrajectoryRecording> recording_;
     /// The steps per frame offered when a recording starts: the last one chosen.
     int recordInterval_ = 1;
