@@ -81,6 +81,7 @@ fuzz: deps
 bench: build
 	./$(BUILD_DIR)/kelvarin-bench
 	./$(BUILD_DIR)/kelvarin-window-bench
+	./$(BUILD_DIR)/kelvarin-render-bench
 
 soak: build
 	./$(BUILD_DIR)/kelvarin-soak

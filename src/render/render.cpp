@@ -168,9 +168,18 @@ view::ViewState StartView(QSize size, const ViewAngles& angles) {
 }
 
 QImage Render(const Scene& state, view::ViewState& view, const RenderOptions& options) {
+    QImage image;
+    RenderInto(image, state, view, options);
+    return image;
+}
+
+void RenderInto(QImage& image, const Scene& state, view::ViewState& view,
+                const RenderOptions& options) {
     CheckSize(options.size.width(), options.size.height());
     EnsureGuiApplication();
-    QImage image(options.size, QImage::Format_RGB32);
+    if (image.size() != options.size || image.format() != QImage::Format_RGB32) {
+        image = QImage(options.size, QImage::Format_RGB32);
+    }
     if (image.isNull()) {
         throw KelvarinError("there is not enough memory for a picture of " +
                             std::to_string(options.size.width()) + "x" +
@@ -182,7 +191,6 @@ QImage Render(const Scene& state, view::ViewState& view, const RenderOptions& op
     } else {
         DrawScene(image, state, view, options.showNumbers);
     }
-    return image;
 }
 
 QByteArray EncodePng(const QImage& image) {
@@ -196,13 +204,29 @@ QByteArray EncodePng(const QImage& image) {
 }
 
 QByteArray RgbBytes(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    const qsizetype row = static_cast<qsizetype>(rgb.width()) * 3;
-    QByteArray bytes(row * rgb.height(), Qt::Uninitialized);
-    for (int y = 0; y < rgb.height(); ++y) {
-        std::memcpy(bytes.data() + row * y, rgb.constScanLine(y), static_cast<std::size_t>(row));
-    }
+    QByteArray bytes;
+    CopyRgbBytes(image, bytes);
     return bytes;
+}
+
+void CopyRgbBytes(const QImage& image, QByteArray& bytes) {
+    // Qt's own conversion allocates a picture and, for large ones, spreads the work over its
+    // thread pool, beside the engine's threads; the pixels are simply copied byte by byte here.
+    const QImage rgb32 = image.format() == QImage::Format_RGB32 ||
+                                 image.format() == QImage::Format_ARGB32
+                             ? image
+                             : image.convertToFormat(QImage::Format_RGB32);
+    const qsizetype width = rgb32.width();
+    bytes.resize(width * 3 * rgb32.height());
+    auto* out = reinterpret_cast<std::uint8_t*>(bytes.data());
+    for (int y = 0; y < rgb32.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        for (qsizetype x = 0; x < width; ++x) {
+            *out++ = static_cast<std::uint8_t>(qRed(row[x]));
+            *out++ = static_cast<std::uint8_t>(qGreen(row[x]));
+            *out++ = static_cast<std::uint8_t>(qBlue(row[x]));
+        }
+    }
 }
 
 }  // namespace kelvarin::render

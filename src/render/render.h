@@ -72,11 +72,19 @@ view::ViewState StartView(QSize size, const ViewAngles& angles = {});
 /// outside 1 to MaxSide.
 QImage Render(const Scene& state, view::ViewState& view, const RenderOptions& options);
 
+/// Render into `image`, which is made anew only when its size or format is not the one asked
+/// for: a recording draws every frame into the same pixels instead of fresh memory each time.
+void RenderInto(QImage& image, const Scene& state, view::ViewState& view,
+                const RenderOptions& options);
+
 /// The picture as a PNG file's bytes. Throws KelvarinError when it cannot be encoded.
 QByteArray EncodePng(const QImage& image);
 
 /// The picture's pixels as rows of red, green and blue bytes, top row first, no padding.
 QByteArray RgbBytes(const QImage& image);
+
+/// RgbBytes into `bytes`, keeping its storage when it is large enough.
+void CopyRgbBytes(const QImage& image, QByteArray& bytes);
 
 /// Text needs fonts, and fonts need a QGuiApplication: makes one on the first call when the
 /// program has none, on the offscreen platform unless QT_QPA_PLATFORM already names one; later

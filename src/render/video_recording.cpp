@@ -14,9 +14,11 @@ void VideoRecording::Record(long long step, const Scene& scene) {
     if (step % every_ != 0) {
         return;
     }
-    const QImage image = Render(scene, view_, picture_);
-    const QByteArray rgb = RgbBytes(image);
-    writer_.AddFrame(reinterpret_cast<const std::uint8_t*>(rgb.constData()), image.width() * 3);
+    // Every frame is drawn into the same picture and bytes: fresh memory for each would cost
+    // more than the drawing itself.
+    RenderInto(image_, scene, view_, picture_);
+    CopyRgbBytes(image_, rgb_);
+    writer_.AddFrame(reinterpret_cast<const std::uint8_t*>(rgb_.constData()), image_.width() * 3);
 }
 
 void VideoRecording::Finish() {

@@ -34,6 +34,8 @@ class VideoRecording {
     long long every_;
     RenderOptions picture_;
     view::ViewState view_;
+    QImage image_;
+    QByteArray rgb_;
 };
 
 }  // namespace kelvarin::render

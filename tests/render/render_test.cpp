@@ -249,5 +249,32 @@ TEST(RenderTest, PngAndRgbBytesKeepEveryPixel) {
     }
 }
 
+// A recording draws every frame into the same picture and bytes: what was there before, of
+// another size, format or scene, must not show through.
+TEST(RenderTest, AReusedPictureAndBytesHoldOnlyTheNewFrame) {
+    Scene first;
+    PlaceTaon(first, 3, 0.1L, 0, 0.2L);
+    PlaceTaon(first, 60, -0.3L, 0, 0.1L);
+    Scene second;
+    PlaceTaon(second, 90, 0.2L, 0, -0.3L);
+    RenderOptions options;
+    options.size = QSize(40, 30);
+    options.showNumbers = true;
+
+    QImage image(7, 5, QImage::Format_ARGB32);
+    image.fill(White);
+    QByteArray rgb(40 * 30 * 3 + 100, '\x7f');
+    for (const Scene* scene : {&first, &second}) {
+        view::ViewState reused = StartView(options.size);
+        RenderInto(image, *scene, reused, options);
+        CopyRgbBytes(image, rgb);
+        const QImage fresh = Picture(*scene, 40, 30, {}, true);
+        EXPECT_EQ(image, fresh);
+        EXPECT_EQ(rgb, RgbBytes(fresh));
+    }
+    // Pictures of other formats give their pixels' colours too.
+    EXPECT_EQ(RgbBytes(image.convertToFormat(QImage::Format_RGB888)), RgbBytes(image));
+}
+
 }  // namespace
 }  // namespace kelvarin::render
