@@ -35,7 +35,9 @@ class GiveBackActivation {
 
 // Title, first folder and offered name.
 void Begin(QFileDialog& dialog, const FileDialogStart& start) {
-    dialog.setWindowTitle(start.title);
+    if (!start.title.isEmpty()) {
+        dialog.setWindowTitle(start.title);
+    }
     if (!start.folder.isEmpty()) {
         dialog.setDirectory(start.folder);
     }

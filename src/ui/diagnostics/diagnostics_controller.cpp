@@ -76,6 +76,9 @@ void DiagnosticsController::DiagnosticsClick() {
         // A run before the window existed is not known to have run this scene.
         seriesRun_ = run_.Running();
     }
+    // Filled first, so the window is sized for what it shows.
+    Sample();
+    Refresh();
     if (!window_->isVisible() && windowParent_ != nullptr) {
         // Beside the main window, which stays in sight while the figures change.
         ShowBeside(*window_, *windowParent_->window());
@@ -83,8 +86,6 @@ void DiagnosticsController::DiagnosticsClick() {
     window_->show();
     window_->raise();
     window_->activateWindow();
-    Sample();
-    Refresh();
 }
 
 void DiagnosticsController::ExportCsvClick() {

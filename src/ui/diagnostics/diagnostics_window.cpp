@@ -339,6 +339,16 @@ void DiagnosticsWindow::ShowSeries(const DiagnosticsSeries& series,
     problem_->setVisible(!readout.problem.isEmpty());
     ShowFigures(series, separator);
     ShowCharts(series, separator);
+    // A wrapped text that needs another line makes the window taller: it is never cut.
+    int missing = 0;
+    for (const QLabel* label : {conditions_, problem_}) {
+        if (label->isVisibleTo(this) && label->width() > 0) {
+            missing += std::max(0, label->heightForWidth(label->width()) - label->height());
+        }
+    }
+    if (missing > 0) {
+        resize(width(), height() + missing);
+    }
 }
 
 void DiagnosticsWindow::ShowFigures(const DiagnosticsSeries& series, char separator) {
