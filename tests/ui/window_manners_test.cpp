@@ -87,6 +87,8 @@ void WindowMannersTest::placesBesideOnEitherSideOrMakesRoom() {
     } cases[] = {
         // Room at the right; at the left only; on neither side until the main window moves.
         {{10, 100, 604, 431}, {10, 100}, {622, 100}},
+        {{68, 100, 604, 431}, {68, 100}, {680, 100}},  // just fits at the right
+        {{80, 100, 604, 431}, {68, 100}, {680, 100}},  // 12 pixels short: the main window moves
         {{670, 100, 604, 431}, {670, 100}, {62, 100}},
         {{338, 296, 604, 431}, {68, 296}, {680, 296}},
         {{400, 296, 604, 431}, {608, 296}, {0, 296}},
