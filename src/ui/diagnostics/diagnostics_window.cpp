@@ -201,7 +201,7 @@ QChartView* NewChartView(QWidget* parent, const char* name, QChart* chart) {
     // On the right, room for half of the longest step number, centred on a tick at the end.
     const QFont font = chart->axes(Qt::Horizontal).constFirst()->labelsFont();
     const int halfStep = QFontMetrics(font).horizontalAdvance(QStringLiteral("-2147483648")) / 2;
-    chart->setMargins(QMargins(6, 2, halfStep + 4, 2));
+    chart->setMargins(QMargins(6, 2, halfStep + 4, 12));
     chart->setBackgroundRoundness(0);
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QString::fromLatin1(name));
