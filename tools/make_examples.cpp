@@ -152,49 +152,49 @@ struct Example {
     const char* commentary;
 };
 
+// Each commentary is written in paragraphs, one line each, so the memo wraps them to its width.
 const Example Examples[] = {
     {"easy-square.kvrn", EasySquare,
-     "The easy square: four taons of group 1 at rest on the corners of a square of side 0.424.\n"
+     "The easy square: four taons of group 1 at rest on the corners of a square of side 0.424. "
      "It is the scene Kelvarin builds when the scene it used last is gone.\n"
      "\n"
-     "What to watch: nothing moves. At this distance the pair force is about 1E-21, so the\n"
-     "square stays where it is for as long as you run it; after 5000 steps the listing's\n"
-     "velocities (double-click the listing) are still below 1E-20. The law acts in narrow\n"
+     "What to watch: nothing moves. At this distance the pair force is about 1E-21, so the "
+     "square stays where it is for as long as you run it; after 5000 steps the listing's "
+     "velocities (double-click the listing) are still below 1E-20. The law acts in narrow "
      "shells around each taon, and these four sit between them.\n"
      "\n"
      "All three groups: A 1, B 2.718, C 5, D 10, F 20, G 30; dt 0.001."},
     {"stable-cluster.kvrn", StableCluster,
-     "A stable cluster: thirteen taons of group 1, twelve on the corners of an icosahedron\n"
-     "around one in the middle, each corner just under 1 from the middle and from its five\n"
-     "neighbours. With C = 1 the law has a narrow well at that distance, and Kelvarin's own\n"
+     "A stable cluster: thirteen taons of group 1, twelve on the corners of an icosahedron "
+     "around one in the middle, each corner just under 1 from the middle and from its five "
+     "neighbours. With C = 1 the law has a narrow well at that distance, and Kelvarin's own "
      "steps, with cooling, settled the cluster into it.\n"
      "\n"
      "It starts with a slow turn about the vertical axis and a breath outwards.\n"
-     "What to watch: the cluster turns once in about 12.6 time units (12600 steps) and\n"
-     "trembles, but it holds together for as long as you run it. Open View > Diagnostics (F4): the "
-     "total\n"
-     "energy stays the same to four digits while energy passes between the motion and the\n"
-     "wells, and the momentum stays zero. Tick Cool and the trembling and the turn die away;\n"
+     "\n"
+     "What to watch: the cluster turns once in about 12.6 time units (12600 steps) and "
+     "trembles, but it holds together for as long as you run it. Open View > Diagnostics (F4): "
+     "the total energy stays the same to four digits while energy passes between the motion and "
+     "the wells, and the momentum stays zero. Tick Cool and the trembling and the turn die away; "
      "the shape stays.\n"
      "\n"
      "All three groups: A 1, B 2.718, C 1, D 10, F 20, G 30; dt 0.001."},
     {"two-groups.kvrn", TwoGroups,
-     "Two groups with different parameters: the settled icosahedron of thirteen taons of\n"
-     "group 1 (lime; A 1, C 1) and beside it, at rest, a small tetrahedron of four taons of\n"
+     "Two groups with different parameters: the settled icosahedron of thirteen taons of "
+     "group 1 (lime; A 1, C 1) and beside it, at rest, a small tetrahedron of four taons of "
      "group 2 (yellow; A 2, C 0.6, so its well sits at 0.6 and is twice as strong).\n"
      "\n"
-     "A taon feels every other through the parameters of the other's group, so between the\n"
-     "two groups the forces are not equal and opposite, and nothing keeps the energy or the\n"
+     "A taon feels every other through the parameters of the other's group, so between the "
+     "two groups the forces are not equal and opposite, and nothing keeps the energy or the "
      "momentum.\n"
      "\n"
-     "What to watch: the tetrahedron is drawn onto the cluster and stays whole, held by its\n"
-     "own well, but it shakes the cluster. Open View > Diagnostics (F4): the momentum, zero at the "
-     "start,\n"
-     "swings about, and the total energy climbs, from -74 to about -62 by step 10000. The\n"
-     "icosahedron loosens, and near step 20000 one lime taon is thrown off and leaves in a\n"
-     "straight line (zoom out to follow it). That is the law, not an error of the step.\n"
+     "What to watch: the tetrahedron is drawn onto the cluster and stays whole, held by its "
+     "own well, but it shakes the cluster. Open View > Diagnostics (F4): the momentum, zero at "
+     "the start, swings about, and the total energy climbs, from -74 to about -62 by step "
+     "10000. The icosahedron loosens, and near step 20000 one lime taon is thrown off and leaves "
+     "in a straight line (zoom out to follow it). That is the law, not an error of the step.\n"
      "\n"
-     "Group 1 and group 3: A 1, B 2.718, C 1, D 10, F 20, G 30. Group 2: A 2, B 2.718, C 0.6,\n"
+     "Group 1 and group 3: A 1, B 2.718, C 1, D 10, F 20, G 30. Group 2: A 2, B 2.718, C 0.6, "
      "D 10, F 20, G 30. dt 0.001."},
 };
 

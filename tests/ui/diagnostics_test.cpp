@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -66,6 +67,19 @@ QString Label(WindowFixture& w, const char* name) {
 
 QString Formatted(Extended value, char separator = '.', int digits = 15) {
     return QString::fromStdString(text::FormatGeneral(value, separator, digits));
+}
+
+// WCAG 2's contrast ratio of two colours, from their relative luminances.
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 bool WaitForSteps(WindowFixture& w, int steps) {
@@ -150,6 +164,7 @@ class DiagnosticsTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void everyTextIsReadableOnItsBackground();
     void singleStepIsOneStepOfARun_data();
     void singleStepIsOneStepOfARun();
     void singleStepIsRefusedWhileRunningOrShowingTheFigure();
@@ -165,6 +180,36 @@ class DiagnosticsTest : public QObject {
     void everyValueFitsTheWindowAtItsDefaultSize();
     void totalEnergyChangeHasItsOwnChartAndAxesUseTheGeneralFormat();
 };
+
+void DiagnosticsTest::everyTextIsReadableOnItsBackground() {
+    WindowFixture w;
+    OpenWith(w, MovingScene());
+    Trigger(w, "Diagnostics");
+    Trigger(w, "SingleStep");
+    auto* window = w.form->findChild<ui::DiagnosticsWindow*>();
+    QVERIFY(window != nullptr);
+    QCoreApplication::processEvents();
+    const QColor background = window->palette().color(QPalette::Active, QPalette::Window);
+    QStringList unreadable;
+    int captions = 0;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisibleTo(window)) {
+            continue;
+        }
+        const QPalette::ColorGroup group =
+            label->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const QColor text = label->palette().color(group, label->foregroundRole());
+        const double ratio = ContrastRatio(text, background);
+        captions += label->objectName().isEmpty() ? 1 : 0;
+        if (ratio < 4.5) {
+            unreadable << QString("'%1' %2 on %3: %4:1")
+                              .arg(label->text(), text.name(), background.name())
+                              .arg(ratio, 0, 'f', 2);
+        }
+    }
+    QVERIFY(captions >= 12);  // the headings over the values were looked at
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join("; ")));
+}
 
 void DiagnosticsTest::singleStepIsOneStepOfARun_data() {
     QTest::addColumn<bool>("cool");
@@ -336,7 +381,8 @@ void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
     const Extended relative =
         (ComputeDiagnostics(w.State()).total - startTotal) / std::abs(startTotal);
     QTRY_COMPARE(Label(w, "EnergyChange"), Formatted(relative, ',', 3));
-    QCOMPARE(Label(w, "EnergyChangeFrom"), QString("relative, since step %1").arg(start));
+    QCOMPARE(Label(w, "EnergyChangeCaption"), QString("Relative total energy change"));
+    QCOMPARE(Label(w, "EnergyChangeFrom"), QString("since step %1").arg(start));
     const double pace = form.runControl().StepsPerSecond();
     QVERIFY(pace > 0);
     const Extended shownPace = text::ParseFloat(Label(w, "StepsPerSecond").toStdString(), ',');
@@ -571,10 +617,11 @@ void DiagnosticsTest::everyValueFitsTheWindowAtItsDefaultSize() {
     Diagnostics absoluteEnd = first;
     absoluteEnd.total = -Smallest * 3;
 
-    const QStringList values = {"Kinetic",      "Potential",       "Total",        "MomentumX",
-                                "MomentumY",    "MomentumZ",       "CenterX",      "CenterY",
-                                "CenterZ",      "SampleStep",      "PresentCount", "StepsPerSecond",
-                                "EnergyChange", "EnergyChangeFrom"};
+    const QStringList values = {"Kinetic",      "Potential",        "Total",
+                                "MomentumX",    "MomentumY",        "MomentumZ",
+                                "CenterX",      "CenterY",          "CenterZ",
+                                "SampleStep",   "PresentCount",     "StepsPerSecond",
+                                "EnergyChange", "EnergyChangeFrom", "EnergyChangeCaption"};
     // The longest steps apart, and a long run with its many ticks of long numbers.
     const struct {
         Diagnostics from, to;
@@ -617,7 +664,7 @@ void DiagnosticsTest::everyValueFitsTheWindowAtItsDefaultSize() {
         }
         window->resize(defaultSize);
     }
-    QVERIFY(Label(w, "EnergyChangeFrom").startsWith("absolute"));
+    QCOMPARE(Label(w, "EnergyChangeCaption"), QString("Absolute total energy change"));
 }
 
 void DiagnosticsTest::totalEnergyChangeHasItsOwnChartAndAxesUseTheGeneralFormat() {
@@ -638,7 +685,7 @@ void DiagnosticsTest::totalEnergyChangeHasItsOwnChartAndAxesUseTheGeneralFormat(
     QCOMPARE(energyCurves[1]->name(), QString("Potential"));
     const QList<QLineSeries*> totalCurves = Curves(w, "TotalChart");
     QCOMPARE(totalCurves.size(), 1);
-    QCOMPARE(totalCurves[0]->name(), QString("Total energy change"));
+    QCOMPARE(totalCurves[0]->name(), QString("Absolute total energy change"));
     QCOMPARE(energy->axes(Qt::Vertical).size(), 1);
     QCOMPARE(total->axes(Qt::Vertical).size(), 1);
     const auto* energyAxis = static_cast<QCategoryAxis*>(energy->axes(Qt::Vertical).at(0));

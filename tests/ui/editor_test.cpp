@@ -138,6 +138,7 @@ class EditorTest : public QObject {
     void calculatorsReadTheVelocitiesView();
     void calculatorErrorsKeepTheResult();
     void resetClearsOneCalculatorOnly();
+    void anotherSceneClearsTheCalculators();
 };
 
 void EditorTest::editorIsCreatedHiddenWithItsControls() {
@@ -664,6 +665,69 @@ void EditorTest::runIsHeldWhileTheEditorIsOpen() {
     QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount > heldAt + 2; }, 20000));
     form.controls().Go->click();
     QVERIFY(w.session->Stopped);
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void EditorTest::anotherSceneClearsTheCalculators() {
+    WindowFixture w;
+    Scene scene = RunnableScene();
+    PlaceTaon(scene, 1, 0, 0, 0);
+    PlaceTaon(scene, 2, 3, 4, 0);
+    const std::string first = w.WriteScene("first.kvrn", scene);
+    const std::string second = w.WriteScene("second.kvrn", scene);
+    w.WriteStartFile(first);
+    w.Open();
+    const auto measure = [&w] {
+        UseEditor(w, [&](ui::EditDlg& d) {
+            for (int n = 1; n <= 4; ++n) {
+                const QString number = QString::number(n);
+                Type(d, qPrintable("EditCal" + number + "Part1"), "1");
+                Type(d, qPrintable("EditCal" + number + "Part2"), "2");
+                QTest::mouseClick(In<QPushButton>(d, "Calculate" + number), Qt::LeftButton);
+                QCOMPARE(In(d, "EditResult" + number)->text(), QString("5"));
+            }
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+    };
+    const auto calculatorTexts = [&w] {
+        QStringList texts;
+        for (int n = 1; n <= 4; ++n) {
+            const QString number = QString::number(n);
+            for (const QString& box : {"EditCal" + number + "Part1", "EditCal" + number + "Part2",
+                                       "EditResult" + number}) {
+                texts << w.form->editDlg().findChild<QLineEdit*>(box)->text();
+            }
+        }
+        return texts;
+    };
+    const QStringList cleared(12, QStringLiteral("0"));
+    const QStringList measured = {"1", "2", "5", "1", "2", "5", "1", "2", "5", "1", "2", "5"};
+
+    // Opening another scene, the easy square or the figure: the old results go.
+    const std::function<void()> replacements[] = {
+        [&w, second] {
+            w.dialogs.openAnswers = {QString::fromStdString(second)};
+            w.form->menu().Open1->trigger();
+        },
+        [&w] { w.form->menu().Daons1->trigger(); },
+        [&w] { w.form->menu().Spiral1->trigger(); },
+    };
+    for (const auto& replace : replacements) {
+        w.form->menu().Daons1->trigger();
+        measure();
+        QCOMPARE(calculatorTexts(), measured);
+        replace();
+        QCOMPARE(calculatorTexts(), cleared);
+    }
+    // What happens to the same scene keeps them: a run, the editor's own OK.
+    w.form->menu().Daons1->trigger();
+    measure();
+    w.form->menu().SingleStep->trigger();
+    const std::string saved = w.folder.File("saved.kvrn");
+    w.dialogs.saveAnswers = {QString::fromStdString(saved)};
+    UseEditor(w, [&](ui::EditDlg& d) { Click(d, "OKBtn"); });
+    QCOMPARE(w.session->SceneFileName, saved);
+    QCOMPARE(calculatorTexts(), measured);
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,10 +13,15 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "figures/figure_builder.h"
 #include "storage/comment_file.h"
+#include "ui/common/dialog_folders.h"
+#include "ui/editor/edit_dlg.h"
 #include "ui/storage/file_commands.h"
 #include "window_fixture.h"
 
@@ -51,6 +58,21 @@ void LeaveComment(WindowFixture& w) {
     QCoreApplication::processEvents();
 }
 
+QString Folder(const std::filesystem::path& path) {
+    return QDir::cleanPath(QString::fromStdString(path.string()));
+}
+
+// The last file dialog asked for: its kind, title, folder and offered name.
+void CheckLastDialog(WindowFixture& w, const QString& kind, const QString& title,
+                     const QString& folder, const QString& name) {
+    QVERIFY(!w.dialogs.fileDialogs.empty());
+    const auto& shown = w.dialogs.fileDialogs.back();
+    QCOMPARE(shown.kind, kind);
+    QCOMPARE(shown.start.title, title);
+    QCOMPARE(QDir::cleanPath(shown.start.folder), folder);
+    QCOMPARE(shown.start.name, name);
+}
+
 }  // namespace
 
 class FileCommandsTest : public QObject {
@@ -58,6 +80,8 @@ class FileCommandsTest : public QObject {
 
   private slots:
     void openSaveAndSaveAsKeepFilesBitIdentical();
+    void sceneDialogsStartAtTheSceneOrTheExamples();
+    void exportDialogsStartWhereTheyWereLastUsed();
     void openThatFailsChangesNothing_data();
     void openThatFailsChangesNothing();
     void saveIsRefusedWhileTheFigureIsShown();
@@ -75,6 +99,102 @@ class FileCommandsTest : public QObject {
     void taonsWithoutAStartFileChangesNothing();
     void spiralShowsTheFigureInItsStartingOrientation();
 };
+
+void FileCommandsTest::sceneDialogsStartAtTheSceneOrTheExamples() {
+    WindowFixture w;
+    w.Open();  // the first start: no start file, the figure
+    // Open starts among the examples shipped with the program.
+    const QString examples = ui::DialogFolders::ExamplesFolder();
+    QVERIFY2(QFileInfo::exists(examples + "/stable-cluster.kvrn"), qPrintable(examples));
+    Trigger(w, "Open1");
+    CheckLastDialog(w, "open", "Open", examples, "");
+
+    std::filesystem::create_directories(w.folder.path() / "one");
+    std::filesystem::create_directories(w.folder.path() / "two");
+    const std::string first = w.WriteScene("one/first.kvrn", MovingScene());
+    w.dialogs.openAnswers = {QString::fromStdString(first)};
+    Trigger(w, "Open1");
+    QCOMPARE(w.session->SceneFileName, first);
+    const QString one = Folder(w.folder.path() / "one");
+    Trigger(w, "Open1");
+    CheckLastDialog(w, "open", "Open", one, "");
+    // Save As, the zero button's save and the editor's OK and Save As offer the scene's own file.
+    Trigger(w, "Saveas1");
+    CheckLastDialog(w, "save", "Save As", one, "first.kvrn");
+    w.Find<QToolButton>("Null00")->click();
+    CheckLastDialog(w, "save", "Save As", one, "first.kvrn");
+    UseEditor(w, [&](ui::EditDlg& d) {
+        d.findChild<QPushButton*>("Saveas")->click();
+        CheckLastDialog(w, "save", "Save As", one, "first.kvrn");
+        d.findChild<QPushButton*>("OKBtn")->click();
+        CheckLastDialog(w, "save", "Save As", one, "first.kvrn");
+        d.reject();
+    });
+
+    // Saved elsewhere, the scene is there now.
+    const std::string second = (w.folder.path() / "two" / "second.kvrn").string();
+    w.dialogs.saveAnswers = {QString::fromStdString(second)};
+    Trigger(w, "Saveas1");
+    QCOMPARE(w.session->SceneFileName, second);
+    const QString two = Folder(w.folder.path() / "two");
+    Trigger(w, "Open1");
+    CheckLastDialog(w, "open", "Open", two, "");
+    Trigger(w, "Saveas1");
+    CheckLastDialog(w, "save", "Save As", two, "second.kvrn");
+
+    // The figure shown in its place: Open still starts at the scene.
+    Trigger(w, "Spiral1");
+    Trigger(w, "Open1");
+    CheckLastDialog(w, "open", "Open", two, "");
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void FileCommandsTest::exportDialogsStartWhereTheyWereLastUsed() {
+    WindowFixture w;
+    std::filesystem::create_directories(w.folder.path() / "scenes");
+    const std::string scene = w.WriteScene("scenes/orbit.kvrn", MovingScene());
+    w.WriteStartFile(scene);
+    w.Open();
+    const QString scenes = Folder(w.folder.path() / "scenes");
+    Trigger(w, "Diagnostics");
+    auto* exportCsv = w.form->findChild<QPushButton*>("ExportCsv");
+    QVERIFY(exportCsv != nullptr);
+
+    const struct {
+        const char* kind;
+        const char* title;
+        const char* suffix;
+        std::function<void()> command;
+        std::deque<std::optional<QString>>* answers;
+    } exports[] = {
+        {"trajectory", "Record Trajectory", "xyz", [&w] { Trigger(w, "RecordTrajectory"); },
+         &w.dialogs.trajectoryAnswers},
+        {"video", "Record Video", "mp4", [&w] { Trigger(w, "RecordVideo"); },
+         &w.dialogs.videoAnswers},
+        {"image", "Export Image", "png", [&w] { Trigger(w, "ExportImage"); },
+         &w.dialogs.imageAnswers},
+        {"csv", "Export Energies", "csv", [exportCsv] { exportCsv->click(); },
+         &w.dialogs.csvAnswers},
+    };
+    // Each starts at the scene the first time, then in the folder the user chose for it, which
+    // the other commands do not share.
+    for (const auto& e : exports) {
+        const QString offered = QStringLiteral("orbit.") + e.suffix;
+        e.command();
+        CheckLastDialog(w, e.kind, e.title, scenes, offered);
+        const std::filesystem::path own = w.folder.path() / e.kind;
+        std::filesystem::create_directories(own);
+        const std::string chosen = (own / ("out." + std::string(e.suffix))).string();
+        *e.answers = {QString::fromStdString(chosen)};
+        e.command();  // the recordings ask for a step count next, and are cancelled there
+        e.command();
+        CheckLastDialog(w, e.kind, e.title, Folder(own), offered);
+    }
+    // Scene commands keep to the scene.
+    Trigger(w, "Open1");
+    CheckLastDialog(w, "open", "Open", scenes, "");
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
 
 void FileCommandsTest::openSaveAndSaveAsKeepFilesBitIdentical() {
     WindowFixture w;

@@ -4,6 +4,7 @@
 // describe it.
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include "storage/xyz_trajectory.h"
 #include "ui/main/help_window.h"
 #include "window_fixture.h"
 
@@ -98,6 +100,7 @@ class HelpPagesTest : public QObject {
 
   private slots:
     void everyPageNamesEveryMenuCommandAndRunnerOption();
+    void trajectoryParagraphDescribesTheWritersColumns();
 };
 
 void HelpPagesTest::everyPageNamesEveryMenuCommandAndRunnerOption() {
@@ -145,6 +148,56 @@ void HelpPagesTest::everyPageNamesEveryMenuCommandAndRunnerOption() {
     }
     QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(QLatin1Char('\n'))));
     QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void HelpPagesTest::trajectoryParagraphDescribesTheWritersColumns() {
+    // The columns as the writer declares them: name:type:count after "Properties=".
+    const QString header = QString::fromLatin1(kelvarin::storage::XyzProperties);
+    QVERIFY(header.startsWith(QStringLiteral("Properties=")));
+    const QStringList fields = header.mid(QStringLiteral("Properties=").size()).split(':');
+    QCOMPARE(fields.size() % 3, 0);
+    QStringList columns;
+    for (qsizetype n = 0; n < fields.size(); n += 3) {
+        columns << fields[n];
+    }
+    QVERIFY(columns.contains(QStringLiteral("momenta")));
+
+    for (const char* page : {"HlpArtUk", "HlpArtRu", "HlpArtPl"}) {
+        const QString path = kelvarin::ui::HelpWindow::FindPage(QString::fromLatin1(page));
+        QVERIFY2(!path.isEmpty(), page);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        // The one paragraph that shows the header line.
+        const QRegularExpression paragraph(
+            QStringLiteral("<p>((?:(?!</p>).)*Properties=(?:(?!</p>).)*)</p>"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = paragraph.match(html);
+        QVERIFY2(match.hasMatch(), page);
+        const QString text = match.captured(1);
+        QVERIFY2(!paragraph.match(html, match.capturedEnd()).hasMatch(), page);
+
+        QStringList wrong;
+        if (!text.contains(QStringLiteral("<code>") + header +
+                           QStringLiteral(" Step=… Time=…</code>"))) {
+            wrong << QStringLiteral("the header line");
+        }
+        for (const QString& column : columns) {
+            if (!text.contains(QStringLiteral("<code>%1</code>").arg(column))) {
+                wrong << QStringLiteral("the column ") + column;
+            }
+        }
+        // Every taon's species is X; the group has its own column, not a species of its own.
+        if (!text.contains(QStringLiteral("<code>X</code>"))) {
+            wrong << QStringLiteral("the species X");
+        }
+        const QRegularExpression oldSpecies(QStringLiteral("\\bG[123]\\b"));
+        if (text.contains(oldSpecies)) {
+            wrong << QStringLiteral("species G1, G2, G3");
+        }
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(QString::fromLatin1(page) + QStringLiteral(": ") + wrong.join(", ")));
+    }
 }
 
 QTEST_MAIN(HelpPagesTest)

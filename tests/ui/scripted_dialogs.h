@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "ui/common/user_dialogs.h"
 
@@ -38,6 +39,13 @@ class ScriptedDialogs : public ui::UserDialogs {
     std::deque<std::optional<QString>> trajectoryAnswers;
     std::deque<std::optional<QString>> videoAnswers;
     std::deque<std::optional<QString>> imageAnswers;
+    /// Every file dialog asked for, in order: which one ("open", "save", "csv", "trajectory",
+    /// "video", "image") and how it was to start.
+    struct FileDialogShown {
+        QString kind;
+        ui::FileDialogStart start;
+    };
+    std::vector<FileDialogShown> fileDialogs;
 
     void ShowError(const QString& message) override { errors << message; }
     void ShowInformation(const QString& message) override { informations << message; }
@@ -50,11 +58,13 @@ class ScriptedDialogs : public ui::UserDialogs {
         yesNoAnswers.pop_front();
         return answer;
     }
-    std::optional<QString> ChooseSceneToOpen() override {
+    std::optional<QString> ChooseSceneToOpen(const ui::FileDialogStart& start) override {
+        fileDialogs.push_back({QStringLiteral("open"), start});
         ++openDialogsShown;
         return Next(openAnswers);
     }
-    std::optional<QString> ChooseSceneToSave() override {
+    std::optional<QString> ChooseSceneToSave(const ui::FileDialogStart& start) override {
+        fileDialogs.push_back({QStringLiteral("save"), start});
         ++saveDialogsShown;
         return Next(saveAnswers);
     }
@@ -71,13 +81,30 @@ class ScriptedDialogs : public ui::UserDialogs {
         }
         return answer;
     }
-    std::optional<QString> ChooseCsvToSave() override {
+    std::optional<QString> ChooseCsvToSave(const ui::FileDialogStart& start) override {
+        fileDialogs.push_back({QStringLiteral("csv"), start});
         ++csvDialogsShown;
         return Next(csvAnswers);
     }
-    std::optional<QString> ChooseTrajectoryFile() override { return Next(trajectoryAnswers); }
-    std::optional<QString> ChooseVideoFile() override { return Next(videoAnswers); }
-    std::optional<QString> ChooseImageFile() override { return Next(imageAnswers); }
+    std::optional<QString> ChooseTrajectoryFile(const ui::FileDialogStart& start) override {
+        fileDialogs.push_back({QStringLiteral("trajectory"), start});
+        return Next(trajectoryAnswers);
+    }
+    std::optional<QString> ChooseVideoFile(const ui::FileDialogStart& start) override {
+        fileDialogs.push_back({QStringLiteral("video"), start});
+        return Next(videoAnswers);
+    }
+    std::optional<QString> ChooseImageFile(const ui::FileDialogStart& start) override {
+        fileDialogs.push_back({QStringLiteral("image"), start});
+        return Next(imageAnswers);
+    }
+
+    std::optional<QString> ChooseSceneToOpen() override { return ChooseSceneToOpen({}); }
+    std::optional<QString> ChooseSceneToSave() override { return ChooseSceneToSave({}); }
+    std::optional<QString> ChooseCsvToSave() override { return ChooseCsvToSave({}); }
+    std::optional<QString> ChooseTrajectoryFile() override { return ChooseTrajectoryFile({}); }
+    std::optional<QString> ChooseVideoFile() override { return ChooseVideoFile({}); }
+    std::optional<QString> ChooseImageFile() override { return ChooseImageFile({}); }
 
   private:
     static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {

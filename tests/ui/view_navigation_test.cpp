@@ -9,7 +9,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <cmath>
+#include <vector>
 
 #include "ui/view/view_canvas.h"
 #include "ui/view/view_navigation.h"
@@ -33,6 +35,15 @@ void Click(WindowFixture& w, const char* button) {
     w.Find<QToolButton>(button)->click();
 }
 
+// Turns the mouse wheel over the middle of the view by `delta` eighths of a degree (120 a notch).
+void Wheel(WindowFixture& w, int delta) {
+    auto* view = w.Find<ui::ViewCanvas>("View");
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &event);
+}
+
 void Drag(WindowFixture& w, Qt::MouseButton button, QPoint from, QPoint to) {
     auto* view = w.Find<ui::ViewCanvas>("View");
     QTest::mousePress(view, button, {}, from);
@@ -46,6 +57,8 @@ class ViewNavigationTest : public QObject {
 
   private slots:
     void zoomButtonsFollowTheZoomRule();
+    void wheelZoomsLikeTheZoomButtons();
+    void padButtonsAndParameterBoxesHaveTooltips();
     void trackBarSetsTheStepsWithoutRedrawing();
     void padTurnsTheSceneViewOrTheFigure();
     void dragsTurnAndZoomInSceneMode();
@@ -77,6 +90,101 @@ void ViewNavigationTest::zoomButtonsFollowTheZoomRule() {
     w.session->View.ViewScale = 4;
     Click(w, "DaoBack");
     QCOMPARE(w.session->View.ViewScale, 8.0L);
+}
+
+void ViewNavigationTest::wheelZoomsLikeTheZoomButtons() {
+    // The same window zooms once by the wheel and once by the buttons, from the same scale; the
+    // scale and the picture must come out the same.
+    WindowFixture w;
+    OpenScene(w);
+    auto* view = w.Find<ui::ViewCanvas>("View");
+    const view::ViewState start = w.session->View;
+    const struct {
+        int trackBar;  // -1: the start steps
+        long double scale;
+        std::vector<int> deltas;  // the wheel's events
+        int notches;              // what they add up to: + in, - out
+    } cases[] = {
+        {-1, 120, {120}, 1},         {-1, 120, {-120, -120, -120}, -3},
+        {-1, 5, {-120}, -1},          // below 9 steps zoom out divides
+        {0, 4, {-240}, -2},           // one event of two notches
+        {9, 40, {60, 60}, 1},         // half notches of a fine wheel add up
+        {-1, 120, {60, -60, 50}, 0},  // last: it leaves part of a notch
+    };
+    for (const auto& c : cases) {
+        if (c.trackBar >= 0) {
+            w.Find<QSlider>("TrackBar")->setValue(c.trackBar);
+        }
+        w.session->View = start;
+        w.session->View.ViewScale = c.scale;
+        for (const int delta : c.deltas) {
+            Wheel(w, delta);
+        }
+        const long double byWheel = w.session->View.ViewScale;
+        QCoreApplication::processEvents();
+        const QImage wheelPicture = view->Image().copy();
+        const view::ViewState byWheelView = w.session->View;
+
+        w.session->View = start;
+        w.session->View.ViewScale = c.scale;
+        for (int n = 0; n < std::abs(c.notches); ++n) {
+            Click(w, c.notches > 0 ? "DaoForvard" : "DaoBack");
+        }
+        QCOMPARE(byWheel, w.session->View.ViewScale);
+        QCOMPARE(byWheelView.CenterX, w.session->View.CenterX);
+        QCOMPARE(byWheelView.CenterY, w.session->View.CenterY);
+        QCOMPARE(byWheelView.ShiftX, w.session->View.ShiftX);
+        QCOMPARE(byWheelView.ViewPsi, w.session->View.ViewPsi);
+        QCOMPARE(byWheelView.ViewTeta, w.session->View.ViewTeta);
+        QCOMPARE(byWheelView.ViewPhi, w.session->View.ViewPhi);
+        QCoreApplication::processEvents();
+        if (c.notches == 0) {
+            QCOMPARE(byWheel, c.scale);  // less than a notch in all: nothing changes
+            continue;
+        }
+        QVERIFY2(wheelPicture == view->Image(),
+                 qPrintable(QString("scale %1 size %2x%3 vs %4x%5")
+                                .arg(double(c.scale))
+                                .arg(wheelPicture.width())
+                                .arg(wheelPicture.height())
+                                .arg(view->Image().width())
+                                .arg(view->Image().height())));
+        QVERIFY(byWheel != c.scale);
+    }
+}
+
+void ViewNavigationTest::padButtonsAndParameterBoxesHaveTooltips() {
+    WindowFixture w;
+    OpenScene(w);
+    const struct {
+        const char* button;
+        const char* tip;
+    } pad[] = {
+        {"DaoBack", "Zoom out"},
+        {"DaoForvard", "Zoom in"},
+        {"DaoTeta", "Turn about the x axis (\u2212)"},
+        {"DaoTeta1", "Turn about the x axis (+)"},
+        {"DaoPsi", "Turn about the y axis (\u2212)"},
+        {"DaoPsi1", "Turn about the y axis (+)"},
+        {"DaoPhi", "Turn about the z axis (+)"},
+        {"DaoPhi1", "Turn about the z axis (\u2212)"},
+        {"DaoStop", "Stop the spin"},
+    };
+    for (const auto& [button, tip] : pad) {
+        QCOMPARE(w.Find<QToolButton>(button)->toolTip(), QString::fromUtf8(tip));
+    }
+    // A value wider than its 25-pixel box is shown whole in the tooltip, also after typing.
+    w.session->State.B1 = 2.718281828459045L;
+    w.session->Notify(ui::Change::Parameters);
+    auto* b1 = w.Find<QLineEdit>("EditB1");
+    QCOMPARE(b1->toolTip(), b1->text());
+    QVERIFY(b1->toolTip().startsWith("2.718281828459"));
+    QVERIFY(b1->fontMetrics().horizontalAdvance(b1->toolTip()) > b1->width());
+    b1->setFocus();
+    b1->selectAll();
+    QTest::keyClicks(b1, "3.14159");
+    QCOMPARE(b1->toolTip(), QString("3.14159"));
+    QCOMPARE(w.Find<QLineEdit>("EditDT")->toolTip(), w.Find<QLineEdit>("EditDT")->text());
 }
 
 void ViewNavigationTest::trackBarSetsTheStepsWithoutRedrawing() {

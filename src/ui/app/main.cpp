@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
     kelvarin::ui::Session session(startFilePath, UserDecimalSeparator());
     kelvarin::ui::QtUserDialogs dialogs(nullptr);
     kelvarin::ui::MainForm window(session, dialogs);
+    // Start-up's messages come before the window exists; later dialogs belong to it.
+    dialogs.SetParent(&window);
     window.show();
     if (!scenes.isEmpty()) {
         // The start file keeps the full name, so the scene reopens from any working folder.

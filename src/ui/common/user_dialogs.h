@@ -8,8 +8,19 @@ class QWidget;
 
 namespace kelvarin::ui {
 
+/// How a file dialog opens: its title says what the command does, and it starts in a folder with
+/// a name offered, so the user begins where the work is.
+struct FileDialogStart {
+    QString title;
+    /// The folder shown first; empty for the working folder.
+    QString folder;
+    /// The file name offered; empty for none.
+    QString name;
+};
+
 /// The questions and messages the program puts to the user. The window program shows real
-/// message boxes and file dialogs; tests script the answers.
+/// message boxes and file dialogs; tests script the answers. Every file dialog is asked with
+/// its start: the title, the folder it opens in and the name it offers.
 class UserDialogs {
   public:
     virtual ~UserDialogs() = default;
@@ -21,43 +32,80 @@ class UserDialogs {
     /// A confirmation with Yes and No; true for Yes.
     virtual bool AskYesNo(const QString& question) = 0;
     /// The scene file to open, or nothing when the user cancels.
-    virtual std::optional<QString> ChooseSceneToOpen() = 0;
+    virtual std::optional<QString> ChooseSceneToOpen(const FileDialogStart& start) {
+        static_cast<void>(start);
+        return ChooseSceneToOpen();
+    }
     /// The scene file to save to, or nothing when the user cancels. A name typed without an
     /// extension gets ".kvrn"; an existing file is replaced without a question.
-    virtual std::optional<QString> ChooseSceneToSave() = 0;
+    virtual std::optional<QString> ChooseSceneToSave(const FileDialogStart& start) {
+        static_cast<void>(start);
+        return ChooseSceneToSave();
+    }
     /// Shows a dialog modally and returns its result code.
     virtual int ExecDialog(QDialog& dialog) = 0;
     /// A whole number from min to max, offered as value; nothing when the user cancels.
     virtual std::optional<int> AskInteger(const QString& prompt, int value, int min, int max) = 0;
     /// The CSV file to export to, or nothing when the user cancels. A name typed without an
     /// extension gets ".csv".
-    virtual std::optional<QString> ChooseCsvToSave() = 0;
+    virtual std::optional<QString> ChooseCsvToSave(const FileDialogStart& start) {
+        static_cast<void>(start);
+        return ChooseCsvToSave();
+    }
     /// The extended XYZ file to record a trajectory to, or nothing when the user cancels. A name
     /// typed without an extension gets ".xyz".
-    virtual std::optional<QString> ChooseTrajectoryFile() = 0;
+    virtual std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) {
+        static_cast<void>(start);
+        return ChooseTrajectoryFile();
+    }
     /// A movie to record: .mp4 or .webm.
-    virtual std::optional<QString> ChooseVideoFile() = 0;
+    virtual std::optional<QString> ChooseVideoFile(const FileDialogStart& start) {
+        static_cast<void>(start);
+        return ChooseVideoFile();
+    }
     /// The PNG file to export the view to, or nothing when the user cancels. A name typed
     /// without an extension gets ".png".
+    virtual std::optional<QString> ChooseImageFile(const FileDialogStart& start) {
+        static_cast<void>(start);
+        return ChooseImageFile();
+    }
+
+    /// The same choices without a start: the working folder, no name offered. Dialogs that
+    /// give only these still work; the choices above then fall back on them.
+    virtual std::optional<QString> ChooseSceneToOpen() = 0;
+    virtual std::optional<QString> ChooseSceneToSave() = 0;
+    virtual std::optional<QString> ChooseCsvToSave() = 0;
+    virtual std::optional<QString> ChooseTrajectoryFile() = 0;
+    virtual std::optional<QString> ChooseVideoFile() = 0;
     virtual std::optional<QString> ChooseImageFile() = 0;
 };
 
-/// Message boxes and file dialogs on top of a parent window.
+/// Message boxes and file dialogs on top of a parent window. When one closes, the window that
+/// was active before it is made active again, so its shortcuts work at once.
 class QtUserDialogs : public UserDialogs {
   public:
     explicit QtUserDialogs(QWidget* parent) : parent_(parent) {}
 
+    /// The window the dialogs belong to, once it exists.
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
     void ShowError(const QString& message) override;
     void ShowInformation(const QString& message) override;
     bool AskYesNo(const QString& question) override;
-    std::optional<QString> ChooseSceneToOpen() override;
-    std::optional<QString> ChooseSceneToSave() override;
+    std::optional<QString> ChooseSceneToOpen(const FileDialogStart& start) override;
+    std::optional<QString> ChooseSceneToSave(const FileDialogStart& start) override;
     int ExecDialog(QDialog& dialog) override;
     std::optional<int> AskInteger(const QString& prompt, int value, int min, int max) override;
-    std::optional<QString> ChooseCsvToSave() override;
-    std::optional<QString> ChooseTrajectoryFile() override;
-    std::optional<QString> ChooseVideoFile() override;
-    std::optional<QString> ChooseImageFile() override;
+    std::optional<QString> ChooseCsvToSave(const FileDialogStart& start) override;
+    std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) override;
+    std::optional<QString> ChooseVideoFile(const FileDialogStart& start) override;
+    std::optional<QString> ChooseImageFile(const FileDialogStart& start) override;
+    std::optional<QString> ChooseSceneToOpen() override { return ChooseSceneToOpen({}); }
+    std::optional<QString> ChooseSceneToSave() override { return ChooseSceneToSave({}); }
+    std::optional<QString> ChooseCsvToSave() override { return ChooseCsvToSave({}); }
+    std::optional<QString> ChooseTrajectoryFile() override { return ChooseTrajectoryFile({}); }
+    std::optional<QString> ChooseVideoFile() override { return ChooseVideoFile({}); }
+    std::optional<QString> ChooseImageFile() override { return ChooseImageFile({}); }
 
   private:
     QWidget* parent_;

@@ -11,6 +11,7 @@
 #include "engine/errors.h"
 #include "ui/common/guard.h"
 #include "ui/common/user_dialogs.h"
+#include "ui/common/window_placement.h"
 #include "ui/diagnostics/diagnostics_window.h"
 #include "ui/engine/run_control.h"
 #include "ui/main/session.h"
@@ -75,11 +76,16 @@ void DiagnosticsController::DiagnosticsClick() {
         // A run before the window existed is not known to have run this scene.
         seriesRun_ = run_.Running();
     }
+    // Filled first, so the window is sized for what it shows.
+    Sample();
+    Refresh();
+    if (!window_->isVisible() && windowParent_ != nullptr) {
+        // Beside the main window, which stays in sight while the figures change.
+        ShowBeside(*window_, *windowParent_->window());
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();
-    Sample();
-    Refresh();
 }
 
 void DiagnosticsController::ExportCsvClick() {
@@ -87,10 +93,12 @@ void DiagnosticsController::ExportCsvClick() {
         dialogs_.ShowInformation(QStringLiteral("No diagnostics have been recorded yet."));
         return;
     }
-    const std::optional<QString> name = dialogs_.ChooseCsvToSave();
+    const std::optional<QString> name = dialogs_.ChooseCsvToSave(
+        csvFolders_.Export(QStringLiteral("Export Energies"), session_, QStringLiteral("csv")));
     if (!name) {
         return;
     }
+    csvFolders_.Used(*name);
     // Written beside the target and renamed over it: a failed export leaves an old file intact.
     QSaveFile file(*name);
     const std::string text = series_.CsvText();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "ui/common/dialog_folders.h"
 #include "ui/diagnostics/diagnostics_series.h"
 #include "ui/main/session.h"
 
@@ -81,6 +82,7 @@ class DiagnosticsController : public QObject {
     qint64 sampleInterval_ = MinSampleMilliseconds;
     /// A run has gone on during this series, so its pace belongs to it.
     bool seriesRun_ = false;
+    DialogFolders csvFolders_;
 };
 
 }  // namespace kelvarin::ui

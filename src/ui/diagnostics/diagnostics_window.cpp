@@ -3,6 +3,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QList>
+#include <QPalette>
 #include <QPointF>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -54,16 +56,65 @@ QLabel* Value(QWidget* parent, const char* name) {
     return label;
 }
 
-// One group of three values: its caption at the left, a small heading above each value.
+// WCAG's relative luminance of a colour and the contrast ratio of two.
+double Luminance(const QColor& color) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A caption quieter than the values yet easy to read: the text colour moved toward the
+// background only as far as keeps a contrast of 7:1, well above the 4.5:1 text needs.
+void Quiet(QLabel* label, const QPalette& palette) {
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor back = palette.color(QPalette::Active, QPalette::Window);
+    QColor quiet = text;
+    for (int percent = 5; percent <= 60; percent += 5) {
+        const double t = percent / 100.0;
+        const QColor mixed = QColor::fromRgbF(
+            static_cast<float>(text.redF() + (back.redF() - text.redF()) * t),
+            static_cast<float>(text.greenF() + (back.greenF() - text.greenF()) * t),
+            static_cast<float>(text.blueF() + (back.blueF() - text.blueF()) * t));
+        if (Contrast(mixed, back) < 7) {
+            break;
+        }
+        quiet = mixed;
+    }
+    QPalette own = label->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        own.setColor(group, QPalette::WindowText, quiet);
+    }
+    label->setPalette(own);
+}
+
+QLabel* Caption(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+// One group of three values: its caption above, a small heading above each value. The
+// captions stand above rather than beside the values, so the window is narrow enough to stand
+// beside the main window on a small screen.
 void AddGroup(QGridLayout* grid, int row, const QString& caption,
-              const std::array<QString, 3>& headings, const std::array<QLabel*, 3>& values) {
-    auto* captionLabel = new QLabel(caption);
-    grid->addWidget(captionLabel, row + 1, 0);
+              const std::array<QString, 3>& headings, const std::array<QLabel*, 3>& values,
+              const QPalette& palette) {
+    grid->addWidget(Caption(caption), row, 0, 1, 3);
     for (int k = 0; k < 3; ++k) {
         auto* heading = new QLabel(headings[k]);
-        heading->setEnabled(false);  // the style's quieter colour
-        grid->addWidget(heading, row, k + 1);
-        grid->addWidget(values[k], row + 1, k + 1);
+        Quiet(heading, palette);
+        grid->addWidget(heading, row + 1, k);
+        grid->addWidget(values[k], row + 2, k);
     }
 }
 
@@ -150,7 +201,7 @@ QChartView* NewChartView(QWidget* parent, const char* name, QChart* chart) {
     // On the right, room for half of the longest step number, centred on a tick at the end.
     const QFont font = chart->axes(Qt::Horizontal).constFirst()->labelsFont();
     const int halfStep = QFontMetrics(font).horizontalAdvance(QStringLiteral("-2147483648")) / 2;
-    chart->setMargins(QMargins(6, 2, halfStep + 4, 2));
+    chart->setMargins(QMargins(6, 2, halfStep + 4, 12));
     chart->setBackgroundRoundness(0);
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QString::fromLatin1(name));
@@ -182,24 +233,29 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* parent) : QDialog(parent) {
     energyChange_ = Value(this, "EnergyChange");
     energyChangeFrom_ = new QLabel(QStringLiteral("since the run started"), this);
     energyChangeFrom_->setObjectName(QStringLiteral("EnergyChangeFrom"));
-    energyChangeFrom_->setEnabled(false);
+    // The value is the change relative to the total, the chart below shows it absolute; the
+    // caption says which the value is (absolute only when the total started at 0).
+    energyChangeCaption_ = Caption(QStringLiteral("Relative total energy change"));
+    energyChangeCaption_->setObjectName(QStringLiteral("EnergyChangeCaption"));
 
+    const QPalette palette = this->palette();
+    Quiet(energyChangeFrom_, palette);
     auto* figures = new QGridLayout;
-    figures->setColumnStretch(4, 1);
-    AddGroup(figures, 0, QStringLiteral("Energy:"),
+    figures->setColumnStretch(3, 1);
+    AddGroup(figures, 0, QStringLiteral("Energy"),
              {QStringLiteral("kinetic"), QStringLiteral("potential"), QStringLiteral("total")},
-             {kinetic_, potential_, total_});
-    AddGroup(figures, 2, QStringLiteral("Momentum:"),
-             {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, momentum_);
-    AddGroup(figures, 4, QStringLiteral("Centre of mass:"),
-             {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, center_);
-    AddGroup(figures, 6, QStringLiteral("Sample:"),
+             {kinetic_, potential_, total_}, palette);
+    AddGroup(figures, 3, QStringLiteral("Momentum"),
+             {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, momentum_, palette);
+    AddGroup(figures, 6, QStringLiteral("Centre of mass"),
+             {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, center_, palette);
+    AddGroup(figures, 9, QStringLiteral("Sample"),
              {QStringLiteral("at step"), QStringLiteral("taons present"),
               QStringLiteral("steps per second")},
-             {step_, presentCount_, stepsPerSecond_});
-    figures->addWidget(new QLabel(QStringLiteral("Total energy change:")), 9, 0);
-    figures->addWidget(energyChange_, 9, 1);
-    figures->addWidget(energyChangeFrom_, 9, 2, 1, 3);
+             {step_, presentCount_, stepsPerSecond_}, palette);
+    figures->addWidget(energyChangeCaption_, 12, 0, 1, 3);
+    figures->addWidget(energyChange_, 13, 0);
+    figures->addWidget(energyChangeFrom_, 13, 1, 1, 3);
 
     energyChart_ = new QChart;
     energyStepAxis_ = NewAxis(QStringLiteral("Step"));
@@ -213,10 +269,11 @@ DiagnosticsWindow::DiagnosticsWindow(QWidget* parent) : QDialog(parent) {
     totalChart_ = new QChart;
     totalStepAxis_ = NewAxis(QStringLiteral("Step"));
     totalDriftAxis_ = NewAxis(QStringLiteral("Change"));  // the legend says of what
+    // Absolute, beside the relative value above, and named so.
     totalChart_->addAxis(totalStepAxis_, Qt::AlignBottom);
     totalChart_->addAxis(totalDriftAxis_, Qt::AlignLeft);
-    totalDriftCurve_ = NewCurve(totalChart_, QStringLiteral("Total energy change"), totalStepAxis_,
-                                totalDriftAxis_);
+    totalDriftCurve_ = NewCurve(totalChart_, QStringLiteral("Absolute total energy change"),
+                                totalStepAxis_, totalDriftAxis_);
 
     // One above the other, each as wide as the window, so long step numbers have room.
     auto* charts = new QVBoxLayout;
@@ -282,6 +339,16 @@ void DiagnosticsWindow::ShowSeries(const DiagnosticsSeries& series,
     problem_->setVisible(!readout.problem.isEmpty());
     ShowFigures(series, separator);
     ShowCharts(series, separator);
+    // A wrapped text that needs another line makes the window taller: it is never cut.
+    int missing = 0;
+    for (const QLabel* label : {conditions_, problem_}) {
+        if (label->isVisibleTo(this) && label->width() > 0) {
+            missing += std::max(0, label->heightForWidth(label->width()) - label->height());
+        }
+    }
+    if (missing > 0) {
+        resize(width(), height() + missing);
+    }
 }
 
 void DiagnosticsWindow::ShowFigures(const DiagnosticsSeries& series, char separator) {
@@ -312,10 +379,12 @@ void DiagnosticsWindow::ShowFigures(const DiagnosticsSeries& series, char separa
     const QString from = General(series.ReferenceStep().value_or(last.step), separator);
     if (const std::optional<Extended> relative = series.RelativeEnergyChange()) {
         energyChange_->setText(General(*relative, separator, ShortDigits));
-        energyChangeFrom_->setText(QStringLiteral("relative, since step %1").arg(from));
+        energyChangeCaption_->setText(QStringLiteral("Relative total energy change"));
+        energyChangeFrom_->setText(QStringLiteral("since step %1").arg(from));
     } else if (const std::optional<Extended> change = series.EnergyChange()) {
         energyChange_->setText(General(*change, separator));
-        energyChangeFrom_->setText(QStringLiteral("absolute, since step %1").arg(from));
+        energyChangeCaption_->setText(QStringLiteral("Absolute total energy change"));
+        energyChangeFrom_->setText(QStringLiteral("since step %1, from a total of 0").arg(from));
     }
 }
 

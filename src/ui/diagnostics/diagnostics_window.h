@@ -57,6 +57,7 @@ class DiagnosticsWindow : public QDialog {
     QLabel* kinetic_ = nullptr;
     QLabel* potential_ = nullptr;
     QLabel* total_ = nullptr;
+    QLabel* energyChangeCaption_ = nullptr;
     QLabel* energyChangeFrom_ = nullptr;
     QLabel* energyChange_ = nullptr;
     std::array<QLabel*, 3> momentum_{};

@@ -72,6 +72,21 @@ EditDlg::EditDlg(Session& session, UserDialogs& dialogs, QWidget* parent)
         connect(calculator.Reset, &QPushButton::clicked, this,
                 [calculator] { ResetCalculator(calculator); });
     }
+    // Distances measured in one scene say nothing of the next: another scene opened, rebuilt or
+    // replaced by the figure starts the calculators afresh.
+    connect(&session_, &Session::changed, this, [this](Changes what) {
+        if ((what & Change::Mode) && !notifyingOwnResult_) {
+            for (const DistanceCalculator& calculator : controls_.Calculators) {
+                ResetCalculator(calculator);
+            }
+        }
+    });
+}
+
+void EditDlg::NotifyOwnResult(Changes what) {
+    notifyingOwnResult_ = true;
+    session_.Notify(what);
+    notifyingOwnResult_ = false;
 }
 
 EditDlg::~EditDlg() = default;

@@ -9,6 +9,7 @@
 #include "ui/editor/edit_dlg_controls.h"
 #include "ui/editor/editor_grid.h"
 #include "ui/editor/exact_number_boxes.h"
+#include "ui/main/session.h"
 
 class QAbstractButton;
 
@@ -57,6 +58,10 @@ class EditDlg : public QDialog {
     /// file and the start file stay as they are.
     void SaveasClick();
 
+    /// Tells the main window what the dialog's OK changed. The scene it made current is the one
+    /// the calculators measured, so their results stay.
+    void NotifyOwnResult(Changes what);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -84,6 +89,8 @@ class EditDlg : public QDialog {
     bool stateChanged_ = false;
     /// The slot the taon boxes show, as the label above them says.
     int shownTaon_ = 1;
+    /// The change being told is the dialog's own.
+    bool notifyingOwnResult_ = false;
 };
 
 }  // namespace kelvarin::ui

@@ -9,6 +9,7 @@
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 #include "text/number_text.h"
+#include "ui/common/dialog_folders.h"
 #include "ui/common/user_dialogs.h"
 #include "ui/editor/edit_dlg.h"
 #include "ui/main/session.h"
@@ -39,7 +40,8 @@ EditDlg::Parameters EditDlg::ReadParameterBoxes() const {
 }
 
 std::optional<std::string> EditDlg::WriteSceneWith(const Parameters& parameters) {
-    const std::optional<QString> chosen = dialogs_.ChooseSceneToSave();
+    const std::optional<QString> chosen =
+        dialogs_.ChooseSceneToSave(DialogFolders::SaveScene(session_));
     if (!chosen) {
         return std::nullopt;
     }

@@ -56,8 +56,8 @@ void MainForm::New1Click() {
     session_.ImageMode = false;
     session_.ShownFileName = session_.SceneFileName;
     session_.StepCount = 0;
-    session_.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount |
-                    Change::FileName);
+    dialog.NotifyOwnResult(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount |
+                           Change::FileName);
 }
 
 }  // namespace kelvarin::ui

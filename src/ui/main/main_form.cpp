@@ -233,6 +233,8 @@ void MainForm::WireViewNavigation() {
     connect(c.View, &ViewCanvas::MouseReleased, this, [this, nav](Qt::MouseButton b, QPoint at) {
         Run([nav, b, at] { nav->FormMouseUp(b, at); });
     });
+    connect(c.View, &ViewCanvas::WheelTurned, this,
+            [this, nav](int notches) { Run([nav, notches] { nav->WheelZoom(notches); }); });
 }
 
 void MainForm::FollowSession(Changes what) {

@@ -56,25 +56,56 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint
     return label;
 }
 
-// The turn and zoom pad: name, place, size, arrow caption and caption height.
+// The turn and zoom pad: name, place, size, arrow caption, caption height, and what it does.
 struct PadButton {
     const char* name;
     QToolButton* MainFormControls::*member;
     QRect geometry;
     const char* caption;
     int fontHeight;
+    const char* action;
 };
 
 const PadButton PadButtons[] = {
-    {"DaoBack", &MainFormControls::DaoBack, {4, 83, 37, 22}, "\u2B08", 19},
-    {"DaoTeta", &MainFormControls::DaoTeta, {44, 83, 23, 22}, "\u21E7", 19},
-    {"DaoPsi", &MainFormControls::DaoPsi, {68, 83, 23, 22}, "\u2B00", 19},
-    {"DaoPhi", &MainFormControls::DaoPhi, {20, 107, 23, 22}, "\u21E6", 16},
-    {"DaoStop", &MainFormControls::DaoStop, {44, 107, 23, 22}, "", 16},
-    {"DaoPhi1", &MainFormControls::DaoPhi1, {68, 107, 23, 22}, "\u21E8", 16},
-    {"DaoForvard", &MainFormControls::DaoForvard, {4, 131, 37, 22}, "\u2B0B", 19},
-    {"DaoTeta1", &MainFormControls::DaoTeta1, {44, 131, 23, 22}, "\u21E9", 19},
-    {"DaoPsi1", &MainFormControls::DaoPsi1, {68, 131, 23, 22}, "\u2B03", 19},
+    {"DaoBack", &MainFormControls::DaoBack, {4, 83, 37, 22}, "\u2B08", 19, "Zoom out"},
+    {"DaoTeta",
+     &MainFormControls::DaoTeta,
+     {44, 83, 23, 22},
+     "\u21E7",
+     19,
+     "Turn about the x axis (\u2212)"},
+    {"DaoPsi",
+     &MainFormControls::DaoPsi,
+     {68, 83, 23, 22},
+     "\u2B00",
+     19,
+     "Turn about the y axis (\u2212)"},
+    {"DaoPhi",
+     &MainFormControls::DaoPhi,
+     {20, 107, 23, 22},
+     "\u21E6",
+     16,
+     "Turn about the z axis (+)"},
+    {"DaoStop", &MainFormControls::DaoStop, {44, 107, 23, 22}, "", 16, "Stop the spin"},
+    {"DaoPhi1",
+     &MainFormControls::DaoPhi1,
+     {68, 107, 23, 22},
+     "\u21E8",
+     16,
+     "Turn about the z axis (\u2212)"},
+    {"DaoForvard", &MainFormControls::DaoForvard, {4, 131, 37, 22}, "\u2B0B", 19, "Zoom in"},
+    {"DaoTeta1",
+     &MainFormControls::DaoTeta1,
+     {44, 131, 23, 22},
+     "\u21E9",
+     19,
+     "Turn about the x axis (+)"},
+    {"DaoPsi1",
+     &MainFormControls::DaoPsi1,
+     {68, 131, 23, 22},
+     "\u2B03",
+     19,
+     "Turn about the y axis (+)"},
 };
 
 const char* const ParameterBoxNames[19] = {"EditDT", "EditA1", "EditB1", "EditC1", "EditD1",
@@ -179,6 +210,8 @@ void BuildPanel1(MainFormControls& c) {
         button->setFont(PixelFont(QFont(QApplication::font().family()), pad.fontHeight, false));
         button->setAutoRaise(false);
         button->setFocusPolicy(Qt::NoFocus);
+        // The arrows alone do not say which axis they turn about.
+        button->setToolTip(QString::fromUtf8(pad.action));
         c.*(pad.member) = button;
     }
 

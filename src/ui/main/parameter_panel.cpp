@@ -61,6 +61,10 @@ ParameterPanel::ParameterPanel(const std::array<QLineEdit*, 19>& boxes, Session&
     for (QLineEdit* box : boxes_) {
         InstallNumberKeyFilter(box);
         box->installEventFilter(this);
+        // A 25-pixel box shows the start of a value; its tooltip shows all of it.
+        box->setToolTip(box->text());
+        connect(box, &QLineEdit::textChanged, box,
+                [box](const QString& text) { box->setToolTip(text); });
     }
 }
 

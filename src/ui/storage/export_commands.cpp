@@ -40,10 +40,12 @@ void ExportCommands::RecordVideoClick() {
         return;
     }
     videoItem_->setChecked(false);
-    const auto chosen = dialogs_.ChooseVideoFile();
+    const auto chosen = dialogs_.ChooseVideoFile(
+        videoFolders_.Export(QStringLiteral("Record Video"), session_, QStringLiteral("mp4")));
     if (!chosen) {
         return;
     }
+    videoFolders_.Used(*chosen);
     const auto interval = dialogs_.AskInteger(
         QStringLiteral("Steps per movie frame (1 makes a frame of every step):"), videoInterval_, 1,
         MaxRecordInterval);
@@ -105,10 +107,12 @@ void ExportCommands::RecordTrajectoryClick() {
     // The item shows whether a recording runs, not that it was clicked: it is checked only once
     // the recording has started.
     recordItem_->setChecked(false);
-    const auto chosen = dialogs_.ChooseTrajectoryFile();
+    const auto chosen = dialogs_.ChooseTrajectoryFile(trajectoryFolders_.Export(
+        QStringLiteral("Record Trajectory"), session_, QStringLiteral("xyz")));
     if (!chosen) {
         return;
     }
+    trajectoryFolders_.Used(*chosen);
     const auto interval =
         dialogs_.AskInteger(QStringLiteral("Steps per recorded frame (1 records every step):"),
                             recordInterval_, 1, MaxRecordInterval);
@@ -153,10 +157,12 @@ void ExportCommands::StepCompleted() {
 }
 
 void ExportCommands::ExportImageClick() {
-    const auto chosen = dialogs_.ChooseImageFile();
+    const auto chosen = dialogs_.ChooseImageFile(
+        imageFolders_.Export(QStringLiteral("Export Image"), session_, QStringLiteral("png")));
     if (!chosen) {
         return;
     }
+    imageFolders_.Used(*chosen);
     // The picture the view shows, encoded as the runner and the Python module encode theirs.
     const QByteArray png = render::EncodePng(view_.Image());
     storage::WriteFileAtomically(chosen->toStdString(), png.constData(),

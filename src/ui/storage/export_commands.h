@@ -4,6 +4,8 @@
 #include <QSize>
 #include <memory>
 
+#include "ui/common/dialog_folders.h"
+
 class QAction;
 
 namespace kelvarin::ui {
@@ -73,6 +75,9 @@ class ExportCommands : public QObject {
     int videoInterval_ = 1;
     long long videoSteps_ = 0;
     std::unique_ptr<TrajectoryRecording> recording_;
+    DialogFolders trajectoryFolders_;
+    DialogFolders videoFolders_;
+    DialogFolders imageFolders_;
     /// The steps per frame offered when a recording starts: the last one chosen.
     int recordInterval_ = 1;
 };

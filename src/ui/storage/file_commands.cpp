@@ -6,6 +6,7 @@
 #include "storage/comment_file.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
+#include "ui/common/dialog_folders.h"
 #include "ui/common/guard.h"
 #include "ui/common/pending_edits.h"
 #include "ui/main/session.h"
@@ -20,7 +21,7 @@ FileCommands::FileCommands(Session& session, UserDialogs& dialogs, PendingEdits&
 }
 
 void FileCommands::Open1Click() {
-    const auto chosen = dialogs_.ChooseSceneToOpen();
+    const auto chosen = dialogs_.ChooseSceneToOpen(DialogFolders::OpenScene(session_));
     if (!chosen) {
         return;
     }
@@ -65,7 +66,7 @@ void FileCommands::Saveas1Click() {
 }
 
 bool FileCommands::SaveAsSequence() {
-    const auto chosen = dialogs_.ChooseSceneToSave();
+    const auto chosen = dialogs_.ChooseSceneToSave(DialogFolders::SaveScene(session_));
     if (!chosen) {
         return false;
     }

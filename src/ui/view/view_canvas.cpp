@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace kelvarin::ui {
 
@@ -32,6 +33,17 @@ void ViewCanvas::mousePressEvent(QMouseEvent* event) {
 
 void ViewCanvas::mouseReleaseEvent(QMouseEvent* event) {
     emit MouseReleased(event->button(), event->position().toPoint());
+}
+
+void ViewCanvas::wheelEvent(QWheelEvent* event) {
+    // A notch is 120 eighths of a degree; smaller turns add up until they make one.
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    event->accept();
+    if (notches != 0) {
+        emit WheelTurned(notches);
+    }
 }
 
 }  // namespace kelvarin::ui

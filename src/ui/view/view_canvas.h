@@ -24,15 +24,20 @@ class ViewCanvas : public QWidget {
     void Resized();
     void MousePressed(Qt::MouseButton button, QPoint position);
     void MouseReleased(Qt::MouseButton button, QPoint position);
+    /// The wheel turned by whole notches: positive away from the user.
+    void WheelTurned(int notches);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     QImage image_;
+    /// Wheel turning short of a whole notch, as fine-grained wheels and touchpads report it.
+    int wheelRest_ = 0;
 };
 
 }  // namespace kelvarin::ui

@@ -105,6 +105,15 @@ void ViewNavigation::DaoForvardClick() {
     session_.Notify(Change::View);
 }
 
+void ViewNavigation::WheelZoom(int notches) {
+    for (; notches > 0; --notches) {
+        DaoForvardClick();
+    }
+    for (; notches < 0; ++notches) {
+        DaoBackClick();
+    }
+}
+
 void ViewNavigation::TrackBarChange(int position) {
     if (position < 0 || position > 10) {
         return;

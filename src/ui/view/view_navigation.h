@@ -32,6 +32,9 @@ class ViewNavigation : public QObject {
     void DaoStopClick();
     void DaoBackClick();
     void DaoForvardClick();
+    /// The mouse wheel over the view: each notch away from the user zooms in, each one toward
+    /// the user zooms out, by the same steps as the zoom buttons, about the view's centre.
+    void WheelZoom(int notches);
     void TrackBarChange(int position);
     void FormMouseDown(Qt::MouseButton button, QPoint at);
     void FormMouseUp(Qt::MouseButton button, QPoint at);

@@ -1,0 +1,67 @@
+#include "ui/common/window_placement.h"
+
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace kelvarin::ui {
+
+namespace {
+
+// Between two frames side by side.
+constexpr int Gap = 8;
+
+int ClampedTop(int top, int height, const QRect& screen) {
+    return std::max(screen.top(), std::min(top, screen.bottom() + 1 - height));
+}
+
+}  // namespace
+
+BesidePlaces PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
+    const int top = ClampedTop(main.top(), size.height(), screen);
+    const int screenEnd = screen.right() + 1;
+    const int rightX = main.right() + 1 + Gap;
+    if (rightX + size.width() <= screenEnd) {
+        return {main.topLeft(), {rightX, top}};
+    }
+    const int leftX = main.left() - Gap - size.width();
+    if (leftX >= screen.left()) {
+        return {main.topLeft(), {leftX, top}};
+    }
+    const int together = main.width() + Gap + size.width();
+    if (together <= screen.width()) {
+        // Keep the main window on the side it is nearer, moved only as far as needed.
+        const int roomRight = screenEnd - (main.right() + 1);
+        const int roomLeft = main.left() - screen.left();
+        if (roomRight >= roomLeft) {
+            const int mainX = screenEnd - together;
+            return {{mainX, main.top()}, {mainX + main.width() + Gap, top}};
+        }
+        const int mainX = screen.left() + size.width() + Gap;
+        return {{mainX, main.top()}, {screen.left(), top}};
+    }
+    // No room for both: on the wider side, on the screen, covering as little as it can.
+    const bool right = screenEnd - (main.right() + 1) >= main.left() - screen.left();
+    const int x = right ? std::max(screen.left(), screenEnd - size.width()) : screen.left();
+    return {main.topLeft(), {x, top}};
+}
+
+void ShowBeside(QWidget& window, QWidget& main) {
+    const QScreen* screen = main.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    window.ensurePolished();
+    window.adjustSize();
+    // The new window's frame is not known before it is shown; the main window's is a good guess.
+    const QSize frame = main.frameGeometry().size() - main.geometry().size();
+    const QSize size = window.size() + frame;
+    const BesidePlaces places =
+        PlaceBeside(main.frameGeometry(), size, screen->availableGeometry());
+    if (places.main != main.frameGeometry().topLeft()) {
+        main.move(places.main);
+    }
+    window.move(places.beside);
+}
+
+}  // namespace kelvarin::ui

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace kelvarin::ui {
+
+/// Where a window goes beside the main window, with the main window's place: the main window
+/// moves only when the two fit on the screen side by side, but not with it where it is.
+struct BesidePlaces {
+    QPoint main;    ///< the main window's frame, top left
+    QPoint beside;  ///< the other window's frame, top left
+};
+
+/// Places a frame of `size` beside `main` on `screen`: at the right if it fits, else at the left,
+/// else beside a main window moved just far enough; when the two cannot fit side by side at all,
+/// on the side with more room, kept on the screen.
+BesidePlaces PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
+
+/// Moves `window` (not yet shown, or hidden) beside `main`, moving `main` when that makes room.
+void ShowBeside(QWidget& window, QWidget& main);
+
+}  // namespace kelvarin::ui
