@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/interaction_law.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "oracle/literal_law.h"
 #include "support/test_support.h"
 
 namespace kelvarin {
@@ -202,7 +202,8 @@ TEST(DiagnosticsTest, ForceIsMinusTheGradientOfThePotentialEnergy) {
             if (!s.IsPresent(i)) {
                 continue;
             }
-            const Extended force[3] = {ForceX(s, i), ForceY(s, i), ForceZ(s, i)};
+            const Extended force[3] = {oracle::LiteralForceX(s, i), oracle::LiteralForceY(s, i),
+                                       oracle::LiteralForceZ(s, i)};
             const Extended size =
                 std::sqrt(force[0] * force[0] + force[1] * force[1] + force[2] * force[2]);
             SlotArray<Extended>* coordinates[3] = {&s.X, &s.Y, &s.Z};
