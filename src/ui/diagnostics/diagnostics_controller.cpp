@@ -19,10 +19,6 @@ namespace kelvarin::ui {
 
 namespace {
 
-bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
-    return a.A == b.A && a.B == b.B && a.C == b.C && a.D == b.D && a.F == b.F && a.G == b.G;
-}
-
 // Only the groups that have taons act on anything.
 bool GroupsInUseDiffer(const Scene& state) {
     std::optional<GroupParameters> shared;

@@ -85,10 +85,7 @@ void FileCommands::Null00Click() {
     if (session_.ImageMode || !session_.Stopped) {
         return;
     }
-    for (int i = 1; i <= MaxTaons; ++i) {
-        s.V[i] = s.U[i] = s.W[i] = 0;
-        s.NextV[i] = s.NextU[i] = s.NextW[i] = 0;
-    }
+    ZeroVelocities(s);
     session_.Zeroed = true;
     session_.Notify(Change::Taons | Change::RunState);
     SaveAsSequence();
