@@ -89,7 +89,7 @@ void FileCommandsTest::openSaveAndSaveAsKeepFilesBitIdentical() {
     w.dialogs.openAnswers.push_back(QString::fromStdString(original));
     Trigger(w, "Open1");
     QVERIFY(w.dialogs.errors.isEmpty());
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(original));
     QCOMPARE(w.State().DT, 0.005L);
@@ -101,7 +101,7 @@ void FileCommandsTest::openSaveAndSaveAsKeepFilesBitIdentical() {
     w.dialogs.saveAnswers.push_back(QString::fromStdString(copy));
     Trigger(w, "Saveas1");
     QCOMPARE(ReadBytes(copy), bytes);
-    QCOMPARE(w.session->SceneFileName, copy);
+    QCOMPARE(w.session->SceneFileName(), copy);
     QCOMPARE(StartFileText(w), copy);
 
     // Save writes the current scene file again and touches nothing else.
@@ -136,8 +136,8 @@ void FileCommandsTest::openThatFailsChangesNothing() {
         std::filesystem::create_directory(w.folder.File("folder.kvrn"));
         w.Open();
         const Scene before = w.State();
-        const bool imageMode = w.session->ImageMode;
-        const std::string sceneFileName = w.session->SceneFileName;
+        const bool imageMode = w.session->ImageMode();
+        const std::string sceneFileName = w.session->SceneFileName();
         const QString fname = w.Find<QLineEdit>("FName")->text();
         const bool goEnabled = w.Find<QPushButton>("Go")->isEnabled();
         const std::string startFile = StartFileText(w);
@@ -146,8 +146,8 @@ void FileCommandsTest::openThatFailsChangesNothing() {
         Trigger(w, "Open1");
         QCOMPARE(w.dialogs.errors, QStringList{message});
         QVERIFY(testing::SameTaonState(w.State(), before));
-        QCOMPARE(w.session->ImageMode, imageMode);
-        QCOMPARE(w.session->SceneFileName, sceneFileName);
+        QCOMPARE(w.session->ImageMode(), imageMode);
+        QCOMPARE(w.session->SceneFileName(), sceneFileName);
         QCOMPARE(w.Find<QLineEdit>("FName")->text(), fname);
         QCOMPARE(w.Find<QPushButton>("Go")->isEnabled(), goEnabled);
         QCOMPARE(StartFileText(w), startFile);
@@ -157,7 +157,7 @@ void FileCommandsTest::openThatFailsChangesNothing() {
 void FileCommandsTest::saveIsRefusedWhileTheFigureIsShown() {
     WindowFixture w;
     w.Open();
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     w.dialogs.saveAnswers.push_back(QString::fromStdString(w.folder.File("never.kvrn")));
     Trigger(w, "Save1");
     Trigger(w, "Saveas1");
@@ -183,14 +183,14 @@ void FileCommandsTest::failedWriteKeepsTheOldFileAndTheNames() {
     }
     QCOMPARE(w.dialogs.errors.size(), 1);
     QCOMPARE(ReadBytes(other), old);
-    QCOMPARE(w.session->SceneFileName, current);
+    QCOMPARE(w.session->SceneFileName(), current);
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
     QCOMPARE(StartFileText(w), current);
 
     w.dialogs.saveAnswers.push_back(QString::fromStdString(w.folder.File("no/such/folder.kvrn")));
     Trigger(w, "Saveas1");
     QCOMPARE(w.dialogs.errors.last(), QString("File not found"));
-    QCOMPARE(w.session->SceneFileName, current);
+    QCOMPARE(w.session->SceneFileName(), current);
 
     // The scene file is written but the start file cannot be: the names stay with the old file.
     const std::string copy = w.folder.File("copy.kvrn");
@@ -200,8 +200,8 @@ void FileCommandsTest::failedWriteKeepsTheOldFileAndTheNames() {
     Trigger(w, "Saveas1");
     QCOMPARE(w.dialogs.errors.last(), QString("File access denied"));
     QVERIFY(std::filesystem::exists(copy));
-    QCOMPARE(w.session->SceneFileName, current);
-    QCOMPARE(w.session->LastFileName, current);
+    QCOMPARE(w.session->SceneFileName(), current);
+    QCOMPARE(w.session->LastFileName(), current);
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
 }
 
@@ -217,7 +217,7 @@ void FileCommandsTest::saveWithNoFileBehindTheSceneAsksForAName() {
     QCOMPARE(w.dialogs.saveDialogsShown, 1);
     QVERIFY(std::filesystem::exists(chosen));
     QVERIFY(!std::filesystem::exists(w.folder.File("This is a stabil structur of taons")));
-    QCOMPARE(w.session->SceneFileName, chosen);
+    QCOMPARE(w.session->SceneFileName(), chosen);
     QCOMPARE(StartFileText(w), chosen);
 }
 
@@ -297,7 +297,7 @@ void FileCommandsTest::zeroingClearsEveryVelocityAndSaves() {
             QCOMPARE(written.V[1], 0.0L);
             QCOMPARE(written.X[1], 0.3L);
             QCOMPARE(StartFileText(w), target);
-            QCOMPARE(w.session->SceneFileName, target);
+            QCOMPARE(w.session->SceneFileName(), target);
         } else {
             QVERIFY(!std::filesystem::exists(target));
             QCOMPARE(StartFileText(w), scene);
@@ -334,21 +334,21 @@ void FileCommandsTest::taonsReloadsTheSceneNamedInTheStartFile() {
     w.WriteStartFile(scene);
     w.Open();
     w.Find<QPushButton>("Go")->click();
-    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount >= 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() >= 2; }, 20000));
     w.Find<QPushButton>("Go")->click();
-    const int steps = w.session->StepCount;
-    w.State().A1 = 5;
+    const int steps = w.session->StepCount();
+    w.ArrangeState().A1 = 5;
     Trigger(w, "Spiral1");
 
     Trigger(w, "Daons1");
     Scene expected;
     storage::UnpackSceneRecord(storage::ReadSceneFile(scene), expected);
     QVERIFY(testing::SameTaonState(w.State(), expected));
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(w.Find<QToolButton>("Null00")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("EditA1")->text(), QString("1"));  // boxes show the state in force
-    QCOMPARE(w.session->StepCount, steps);
+    QCOMPARE(w.session->StepCount(), steps);
     QCOMPARE(StartFileText(w), scene);
 }
 
@@ -362,11 +362,11 @@ void FileCommandsTest::taonsWithAnEmptyOrMissingSceneGivesTheEasySquare() {
     for (const auto& c : cases) {
         WindowFixture w;
         w.Open();
-        PlaceTaon(w.State(), 9, 1, 2, 3);  // taons beyond the square keep their state
+        PlaceTaon(w.ArrangeState(), 9, 1, 2, 3);  // taons beyond the square keep their state
         const std::string named = c.fname ? std::string(c.startFile) : w.folder.File(c.startFile);
         w.WriteStartFile(named);
         Trigger(w, "Daons1");
-        QVERIFY(!w.session->ImageMode);
+        QVERIFY(!w.session->ImageMode());
         QCOMPARE(w.State().X[1], 0.212L);
         QCOMPARE(w.State().B2, 2.718L);
         QVERIFY(w.State().IsPresent(9));
@@ -387,7 +387,7 @@ void FileCommandsTest::taonsWithoutAStartFileChangesNothing() {
     std::filesystem::remove(w.StartFilePath());
     Trigger(w, "Daons1");
     QCOMPARE(w.dialogs.informations, QStringList{"The start File not found."});
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(!std::filesystem::exists(w.StartFilePath()));
 }
@@ -409,11 +409,11 @@ void FileCommandsTest::spiralShowsTheFigureInItsStartingOrientation() {
         QCOMPARE(w.State().ShownX[k], fresh.ShownX[k]);
         QCOMPARE(w.State().ShownZ[k], fresh.ShownZ[k]);
     }
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(!w.Find<QToolButton>("Null00")->isEnabled());
     QCOMPARE(w.State().X[1], 0.3L);  // the scene behind stays
-    QCOMPARE(w.session->SceneFileName, scene);
+    QCOMPARE(w.session->SceneFileName(), scene);
 }
 
 QTEST_MAIN(FileCommandsTest)

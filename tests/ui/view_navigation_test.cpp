@@ -61,22 +61,22 @@ void ViewNavigationTest::zoomButtonsFollowTheZoomRule() {
     const double expected[] = {111, 102, 93, 84, 75, 66, 57, 48, 39, 30, 21, 7, 7.0 / 3};
     for (double scale : expected) {
         Click(w, "DaoBack");
-        QVERIFY2(std::abs(static_cast<double>(w.session->View.ViewScale) - scale) < 1e-12,
+        QVERIFY2(std::abs(static_cast<double>(w.session->View().ViewScale) - scale) < 1e-12,
                  qPrintable(QString::number(scale)));
     }
-    w.session->View.ViewScale = 7;
+    w.session->ChangeView().ViewScale = 7;
     Click(w, "DaoForvard");
-    QCOMPARE(w.session->View.ViewScale, 16.0L);
+    QCOMPARE(w.session->View().ViewScale, 16.0L);
 
     // With step 1 a scale below 9 stays; with step 0.5 a scale below 4.5 doubles.
     w.Find<QSlider>("TrackBar")->setValue(1);
-    w.session->View.ViewScale = 8;
+    w.session->ChangeView().ViewScale = 8;
     Click(w, "DaoBack");
-    QCOMPARE(w.session->View.ViewScale, 8.0L);
+    QCOMPARE(w.session->View().ViewScale, 8.0L);
     w.Find<QSlider>("TrackBar")->setValue(0);
-    w.session->View.ViewScale = 4;
+    w.session->ChangeView().ViewScale = 4;
     Click(w, "DaoBack");
-    QCOMPARE(w.session->View.ViewScale, 8.0L);
+    QCOMPARE(w.session->View().ViewScale, 8.0L);
 }
 
 void ViewNavigationTest::trackBarSetsTheStepsWithoutRedrawing() {
@@ -84,7 +84,7 @@ void ViewNavigationTest::trackBarSetsTheStepsWithoutRedrawing() {
     OpenScene(w);
     auto* bar = w.Find<QSlider>("TrackBar");
     QCOMPARE(bar->value(), 5);
-    QCOMPARE(w.session->View.ZoomStep, 3.0L);  // until the bar first moves
+    QCOMPARE(w.session->View().ZoomStep, 3.0L);  // until the bar first moves
     const struct {
         int position;
         long double angle, zoom;
@@ -95,8 +95,8 @@ void ViewNavigationTest::trackBarSetsTheStepsWithoutRedrawing() {
     for (const auto& row : table) {
         bar->setValue(row.position == 5 ? 4 : row.position);
         bar->setValue(row.position);
-        QCOMPARE(w.session->View.AngleStep, row.angle);
-        QCOMPARE(w.session->View.ZoomStep, row.zoom);
+        QCOMPARE(w.session->View().AngleStep, row.angle);
+        QCOMPARE(w.session->View().ZoomStep, row.zoom);
     }
     QCOMPARE(w.Find<ui::ViewCanvas>("View")->Image(), before);
 }
@@ -104,7 +104,7 @@ void ViewNavigationTest::trackBarSetsTheStepsWithoutRedrawing() {
 void ViewNavigationTest::padTurnsTheSceneViewOrTheFigure() {
     WindowFixture w;
     OpenScene(w);
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     const struct {
         const char* button;
         long double view::ViewState::*angle;
@@ -139,7 +139,7 @@ void ViewNavigationTest::padTurnsTheSceneViewOrTheFigure() {
 void ViewNavigationTest::dragsTurnAndZoomInSceneMode() {
     WindowFixture w;
     OpenScene(w);
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     Drag(w, Qt::LeftButton, {100, 50}, {110, 55});
     QCOMPARE(v.ViewPhi, -10 * 0.01L);
     QCOMPARE(v.ViewTeta, 5 * 0.01L);
@@ -154,9 +154,9 @@ void ViewNavigationTest::dragsTurnAndZoomInSceneMode() {
 void ViewNavigationTest::dragOverTheFigureWithShowSpinKeepsItTurning() {
     WindowFixture w;
     w.Open();  // the figure
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     w.form->findChild<QAction*>("ShowSpin")->trigger();
-    QVERIFY(w.session->SpinOn);
+    QVERIFY(w.session->SpinOn());
     Drag(w, Qt::LeftButton, {100, 50}, {110, 50});
     QCOMPARE(v.SpinPhi, -(10 * 0.01L));
 
@@ -186,7 +186,7 @@ void ViewNavigationTest::dragOverTheFigureWithShowSpinKeepsItTurning() {
 void ViewNavigationTest::panShortcutsWorkWithTheFocusInAnEditBox() {
     WindowFixture w;
     OpenScene(w);
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     auto* box = w.Find<QLineEdit>("EditB1");
     box->setFocus();
     box->setCursorPosition(1);
@@ -209,7 +209,7 @@ void ViewNavigationTest::panShortcutsWorkWithTheFocusInAnEditBox() {
 void ViewNavigationTest::moveToCenterKeepsTheAngles() {
     WindowFixture w;
     OpenScene(w);
-    view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     Click(w, "DaoTeta");
     Click(w, "DaoBack");
     w.form->viewNavigation().Right1Click();
@@ -237,8 +237,9 @@ void ViewNavigationTest::resizeLaysOutTheBottomPanel() {
         QCOMPARE(table->horizontalHeader()->defaultSectionSize(), (left - 35) / 6);
         // The view fills the window above the panel, and the centre follows.
         QCOMPARE(w.Find<ui::ViewCanvas>("View")->height(), w.Find<QWidget>("Pan")->y());
-        QCOMPARE(w.session->View.CenterX, (w.form->frameGeometry().width() + 1) / 2 -
-                                              ((w.form->frameGeometry().width() % 4) == 1 ? 1 : 0));
+        QCOMPARE(w.session->View().CenterX,
+                 (w.form->frameGeometry().width() + 1) / 2 -
+                     ((w.form->frameGeometry().width() % 4) == 1 ? 1 : 0));
     }
 }
 
