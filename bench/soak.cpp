@@ -149,17 +149,17 @@ int main(int argc, char** argv) {
     long privatePeak = StatusKiB("RssAnon:");
     long nextReport = 1000;
     const auto start = std::chrono::steady_clock::now();
-    while (session.StepCount < windowSteps && !session.Stopped) {
+    while (session.StepCount() < windowSteps && !session.Stopped()) {
         QCoreApplication::processEvents();
         privatePeak = std::max(privatePeak, StatusKiB("RssAnon:"));
-        if (session.StepCount >= nextReport) {
+        if (session.StepCount() >= nextReport) {
             const long residentPeak = ResidentPeakKiB("self");
             if (window.privateFirst < 0) {
                 window.privateFirst = privatePeak;
                 window.residentFirst = residentPeak;
             }
             std::printf("  window step %d: peak private %ld KiB, peak resident %ld KiB\n",
-                        session.StepCount, privatePeak, residentPeak);
+                        session.StepCount(), privatePeak, residentPeak);
             std::fflush(stdout);
             nextReport *= 2;
         }
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     window.privateEnd = privatePeak;
     window.residentEnd = ResidentPeakKiB("self");
     form.controls().Go->click();
-    window.Print(("window run with listing, " + std::to_string(session.StepCount) + " steps" +
+    window.Print(("window run with listing, " + std::to_string(session.StepCount()) + " steps" +
                   (dialogs.lastError.isEmpty() ? "" : " error: " + dialogs.lastError.toStdString()))
                      .c_str());
     std::filesystem::remove_all(folder);

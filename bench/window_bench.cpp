@@ -69,19 +69,19 @@ void WindowRun(benchmark::State& state, int taons, RunKind kind) {
     run.SetAutoStepsPerRedraw(kind == RunKind::Auto);
     form.controls().Go->click();
     // Auto measures its first frames before it settles.
-    for (int turn = 0; turn < 20 && !session.Stopped; ++turn) {
+    for (int turn = 0; turn < 20 && !session.Stopped(); ++turn) {
         QCoreApplication::processEvents();
     }
-    const int firstStep = session.StepCount;
+    const int firstStep = session.StepCount();
     const long long firstRedraw = run.RedrawCount();
     const long long firstWrite = form.runPanel().counter().Writes();
     for (auto _ : state) {
-        const int before = session.StepCount;
-        while (session.StepCount == before && !session.Stopped) {
+        const int before = session.StepCount();
+        while (session.StepCount() == before && !session.Stopped()) {
             QCoreApplication::processEvents();
         }
     }
-    const double steps = session.StepCount - firstStep;
+    const double steps = session.StepCount() - firstStep;
     const double redraws = static_cast<double>(run.RedrawCount() - firstRedraw);
     const double writes = static_cast<double>(form.runPanel().counter().Writes() - firstWrite);
     form.controls().Go->click();

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +27,7 @@
 #include "render/render.h"
 #include "render/video_recording.h"
 #include "storage/diagnostics_csv.h"
+#include "storage/file_io.h"
 #include "storage/output_check.h"
 #include "storage/run_recording.h"
 #include "storage/scene_record.h"
@@ -44,22 +44,19 @@ using kelvarin::MaxTaons;
 using kelvarin::TaonMotion;
 namespace storage = kelvarin::storage;
 
-// The bytes of an x87 value; numpy's longdouble keeps them in the first ten of its sixteen.
-constexpr std::size_t ExtendedBytes = 10;
 constexpr int MostThreads = 64;
 
+// numpy's longdouble keeps an x87 value's ten bytes in the first of its sixteen, as Extended.
 static_assert(sizeof(long double) == 16, "numpy's longdouble on x86-64 Linux takes 16 bytes");
 
-// Copies bit patterns only: a load into the x87 unit could quiet a signalling NaN.
+// Bit patterns only, the padding cleared: a load into the x87 unit could quiet a signalling NaN.
 void PutBits(const Extended& value, long double* to) {
-    std::memset(static_cast<void*>(to), 0, sizeof(long double));
-    std::memcpy(static_cast<void*>(to), &value, ExtendedBytes);
+    kelvarin::CopyBits(value, *to);
 }
 
 Extended TakeBits(const long double* from) {
     Extended value;
-    std::memset(static_cast<void*>(&value), 0, sizeof value);
-    std::memcpy(&value, static_cast<const void*>(from), ExtendedBytes);
+    kelvarin::CopyBits(*from, value);
     return value;
 }
 
@@ -190,36 +187,12 @@ std::string PathOf(py::handle path) {
     return name.cast<std::string>();
 }
 
-// The errno each of the program's file messages stands for (see storage::FileErrorMessage), so
-// Python picks the matching OSError subclass.
-std::optional<int> ErrorNumberOf(const std::string& message) {
-    if (message == "File not found") {
-        return ENOENT;
-    }
-    if (message == "File access denied") {
-        return EACCES;
-    }
-    if (message == "Disk full") {
-        return ENOSPC;
-    }
-    if (message == "Invalid filename") {
-        return EINVAL;
-    }
-    const std::string io = "I/O error ";
-    if (message.rfind(io, 0) == 0) {
-        try {
-            return std::stoi(message.substr(io.size()));
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-[[noreturn]] void RaiseFileError(const std::string& message, const std::string& path) {
-    const std::optional<int> number = ErrorNumberOf(message);
+// OSError with the file error's number, so Python picks the matching subclass
+// (FileNotFoundError, PermissionError, ...), its message and the file; no number gives None.
+[[noreturn]] void RaiseFileError(const kelvarin::FileError& failure, const std::string& path) {
+    const int number = failure.errorNumber();
     py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(
-        number ? py::object(py::int_(*number)) : py::object(py::none()), message, path);
+        number != 0 ? py::object(py::int_(number)) : py::object(py::none()), failure.what(), path);
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
     throw py::error_already_set();
 }
@@ -244,7 +217,7 @@ void CheckOutputsForPython(const std::vector<storage::InputFile>& inputs,
     } catch (const storage::OutputClash& error) {
         throw py::value_error(error.what());
     } catch (const kelvarin::FileErrorIn& error) {
-        RaiseFileError(error.what(), error.file());
+        RaiseFileError(error, error.file());
     }
 }
 
@@ -344,7 +317,7 @@ class PyRecorder {
         } catch (const kelvarin::FileErrorIn&) {
             throw;
         } catch (const kelvarin::FileError& error) {
-            throw kelvarin::FileErrorIn(path_, error.what());
+            throw kelvarin::FileErrorIn(path_, error);
         }
         last_ = step;
     }
@@ -445,7 +418,7 @@ class PyVideo : public PyRecorder {
         try {
             Close();
         } catch (const kelvarin::FileErrorIn& error) {
-            RaiseFileError(error.what(), error.file());
+            RaiseFileError(error, error.file());
         }
     }
 
@@ -537,7 +510,7 @@ class PyScene {
         try {
             scene.record_ = storage::ReadSceneFile(path);
         } catch (const kelvarin::FileError& error) {
-            RaiseFileError(error.what(), path);
+            RaiseFileError(error, path);
         }
         storage::UnpackSceneRecord(scene.record_, scene.state_);
         scene.file_ = OwnFile(path);
@@ -562,7 +535,7 @@ class PyScene {
         try {
             storage::WriteSceneFile(path, state_, record_);
         } catch (const kelvarin::FileError& error) {
-            RaiseFileError(error.what(), path);
+            RaiseFileError(error, path);
         }
         file_ = OwnFile(path);
     }
@@ -948,102 +921,89 @@ class PyScene {
         const Extended factor = kelvarin::CoolFactor(request.cool);
         const bool checkpoints = request.callback || request.escape || request.maxDrift;
         std::optional<storage::RunRecording> recording;
+        std::optional<storage::RecordedRun> run;
         std::optional<Extended> startEnergy;
-        long long done = 0;
         std::string reason = "completed";
         std::optional<long long> failedStep;
-        std::optional<std::string> failedFile;
+        std::optional<kelvarin::FileErrorIn> failedFile;
         std::optional<std::string> figuresFailed;
         std::string message;
         kelvarin::PeriodicCheck signals(SignalPeriod);
 
+        // Whether to stop for now after `done` steps: at a checkpoint that ends the run or calls
+        // back, or for the next look for a signal. A checkpoint that ends the run sets `reason`.
+        const auto pauseAfter = [&](long long done) {
+            if (checkpoints && done % request.every == 0) {
+                if (request.escape &&
+                    FarthestFromCentreSquared(state_) > *request.escape * *request.escape) {
+                    reason = "escape";
+                    return true;
+                }
+                if (request.maxDrift) {
+                    const Extended total = kelvarin::ComputeDiagnostics(state_).total;
+                    if (std::fabs(total - *startEnergy) >
+                        *request.maxDrift * std::fabs(*startEnergy)) {
+                        reason = "max_drift";
+                        return true;
+                    }
+                }
+                if (request.callback) {
+                    return true;
+                }
+            }
+            return signals.Due();
+        };
+
         // One stretch of steps without the interpreter lock: up to the end, a checkpoint that
         // calls back, or the next look for a signal. Returns true when the run is over.
-        const auto stretch = [&](bool first) {
+        const auto stretch = [&]() {
             Idle idle(*this);
             py::gil_scoped_release released;
             if (!engine_ || engineThreads_ != workers) {
                 engine_ = std::make_unique<kelvarin::StepEngine>(workers);
                 engineThreads_ = workers;
             }
-            const auto record = [&](long long step) {
-                recording->Record(step, state_);
-                if (request.trajectory) {
-                    request.trajectory->Record(stepCount_, time_, state_);
-                }
-                if (request.video) {
-                    request.video->Record(stepCount_, time_, state_);
-                }
-                if (request.series) {
-                    request.series->Record(stepCount_, time_, state_);
-                }
-            };
             try {
-                if (first) {
+                if (!run) {
                     // The runner's recording: the state before the first step, then every K-th.
                     recording.emplace(request.energy.value_or(""), request.xyz.value_or(""),
                                       request.recordEvery);
+                    run.emplace(*engine_, state_, factor, request.steps);
+                    run->AfterEachStep([&] {
+                        ++stepCount_;
+                        time_ += state_.DT;
+                    });
+                    run->AddRecorder([&](long long step) { recording->Record(step, state_); });
+                    // The recordings over calls go by the scene's own count and time.
+                    for (PyRecorder* recorder :
+                         {request.trajectory, request.video, request.series}) {
+                        if (recorder != nullptr) {
+                            run->AddRecorder([&, recorder](long long) {
+                                recorder->Record(stepCount_, time_, state_);
+                            });
+                        }
+                    }
                     if (request.maxDrift) {
                         startEnergy = kelvarin::ComputeDiagnostics(state_).total;
                     }
-                    try {
-                        record(0);
-                    } catch (const kelvarin::FloatingPointError& error) {
-                        failedStep = 0;  // as in the runner: the first record is step 0's
-                        message = error.what();
-                        return true;
-                    }
                 }
-                while (done < request.steps) {
-                    const long long step = done + 1;
-                    try {
-                        engine_->AdvanceStep(state_, factor);
-                        ++done;
-                        ++stepCount_;
-                        time_ += state_.DT;
-                        record(step);
-                    } catch (const kelvarin::FloatingPointError& error) {
-                        failedStep = step;
-                        message = error.what();
-                        return true;
-                    }
-                    if (checkpoints && done % request.every == 0) {
-                        if (request.escape &&
-                            FarthestFromCentreSquared(state_) > *request.escape * *request.escape) {
-                            reason = "escape";
-                            return true;
-                        }
-                        if (request.maxDrift) {
-                            const Extended total = kelvarin::ComputeDiagnostics(state_).total;
-                            if (std::fabs(total - *startEnergy) >
-                                *request.maxDrift * std::fabs(*startEnergy)) {
-                                reason = "max_drift";
-                                return true;
-                            }
-                        }
-                        if (request.callback) {
-                            return false;
-                        }
-                    }
-                    if (signals.Due()) {
-                        return false;
-                    }
-                }
-            } catch (const kelvarin::FileErrorIn& error) {
-                failedFile = error.file();
+                const bool over = run->Continue(pauseAfter);
+                return over || reason != "completed";
+            } catch (const storage::StepFailed& error) {
+                failedStep = error.step();
                 message = error.what();
-                return true;
+            } catch (const kelvarin::FileErrorIn& error) {
+                failedFile = error;
             } catch (const kelvarin::FloatingPointError& error) {
                 figuresFailed = error.what();
-                return true;
             }
             return true;
         };
 
-        bool over = stretch(true);
+        bool over = stretch();
         while (true) {
             if (failedFile) {
-                RaiseFileError(message, *failedFile);
+                RaiseFileError(*failedFile, failedFile->file());
             }
             if (failedStep) {
                 RaiseStepError(*failedStep, message);
@@ -1058,6 +1018,7 @@ class PyScene {
             if (over) {
                 break;
             }
+            const long long done = run->done();
             if (request.callback && done % request.every == 0 && done > 0) {
                 const py::object answer = request.callback(py::cast(this));
                 if (PyObject_IsTrue(answer.ptr()) == 1) {
@@ -1065,9 +1026,9 @@ class PyScene {
                     break;
                 }
             }
-            over = stretch(false);
+            over = stretch();
         }
-        return py::make_tuple(done, reason);
+        return py::make_tuple(run ? run->done() : 0LL, reason);
     }
 
     // Absolute, so a later change of the working folder does not change which file it is.
@@ -1149,6 +1110,11 @@ PYBIND11_MODULE(_core, m) {
         "The shortest text in the program's general format that reads back as exactly this "
         "value: the general format's 15 digits where they do, up to 21 where they do not; -0 "
         "reads -0. NaN and infinities read NAN, INF and -INF, texts that no number box takes.");
+    m.def(
+        "file_error_message",
+        [](int errorNumber) { return storage::FileErrorMessage(errorNumber); }, py::arg("errno"),
+        "The program's words for an operating-system error number (\"File not found\"), as "
+        "its file errors carry them.");
     m.def(
         "group_of",
         [](long long slot) {

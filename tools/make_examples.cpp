@@ -54,10 +54,13 @@ void Place(Scene& s, int slot, const Point& p) {
     kelvarin::SetTaon(s, slot, {.x = p.x, .y = p.y, .z = p.z});
 }
 
+// The taon's velocity, current and next-step alike; its position stays.
 void SetVelocity(Scene& s, int slot, const Point& v) {
-    s.V[slot] = s.NextV[slot] = v.x;
-    s.U[slot] = s.NextU[slot] = v.y;
-    s.W[slot] = s.NextW[slot] = v.z;
+    kelvarin::TaonMotion m = kelvarin::TaonAt(s, slot);
+    m.v = v.x;
+    m.u = v.y;
+    m.w = v.z;
+    kelvarin::SetTaon(s, slot, m);
 }
 
 // A centre and the twelve corners of an icosahedron at the given distance from it.
@@ -93,11 +96,7 @@ void Settle(Scene& s, int steps) {
     for (int k = 0; k < steps; ++k) {
         engine.AdvanceStep(s, kelvarin::CoolFactor(true));
     }
-    for (int i = 1; i <= kelvarin::MaxTaons; ++i) {
-        if (s.IsPresent(i)) {
-            SetVelocity(s, i, {0, 0, 0});
-        }
-    }
+    kelvarin::ZeroVelocities(s);
 }
 
 // Thirteen taons of group 1 settled into an icosahedron around a centre taon.

@@ -30,7 +30,6 @@ again as a variations table. A failed run is a row, never a failed sweep.
 import argparse
 import contextlib
 import csv
-import errno
 import hashlib
 import inspect
 import io
@@ -44,7 +43,7 @@ import time
 import numpy as np
 import pandas as pd
 
-from . import PARAMETER_NAMES, Scene, StepError, check_outputs, extended, format_exact
+from . import PARAMETER_NAMES, Scene, StepError, _core, check_outputs, extended, format_exact
 
 SCALAR_COLUMNS = ("dt",) + PARAMETER_NAMES
 # A run stops early when a taon goes farther than `escape` from the taons' mean position, or the
@@ -1065,12 +1064,10 @@ def main(argv=None):
 
 
 def _message(error):
-    """The program's words for an error number, as kelvarin-cli says them."""
-    words = {errno.ENOENT: "File not found", errno.ENOTDIR: "File not found",
-             errno.EACCES: "File access denied", errno.EPERM: "File access denied",
-             errno.EISDIR: "File access denied", errno.EROFS: "File access denied",
-             errno.ENOSPC: "Disk full"}
-    return words.get(error.errno, error.strerror or str(error))
+    """The program's words for an error, as kelvarin-cli says them."""
+    if error.errno:
+        return _core.file_error_message(error.errno)
+    return error.strerror or str(error)
 
 
 def _say(message):

@@ -167,3 +167,34 @@ def test_the_lock_is_released_while_a_step_runs():
     counter.join()
     assert refused
     assert len(ticks) > 1000  # the counting thread ran during the step
+
+
+def test_the_lock_is_released_while_diagnostics_run():
+    import threading
+    import time
+
+    scene = random_scene(5, 100, equal_groups=False)
+    other = SCENES["stable-cluster"]()
+    done = threading.Event()
+
+    def measure():
+        while not done.is_set():
+            scene.diagnostics()
+
+    runner = threading.Thread(target=measure)
+    runner.start()
+    # Between two calls the scene is free; only while one runs without the lock does another
+    # thread get to try it and find it in use.
+    refused = False
+    deadline = time.monotonic() + 20
+    try:
+        while not refused and time.monotonic() < deadline:
+            try:
+                scene.positions
+            except RuntimeError as error:
+                refused = "in use by another thread" in str(error)
+            other.positions
+    finally:
+        done.set()
+        runner.join()
+    assert refused

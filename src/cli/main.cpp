@@ -103,23 +103,20 @@ int Run(const RunOptions& options) {
             }
         }
     };
+    storage::RecordedRun run(engine, state, factor, options.steps);
+    run.AddRecorder([&](long long step) { recording->Record(step, state); });
+    if (movie) {
+        run.AddRecorder([&](long long step) { movie->Record(step, state); });
+    }
     const auto start = std::chrono::steady_clock::now();
-    for (long long step = 0; step <= options.steps; ++step) {
-        try {
-            if (step > 0) {
-                engine.AdvanceStep(state, factor);
-            }
-            recording->Record(step, state);
-            if (movie) {
-                movie->Record(step, state);
-            }
-        } catch (const kelvarin::FloatingPointError& error) {
-            std::cerr << "step " << step << ": " << error.what() << '\n';
-            finishMovie();
-            return ExitStepFailed;
-        } catch (const kelvarin::FileErrorIn& error) {
-            throw FileError(CannotWrite(error.file(), error.what()));
-        }
+    try {
+        run.Continue();
+    } catch (const storage::StepFailed& error) {
+        std::cerr << "step " << error.step() << ": " << error.what() << '\n';
+        finishMovie();
+        return ExitStepFailed;
+    } catch (const kelvarin::FileErrorIn& error) {
+        throw FileError(CannotWrite(error.file(), error.what()));
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     finishMovie();

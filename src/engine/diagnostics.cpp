@@ -2,11 +2,10 @@
 
 #include <array>
 #include <cfenv>
-#include <type_traits>
 #include <vector>
 
 #include "engine/checked_extended.h"
-#include "engine/interaction_law.h"
+#include "engine/literal_law.h"
 
 namespace kelvarin {
 
@@ -32,32 +31,24 @@ class CallerFlagsKept {
 };
 
 // Written once for plain extended values (fast, errors raise flags) and for CheckedExtended
-// (throws on the first error in evaluation order, as the law reports it).
-template <typename Num>
-Num PowerOf(const Num& x, const Num& y) {
-    return Exp(y * Ln(x));
-}
-
+// (throws on the first error in evaluation order, as the law reports it), on the literal law's
+// constants and pieces.
 template <typename Num>
 Num PairPotentialOf(const Num& r, const GroupParameters& p) {
-    const Num numerator = 1.029L;
-    const std::array<Num, 5> k = {numerator / Num(p.B), numerator / Num(p.C), numerator / Num(p.D),
-                                  numerator / Num(p.F), numerator / Num(p.G)};
+    const law::LengthConstants<Num> k = law::LengthConstantsOf<Num>(p);
     // Core: 8 kB W(r), W = s^(−s^19); the law's core term is its derivative 8 kB dW/dr.
-    const Num s = (r / (k[0] * Num(4.0L))) * Num(4.725L);
-    const Num core = (Num(8.0L) * k[0]) * PowerOf(s, -PowerOf(s, Num(19.0L)));
+    const Num s = law::CoreScaleOf(r, k[0]);
+    const Num core =
+        (Num(law::PotentialCoreFactor) * k[0]) * law::Power(s, -law::Power(s, Num(law::CorePower)));
     // Length terms U = x^((10 / x)(2.5 − x^20)), x = k r; the law's E × Q is dU/dr.
     Num lengthSum = 0.0L;
     for (const Num& kn : k) {
         const Num x = kn * r;
-        const Num exponent = (Num(10.0L) / x) * (Num(2.5L) - PowerOf(x, Num(20.0L)));
-        lengthSum = lengthSum + PowerOf(x, exponent);
+        const Num tenOverX = Num(law::PotentialTenfold) / x;
+        const Num exponent = tenOverX * law::Height(Ln(x));
+        lengthSum = lengthSum + law::Power(x, exponent);
     }
     return Num(p.A) * (core - lengthSum);
-}
-
-bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
-    return a.A == b.A && a.B == b.B && a.C == b.C && a.D == b.D && a.F == b.F && a.G == b.G;
 }
 
 template <typename Num>
@@ -101,7 +92,7 @@ Diagnostics DiagnosticsOf(const Scene& s) {
             const Num dx = Num(s.X[i]) - Num(s.X[j]);
             const Num dy = Num(s.Y[i]) - Num(s.Y[j]);
             const Num dz = Num(s.Z[i]) - Num(s.Z[j]);
-            const Num r = Sqrt((dx * dx + dy * dy) + dz * dz);
+            const Num r = law::Distance(dx, dy, dz);
             const Num phi = PairPotentialOf(r, pi);
             // Equal parameters give the pair's own energy exactly, not a rounded mean.
             const Num pair =
@@ -112,13 +103,7 @@ Diagnostics DiagnosticsOf(const Scene& s) {
 
     const Num kinetic = Num(0.5L) * twiceKinetic;
     const Num total = kinetic + potential;
-    auto value = [](const Num& n) -> Extended {
-        if constexpr (std::is_same_v<Num, Extended>) {
-            return n;
-        } else {
-            return n.value();
-        }
-    };
+    const auto value = [](const Num& n) { return law::ValueOf(n); };
     Diagnostics d;
     d.kinetic = value(kinetic);
     d.potential = value(potential);

@@ -17,18 +17,28 @@ class FloatingPointError : public KelvarinError {
     using KelvarinError::KelvarinError;
 };
 
-/// A scene, comment or start file that could not be read or written.
+/// A scene, comment or start file that could not be read or written, with the operating
+/// system's error number behind it (0 when there is none, as for a file that is too short), so
+/// a caller can tell the kind of failure without reading the message.
 class FileError : public KelvarinError {
   public:
-    using KelvarinError::KelvarinError;
+    explicit FileError(const std::string& message, int errorNumber = 0)
+        : KelvarinError(message), errorNumber_(errorNumber) {}
+    int errorNumber() const { return errorNumber_; }
+
+  private:
+    int errorNumber_;
 };
 
 /// A file error together with the file it happened to, for callers that name the file their own
 /// way.
 class FileErrorIn : public FileError {
   public:
-    FileErrorIn(const std::string& file, const std::string& message)
-        : FileError(message), file_(file) {}
+    FileErrorIn(const std::string& file, const std::string& message, int errorNumber = 0)
+        : FileError(message, errorNumber), file_(file) {}
+    /// The error `cause` in `file`, its message and number kept.
+    FileErrorIn(const std::string& file, const FileError& cause)
+        : FileErrorIn(file, cause.what(), cause.errorNumber()) {}
     const std::string& file() const { return file_; }
 
   private:

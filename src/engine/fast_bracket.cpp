@@ -1,6 +1,7 @@
 #include "engine/fast_bracket.h"
 
 #include "engine/interaction_law.h"
+#include "engine/law_constants.h"
 
 namespace kelvarin::law {
 
@@ -9,12 +10,12 @@ GroupConstants MakeGroupConstants(Extended strength, const std::array<Extended, 
     GroupConstants c;
     c.strength = strength;
     c.k = k;
-    c.kB4 = c.k[0] * 4.0L;
+    c.kB4 = c.k[0] * CoreDivisor;
     if (asSource) {
         for (std::size_t n = 0; n < 5; ++n) {
-            c.tenthK[n] = 0.1L * c.k[n];
-            c.reciprocalTenthK[n] = Exp(-1.0L * Ln(c.tenthK[n]));
-            c.k200[n] = c.k[n] * 200.0L;
+            c.tenthK[n] = TenthFactor * c.k[n];
+            c.reciprocalTenthK[n] = Exp(Reciprocal * Ln(c.tenthK[n]));
+            c.k200[n] = c.k[n] * RightTermFactor;
         }
     }
     return c;
@@ -27,24 +28,24 @@ Extended ExpOrZero(Extended y) {
 // Where an operation is skipped, the comment says why the value is exact and why the skipped
 // operations raise no error.
 Extended FastCore(Extended lnS) {
-    const Extended logFactor = lnS * 19.0L + 1.0L;
+    const Extended logFactor = lnS * CorePower + 1.0L;
     if (lnS > CoreVanishesAboveLnS && lnS < CoreFiniteBelowLnS) {
         // s^19 ≥ e^11.4, so s^19 × Ln s > 50000 and s^(−s^19) is exactly +0; s^19 and s^18 are
         // finite. The product is then a zero whose sign the other factor's sign decides.
-        return 0.0L * (logFactor * -9.45L);
+        return 0.0L * (logFactor * CoreFactor);
     }
     // s^19 and s^18 side by side (Exp is ExpOrZero to the bit); the written law takes s^18 in
     // every case, so it raises no flag here that the written law does not.
-    const Extended exponents[2] = {19.0L * lnS, 18.0L * lnS};
+    const Extended exponents[2] = {CorePower * lnS, CoreInnerPower * lnS};
     Extended powers[2];
     ExpBatch(exponents, powers, 2);
     const Extended sPow19 = powers[0];
     const Extended outer = ExpOrZero(-sPow19 * lnS);
-    if (outer == 0 && lnS > 0 && 18.0L * lnS < SPow18FiniteBelow) {
-        return outer * (logFactor * -9.45L);  // s^18 finite and positive, as above
+    if (outer == 0 && lnS > 0 && CoreInnerPower * lnS < SPow18FiniteBelow) {
+        return outer * (logFactor * CoreFactor);  // s^18 finite and positive, as above
     }
     const Extended sPow18 = powers[1];
-    return outer * (logFactor * (sPow18 * -9.45L));
+    return outer * (logFactor * (sPow18 * CoreFactor));
 }
 
 Extended FastHeight(Extended twentyLnX) {
@@ -54,7 +55,7 @@ Extended FastHeight(Extended twentyLnX) {
 
 Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200) {
     const bool needsPower = QNeedsPower(twentyLnX);
-    return QFrom(needsPower, lnX, left, needsPower ? ExpOrZero(18.0L * lnX) : 0.0L, k200);
+    return QFrom(needsPower, lnX, left, needsPower ? ExpOrZero(RightTermPower * lnX) : 0.0L, k200);
 }
 
 namespace {
@@ -76,7 +77,7 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
     if constexpr (WithRPower) {
         lnIn[RLane] = r;
     }
-    const Extended s = (r / c.kB4) * 4.725L;
+    const Extended s = (r / c.kB4) * CoreScale;
     // Where Ln s certainly lies between the core's cuts, the core term is −0 whatever Ln s is
     // (FastCore), and Ln s is not needed.
     const bool coreVanishes = s >= CoreVanishesFromS && s <= CoreVanishesToS;
@@ -95,7 +96,7 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
     int count = 0, at20[Terms], at18[Terms], atReciprocal[Terms];
     bool heightNeeds[Terms], qNeeds[Terms];
     for (int n = 0; n < Terms; ++n) {
-        const Extended twentyLnX = 20.0L * lnX[n];
+        const Extended twentyLnX = HeightPower * lnX[n];
         heightNeeds[n] = HeightNeedsPower(twentyLnX);
         qNeeds[n] = QNeedsPower(twentyLnX);
         at20[n] = count;
@@ -104,14 +105,15 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
         }
         at18[n] = count;
         if (qNeeds[n]) {
-            exponents[count++] = 18.0L * lnX[n];
+            exponents[count++] = RightTermPower * lnX[n];
         }
         atReciprocal[n] = count;
-        exponents[count++] = -1.0L * lnTenthKR[n];
+        exponents[count++] = Reciprocal * lnTenthKR[n];
     }
     const int atRPower = count;
     if constexpr (WithRPower) {
-        exponents[count++] = -2.0L * lnOut[RLane];  // r^−2 as ExpOrZero(−2 × Ln r) gives it
+        // r^−2 as ExpOrZero(−2 × Ln r) gives it
+        exponents[count++] = ReciprocalSquare * lnOut[RLane];
     }
     ExpBatch(exponents, powers, count);
     if constexpr (WithRPower) {

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "engine/extended.h"
+#include "engine/law_constants.h"
 
 namespace kelvarin::law {
 
@@ -64,7 +65,7 @@ inline bool QNeedsPower(Extended twentyLnX) {
 inline Extended HeightFrom(bool heightNeedsPower, Extended xPow20) {
     // x^20 < e^−46 < 2^−66 is less than half a unit in the last place of 2.5, so 2.5 − x^20
     // rounds to 2.5 itself (x^20 itself can only underflow).
-    return heightNeedsPower ? 2.5L - xPow20 : 2.5L;
+    return heightNeedsPower ? HeightBase - xPow20 : HeightBase;
 }
 inline Extended QFrom(bool qNeedsPower, Extended lnX, Extended left, Extended xPow18,
                       Extended k200) {

@@ -60,12 +60,28 @@ void SetTaon(Scene& s, int i, const TaonMotion& m, ShownPosition shown) {
     }
 }
 
+void ZeroVelocities(Scene& s) {
+    // Velocities alone: the positions, next-step ones included, stay as they are.
+    for (const Component& c : Components) {
+        if (c.shown != nullptr) {
+            continue;
+        }
+        (s.*c.current).Fill(0.0L);
+        (s.*c.next).Fill(0.0L);
+    }
+}
+
 TaonMotion TaonAt(const Scene& s, int i) {
     TaonMotion m;
     for (const Component& c : Components) {
         CopyBits((s.*c.current)[i], m.*c.value);
     }
     return m;
+}
+
+bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
+    return SameBits(a.A, b.A) && SameBits(a.B, b.B) && SameBits(a.C, b.C) && SameBits(a.D, b.D) &&
+           SameBits(a.F, b.F) && SameBits(a.G, b.G);
 }
 
 GroupParameters ParametersOfGroup(const Scene& s, int g) {

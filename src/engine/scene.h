@@ -29,6 +29,10 @@ struct GroupParameters {
     Extended A, B, C, D, F, G;
 };
 
+/// Whether two groups' parameters have the same bits, all six of them (SameBits: +0 is not −0,
+/// and a NaN is the same as itself).
+bool SameParameters(const GroupParameters& a, const GroupParameters& b);
+
 /// The physics of a scene: taon slots, time step and group parameters.
 ///
 /// Each slot has its current position and velocity (X … W), the next-step copies the step
@@ -64,6 +68,10 @@ enum class ShownPosition { Follow, Keep };
 /// shown position. Copies the bit patterns exactly, signalling NaNs included.
 void SetTaon(Scene& scene, int slot, const TaonMotion& motion,
              ShownPosition shown = ShownPosition::Follow);
+
+/// Sets the current and next-step velocities of every slot, present or not, to +0; positions
+/// stay.
+void ZeroVelocities(Scene& scene);
 
 /// Slot i's current position and velocity, bit for bit.
 TaonMotion TaonAt(const Scene& scene, int slot);

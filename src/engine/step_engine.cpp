@@ -4,14 +4,12 @@
 #include <atomic>
 #include <cfenv>
 #include <cmath>
-#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "engine/checked_extended.h"
 #include "engine/fast_bracket.h"
-#include "engine/law_evaluation.h"
-#include "engine/law_terms.h"
+#include "engine/literal_law.h"
 #include "engine/step_update.h"
 
 namespace kelvarin {
@@ -20,12 +18,6 @@ using law::FastBracket;
 using law::GroupConstants;
 
 namespace {
-
-bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
-    return std::memcmp(&a.A, &b.A, 10) == 0 && std::memcmp(&a.B, &b.B, 10) == 0 &&
-           std::memcmp(&a.C, &b.C, 10) == 0 && std::memcmp(&a.D, &b.D, 10) == 0 &&
-           std::memcmp(&a.F, &b.F, 10) == 0 && std::memcmp(&a.G, &b.G, 10) == 0;
-}
 
 // A NaN read from a scene file would pass through the shared evaluation with a sign that may
 // differ from the written order's; such scenes take the written order.

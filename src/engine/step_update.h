@@ -17,12 +17,11 @@ using AdvancedTaons = std::array<AdvancedTaon, MaxTaons>;
 
 /// v' = factor × v + force × DT, then position' = position + v' × DT, per component, from the
 /// taon's next-step values.
-void AdvanceTaon(const Scene& s, int i, const Force& force, Extended coolFactor,
-                 AdvancedTaon& out);
+void AdvanceTaon(const Scene& s, int i, const Force& force, Extended coolFactor, AdvancedTaon& out);
 
-/// The step exactly as written, taon by taon and component by component, with a flag test
-/// after every operation. Throws FloatingPointError for the first error met; otherwise fills
-/// `out` for every present taon. Stores nothing.
+/// The literal law's step (law::LiteralStep) with a flag test after every operation. Throws
+/// FloatingPointError for the first error met; otherwise fills `out` for every present taon.
+/// Stores nothing.
 void LiteralStep(const Scene& s, Extended coolFactor, AdvancedTaons& out);
 
 /// Stores a completed step: next-step, current and shown values of every present taon.

@@ -38,7 +38,7 @@ std::string DiagnosticsCsvLine(long long step, const Diagnostics& d) {
 DiagnosticsCsvWriter::DiagnosticsCsvWriter(const std::string& path) {
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) {
-        throw FileError(FileErrorMessage(errno));
+        throw FileErrorFor(errno);
     }
     WriteLine(DiagnosticsCsvHeader());
 }
@@ -57,7 +57,7 @@ void DiagnosticsCsvWriter::WriteLine(const std::string& line) {
     errno = 0;
     if (std::fputs(line.c_str(), file_) == EOF || std::fputc('\n', file_) == EOF ||
         std::fflush(file_) != 0) {
-        throw FileError(FileErrorMessage(errno != 0 ? errno : EIO));
+        throw FileErrorFor(errno != 0 ? errno : EIO);
     }
 }
 

@@ -13,33 +13,56 @@
 
 namespace kelvarin::storage {
 
-std::string FileErrorMessage(int errorNumber) {
+int FileErrorKind(int errorNumber) {
     switch (errorNumber) {
         case ENOENT:
         case ENOTDIR:
-            return "File not found";
+            return ENOENT;
         case EACCES:
         case EPERM:
         case EISDIR:
         case EROFS:
         case ETXTBSY:
-            return "File access denied";
+            return EACCES;
         case ENOSPC:
         case EDQUOT:
-            return "Disk full";
+            return ENOSPC;
         case ENAMETOOLONG:
         case EINVAL:
         case EILSEQ:
+            return EINVAL;
+        default:
+            return errorNumber;
+    }
+}
+
+std::string FileErrorMessage(int errorNumber) {
+    switch (FileErrorKind(errorNumber)) {
+        case ENOENT:
+            return "File not found";
+        case EACCES:
+            return "File access denied";
+        case ENOSPC:
+            return "Disk full";
+        case EINVAL:
             return "Invalid filename";
         default:
             return "I/O error " + std::to_string(errorNumber);
     }
 }
 
+FileError FileErrorFor(int errorNumber) {
+    return FileError(FileErrorMessage(errorNumber), FileErrorKind(errorNumber));
+}
+
+FileOpenError FileOpenErrorFor(int errorNumber) {
+    return FileOpenError(FileErrorMessage(errorNumber), FileErrorKind(errorNumber));
+}
+
 namespace {
 
 [[noreturn]] void ThrowFileError(int errorNumber) {
-    throw FileError(FileErrorMessage(errorNumber));
+    throw FileErrorFor(errorNumber);
 }
 
 class FileDescriptor {
@@ -71,24 +94,24 @@ bool HoldsNul(const std::string& path) {
 
 std::vector<unsigned char> ReadUpTo(const std::string& path, std::size_t limit) {
     if (HoldsNul(path)) {
-        throw FileOpenError(FileErrorMessage(EINVAL));
+        throw FileOpenErrorFor(EINVAL);
     }
     // Not blocking: opening a pipe with no writer would otherwise wait for ever.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
-        throw FileOpenError(FileErrorMessage(errno));
+        throw FileOpenErrorFor(errno);
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
-        throw FileOpenError(FileErrorMessage(errno));
+        throw FileOpenErrorFor(errno);
     }
     if (S_ISDIR(info.st_mode)) {
-        throw FileOpenError(FileErrorMessage(EISDIR));
+        throw FileOpenErrorFor(EISDIR);
     }
     // A pipe, socket or device is no scene, start or comment file: reading one may wait or
     // never end.
     if (!S_ISREG(info.st_mode)) {
-        throw FileOpenError(FileErrorMessage(EACCES));
+        throw FileOpenErrorFor(EACCES);
     }
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];

@@ -4,10 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/errors.h"
+
 namespace kelvarin::storage {
 
 /// The user's message for an operating-system error number ("File not found", "Disk full", ...).
 std::string FileErrorMessage(int errorNumber);
+
+/// The error number that stands for all those with the same message: ENOENT for "File not
+/// found" (ENOTDIR too), EACCES for "File access denied", ENOSPC for "Disk full", EINVAL for
+/// "Invalid filename"; any other number stands for itself ("I/O error N").
+int FileErrorKind(int errorNumber);
+
+/// The file error for an operating-system error number: its message and its kind's number.
+FileError FileErrorFor(int errorNumber);
+
+/// The same for a file that could not be opened at all.
+FileOpenError FileOpenErrorFor(int errorNumber);
 
 /// Reads the whole file. Throws FileOpenError if it cannot be opened (a folder, pipe or device
 /// counts as one that cannot, so reading never waits), FileError if it cannot be read, each with

@@ -19,7 +19,7 @@ namespace {
 constexpr int MostLinkHops = 40;
 
 [[noreturn]] void ThrowCannotWrite(const std::string& path, int errorNumber) {
-    throw FileErrorIn(path, FileErrorMessage(errorNumber));
+    throw FileErrorIn(path, FileErrorFor(errorNumber));
 }
 
 // The system's error number for writing the file, 0 when it can be written.

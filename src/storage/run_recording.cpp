@@ -15,7 +15,7 @@ void Writing(const std::string& file, Write write) {
     } catch (const FileErrorIn&) {
         throw;
     } catch (const FileError& error) {
-        throw FileErrorIn(file, error.what());
+        throw FileErrorIn(file, error);
     }
 }
 
@@ -44,6 +44,53 @@ void RunRecording::Record(long long step, const Scene& scene) {
         Writing(xyz_->Files().back(),
                 [&] { xyz_->WriteFrame(scene, step, static_cast<Extended>(step) * scene.DT); });
     }
+}
+
+RecordedRun::RecordedRun(StepEngine& engine, Scene& scene, Extended coolFactor, long long steps)
+    : engine_(engine), scene_(scene), coolFactor_(coolFactor), steps_(steps) {}
+
+void RecordedRun::AddRecorder(Recorder recorder) {
+    recorders_.push_back(std::move(recorder));
+}
+
+void RecordedRun::AfterEachStep(std::function<void()> afterStep) {
+    afterStep_ = std::move(afterStep);
+}
+
+void RecordedRun::RecordAll(long long step) {
+    try {
+        for (const Recorder& record : recorders_) {
+            record(step);
+        }
+    } catch (const StepFailed&) {
+        throw;
+    } catch (const FloatingPointError& error) {
+        throw StepFailed(step, error.what());
+    }
+}
+
+bool RecordedRun::Continue(const std::function<bool(long long done)>& pauseAfter) {
+    if (!started_) {
+        started_ = true;
+        RecordAll(0);
+    }
+    while (done_ < steps_) {
+        const long long step = done_ + 1;
+        try {
+            engine_.AdvanceStep(scene_, coolFactor_);
+        } catch (const FloatingPointError& error) {
+            throw StepFailed(step, error.what());
+        }
+        done_ = step;
+        if (afterStep_) {
+            afterStep_();
+        }
+        RecordAll(step);
+        if (pauseAfter && pauseAfter(done_)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace kelvarin::storage

@@ -9,18 +9,6 @@ namespace kelvarin::storage {
 
 namespace {
 
-// An extended value's stored bytes: 8 bytes of significand, then sign and exponent.
-constexpr std::size_t ExtendedBytes = 10;
-
-void StoreExtended(const Extended& value, unsigned char* at) {
-    std::memcpy(at, &value, ExtendedBytes);
-}
-
-void LoadExtended(const unsigned char* at, Extended& value) {
-    value = 0;  // clears the padding bytes beyond the ten that hold the value
-    std::memcpy(&value, at, ExtendedBytes);
-}
-
 std::size_t SlotOffset(std::size_t arrayOffset, int slot) {
     return arrayOffset + ExtendedBytes * static_cast<std::size_t>(slot - 1);
 }
@@ -30,37 +18,37 @@ std::size_t SlotOffset(std::size_t arrayOffset, int slot) {
 void PackSceneRecord(const Scene& s, SceneRecord& record) {
     const auto scalars = ScalarParameters(s);
     for (std::size_t n = 0; n < scalars.size(); ++n) {
-        StoreExtended(*scalars[n], record.data() + offsets::Scalars + ExtendedBytes * n);
+        StoreExtendedBytes(*scalars[n], record.data() + offsets::Scalars + ExtendedBytes * n);
     }
     for (int i = 1; i <= MaxTaons; ++i) {
         record[offsets::Present + static_cast<std::size_t>(i - 1)] = s.Present[i];
     }
     for (int i = 1; i <= MaxTaons; ++i) {
-        StoreExtended(s.X[i], record.data() + SlotOffset(offsets::X, i));
-        StoreExtended(s.Y[i], record.data() + SlotOffset(offsets::Y, i));
-        StoreExtended(s.Z[i], record.data() + SlotOffset(offsets::Z, i));
-        StoreExtended(s.V[i], record.data() + SlotOffset(offsets::V, i));
-        StoreExtended(s.U[i], record.data() + SlotOffset(offsets::U, i));
-        StoreExtended(s.W[i], record.data() + SlotOffset(offsets::W, i));
+        StoreExtendedBytes(s.X[i], record.data() + SlotOffset(offsets::X, i));
+        StoreExtendedBytes(s.Y[i], record.data() + SlotOffset(offsets::Y, i));
+        StoreExtendedBytes(s.Z[i], record.data() + SlotOffset(offsets::Z, i));
+        StoreExtendedBytes(s.V[i], record.data() + SlotOffset(offsets::V, i));
+        StoreExtendedBytes(s.U[i], record.data() + SlotOffset(offsets::U, i));
+        StoreExtendedBytes(s.W[i], record.data() + SlotOffset(offsets::W, i));
     }
 }
 
 void UnpackSceneRecord(const SceneRecord& record, Scene& s) {
     const auto scalars = ScalarParameters(s);
     for (std::size_t n = 0; n < scalars.size(); ++n) {
-        LoadExtended(record.data() + offsets::Scalars + ExtendedBytes * n, *scalars[n]);
+        LoadExtendedBytes(record.data() + offsets::Scalars + ExtendedBytes * n, *scalars[n]);
     }
     for (int i = 1; i <= MaxTaons; ++i) {
         s.Present[i] = record[offsets::Present + static_cast<std::size_t>(i - 1)];
     }
     for (int i = 1; i <= MaxTaons; ++i) {
         TaonMotion m;
-        LoadExtended(record.data() + SlotOffset(offsets::X, i), m.x);
-        LoadExtended(record.data() + SlotOffset(offsets::Y, i), m.y);
-        LoadExtended(record.data() + SlotOffset(offsets::Z, i), m.z);
-        LoadExtended(record.data() + SlotOffset(offsets::V, i), m.v);
-        LoadExtended(record.data() + SlotOffset(offsets::U, i), m.u);
-        LoadExtended(record.data() + SlotOffset(offsets::W, i), m.w);
+        LoadExtendedBytes(record.data() + SlotOffset(offsets::X, i), m.x);
+        LoadExtendedBytes(record.data() + SlotOffset(offsets::Y, i), m.y);
+        LoadExtendedBytes(record.data() + SlotOffset(offsets::Z, i), m.z);
+        LoadExtendedBytes(record.data() + SlotOffset(offsets::V, i), m.v);
+        LoadExtendedBytes(record.data() + SlotOffset(offsets::U, i), m.u);
+        LoadExtendedBytes(record.data() + SlotOffset(offsets::W, i), m.w);
         SetTaon(s, i, m);
     }
 }

@@ -40,7 +40,7 @@ void CreateFolderOf(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        throw FileError(FileErrorMessage(error.value()));
+        throw FileErrorFor(error.value());
     }
 }
 
@@ -53,10 +53,10 @@ void CreateEmpty(const std::string& path, const FileOpenError& openError) {
         if (errno == EEXIST) {
             throw openError;
         }
-        throw FileError(FileErrorMessage(errno));
+        throw FileErrorFor(errno);
     }
     if (::close(fd) != 0) {
-        throw FileError(FileErrorMessage(errno));
+        throw FileErrorFor(errno);
     }
 }
 
@@ -75,7 +75,7 @@ std::string DefaultStartFilePath() {
             home = user != nullptr ? user->pw_dir : nullptr;
         }
         if (home == nullptr || home[0] == '\0') {
-            throw FileError(FileErrorMessage(ENOENT));
+            throw FileErrorFor(ENOENT);
         }
         configFolder = std::filesystem::path(home) / ".config";
     }

@@ -93,11 +93,11 @@ XyzTrajectoryWriter::~XyzTrajectoryWriter() {
 
 void XyzTrajectoryWriter::OpenFile(const std::string& path) {
     if (path.empty()) {
-        throw FileError(FileErrorMessage(ENOENT));
+        throw FileErrorFor(ENOENT);
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        throw FileError(FileErrorMessage(errno));
+        throw FileErrorFor(errno);
     }
     // Only a file that opened replaces the current one.
     if (fd_ >= 0) {
@@ -130,7 +130,7 @@ void XyzTrajectoryWriter::WriteFrame(const Scene& state, long long step, Extende
             if (::ftruncate(fd_, static_cast<off_t>(bytesWritten_)) == 0) {
                 ::lseek(fd_, static_cast<off_t>(bytesWritten_), SEEK_SET);
             }
-            throw FileError(FileErrorMessage(error));
+            throw FileErrorFor(error);
         }
         written += static_cast<std::size_t>(result);
     }

@@ -120,16 +120,17 @@ struct VideoWriter::State {
     }
 
     // Gives up: the half-made file goes, the error names it.
-    [[noreturn]] void Fail(const std::string& message) {
+    [[noreturn]] void Fail(const std::string& message, int errorNumber = 0) {
         Release();
         ::unlink(path.c_str());
-        throw FileErrorIn(path, message);
+        throw FileErrorIn(path, message, errorNumber);
     }
 
     // A libav error: a system error in the program's words ("Disk full"), else the encoder's.
     [[noreturn]] void FailWith(int code, const char* doing) {
         if (code < 0 && AVUNERROR(code) > 0 && AVUNERROR(code) < 4096) {
-            Fail(storage::FileErrorMessage(AVUNERROR(code)));
+            Fail(storage::FileErrorMessage(AVUNERROR(code)),
+                 storage::FileErrorKind(AVUNERROR(code)));
         }
         Fail(std::string(doing) + ": " + AvMessage(code));
     }
@@ -227,7 +228,7 @@ VideoWriter::VideoWriter(const std::string& path, const VideoOptions& options)
         // Nothing of ours is there to remove: the name may be someone else's file.
         const int number = AVUNERROR(result);
         s.Release();
-        throw FileErrorIn(path, storage::FileErrorMessage(number));
+        throw FileErrorIn(path, storage::FileErrorFor(number));
     }
     s.fileOpen = true;
     result = avformat_write_header(s.format, nullptr);

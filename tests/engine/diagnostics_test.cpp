@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/interaction_law.h"
+#include "engine/law_constants.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "oracle/literal_law.h"
 #include "support/test_support.h"
 
 namespace kelvarin {
@@ -202,7 +203,8 @@ TEST(DiagnosticsTest, ForceIsMinusTheGradientOfThePotentialEnergy) {
             if (!s.IsPresent(i)) {
                 continue;
             }
-            const Extended force[3] = {ForceX(s, i), ForceY(s, i), ForceZ(s, i)};
+            const Extended force[3] = {oracle::LiteralForceX(s, i), oracle::LiteralForceY(s, i),
+                                       oracle::LiteralForceZ(s, i)};
             const Extended size =
                 std::sqrt(force[0] * force[0] + force[1] * force[1] + force[2] * force[2]);
             SlotArray<Extended>* coordinates[3] = {&s.X, &s.Y, &s.Z};
@@ -268,6 +270,105 @@ struct ErrorCase {
     void (*spoil)(Scene&);
     const char* message;
 };
+
+// The diagnostics written out literally, in the documented order and apart from the code under
+// test: ½ Σ ((V² + U²) + W²), Σ V, Σ X / n by ascending slot, and over the pairs in ascending
+// order, each pair's A × (8 kB W − ((((U_B + U_C) + U_D) + U_F) + U_G)), or the mean
+// ½ Φ_i + ½ Φ_j when the two groups' parameters differ in any bit.
+Extended LiteralPower(Extended x, Extended y) {
+    return Exp(y * Ln(x));
+}
+
+Extended LiteralPairPotential(Extended r, const GroupParameters& p) {
+    const Extended lengths[5] = {p.B, p.C, p.D, p.F, p.G};
+    Extended k[5];
+    for (int n = 0; n < 5; ++n) {
+        k[n] = law::LengthNumerator / lengths[n];
+    }
+    const Extended s = (r / (k[0] * law::CoreDivisor)) * law::CoreScale;
+    const Extended core =
+        (law::PotentialCoreFactor * k[0]) * LiteralPower(s, -LiteralPower(s, law::CorePower));
+    Extended sum = 0;
+    for (int n = 0; n < 5; ++n) {
+        const Extended x = k[n] * r;
+        const Extended exponent =
+            (law::PotentialTenfold / x) * (law::HeightBase - LiteralPower(x, law::HeightPower));
+        sum = sum + LiteralPower(x, exponent);
+    }
+    return p.A * (core - sum);
+}
+
+Diagnostics LiteralDiagnostics(const Scene& s) {
+    Diagnostics d;
+    Extended twiceKinetic = 0;
+    for (int i = 1; i <= MaxTaons; ++i) {
+        if (!s.IsPresent(i)) {
+            continue;
+        }
+        twiceKinetic = twiceKinetic + ((s.V[i] * s.V[i] + s.U[i] * s.U[i]) + s.W[i] * s.W[i]);
+        d.momentumX = d.momentumX + s.V[i];
+        d.momentumY = d.momentumY + s.U[i];
+        d.momentumZ = d.momentumZ + s.W[i];
+        d.centerX = d.centerX + s.X[i];
+        d.centerY = d.centerY + s.Y[i];
+        d.centerZ = d.centerZ + s.Z[i];
+        ++d.presentCount;
+    }
+    if (d.presentCount > 0) {
+        const Extended n = d.presentCount;
+        d.centerX = d.centerX / n;
+        d.centerY = d.centerY / n;
+        d.centerZ = d.centerZ / n;
+    }
+    for (int i = 1; i <= MaxTaons; ++i) {
+        for (int j = i + 1; j <= MaxTaons; ++j) {
+            if (!s.IsPresent(i) || !s.IsPresent(j)) {
+                continue;
+            }
+            const Extended dx = s.X[i] - s.X[j], dy = s.Y[i] - s.Y[j], dz = s.Z[i] - s.Z[j];
+            const Extended r = std::sqrt((dx * dx + dy * dy) + dz * dz);
+            const GroupParameters pi = ParametersOfGroup(s, GroupOf(i));
+            const GroupParameters pj = ParametersOfGroup(s, GroupOf(j));
+            const Extended phi = LiteralPairPotential(r, pi);
+            const Extended pair =
+                SameParameters(pi, pj) ? phi : 0.5L * phi + 0.5L * LiteralPairPotential(r, pj);
+            d.potential = d.potential + pair;
+        }
+    }
+    d.kinetic = 0.5L * twiceKinetic;
+    d.total = d.kinetic + d.potential;
+    return d;
+}
+
+TEST(DiagnosticsTest, EqualTheLiteralEvaluationBitForBit) {
+    // Drawn parameters and positions and velocities that are no short binary fractions, so
+    // every sum's order shows in its last bits; one group and three.
+    for (unsigned seed = 40; seed < 52; ++seed) {
+        const bool oneGroup = seed % 2 == 0;
+        const Scene s = testing::RandomScene({.seed = seed,
+                                              .count = 14,
+                                              .firstSlots = oneGroup,
+                                              .equalGroups = oneGroup,
+                                              .drawnParameters = true});
+        const Diagnostics d = ComputeDiagnostics(s);
+        const Diagnostics literal = LiteralDiagnostics(s);
+        const struct {
+            const char* name;
+            Extended Diagnostics::*field;
+        } fields[] = {
+            {"kinetic", &Diagnostics::kinetic},      {"potential", &Diagnostics::potential},
+            {"total", &Diagnostics::total},          {"momentum x", &Diagnostics::momentumX},
+            {"momentum y", &Diagnostics::momentumY}, {"momentum z", &Diagnostics::momentumZ},
+            {"centre x", &Diagnostics::centerX},     {"centre y", &Diagnostics::centerY},
+            {"centre z", &Diagnostics::centerZ}};
+        for (const auto& f : fields) {
+            EXPECT_TRUE(SameBits(d.*f.field, literal.*f.field))
+                << f.name << ", seed " << seed << ": " << d.*f.field << " against "
+                << literal.*f.field;
+        }
+        EXPECT_EQ(d.presentCount, literal.presentCount);
+    }
+}
 
 TEST(DiagnosticsTest, FloatingPointErrorsThrowAndLeaveNoFlags) {
     const ErrorCase cases[] = {

@@ -9,14 +9,14 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "engine/floating_point_flags.h"
-#include "engine/law_terms.h"
+#include "engine/literal_law.h"
 #include "support/test_support.h"
 
 namespace kelvarin {
 namespace {
-
 
 // Evaluates a piece with the flags cleared; returns the value and the error flags it raised.
 struct Evaluated {
@@ -140,6 +140,33 @@ TEST(FastBracketTest, BracketEqualsTheWrittenOneWhereItSkipsLnS) {
                     Evaluate([&] { return law::FastBracketAndRPower(r, c, taken); }), written,
                     "bracket and r^-2", r);
                 EXPECT_TRUE(SameBits(taken, rPowMinus2)) << "r^-2 at " << r;
+            }
+        }
+    }
+}
+
+TEST(FastBracketTest, BracketEqualsTheWrittenOneOverDrawnParameters) {
+    // Parameters drawn where each term decides the last bits of some distances' brackets, and
+    // distances from 0.05 to 5: the order in which the terms are added shows.
+    std::mt19937_64 random(2024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto draw = [&] { return unit(random); };
+    for (int set = 0; set < 40; ++set) {
+        const GroupParameters p = testing::DrawnParameters(draw);
+        Scene scene;
+        testing::SetAllGroups(scene, p);
+        const law::LengthConstants<Extended> k = law::ComputeLengthConstants<Extended>(scene)[0];
+        const law::GroupConstants c = law::MakeGroupConstants(p.A, k);
+        for (int n = 0; n < 1500; ++n) {
+            const Extended r = 0.05L * Exp(Ln(100.0L) * static_cast<Extended>(draw()));
+            const Evaluated written = Evaluate([&] { return law::PairBracket<Extended>(r, k); });
+            Extended rPowMinus2 = 0;
+            const Evaluated fast =
+                Evaluate([&] { return law::FastBracketAndRPower(r, c, rPowMinus2); });
+            ExpectTheWrittenPiece(fast, written, "bracket", r);
+            if (fast.raised != 0 || !SameBits(fast.value, written.value)) {
+                FAIL() << "parameter set " << set << ": B " << p.B << ", C " << p.C << ", D " << p.D
+                       << ", F " << p.F << ", G " << p.G;
             }
         }
     }

@@ -3,8 +3,9 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/checked_extended.h"
 #include "engine/errors.h"
-#include "engine/interaction_law.h"
+#include "engine/literal_law.h"
 #include "engine/time_step.h"
 #include "oracle/literal_law.h"
 #include "support/test_support.h"
@@ -17,6 +18,14 @@ using testing::PlaceTaon;
 using testing::SetAllGroups;
 using testing::SetGroup;
 
+// The force on taon i by the literal law, all three components.
+Force ForceOn(const Scene& s, int i) {
+    return {oracle::LiteralForceX(s, i), oracle::LiteralForceY(s, i), oracle::LiteralForceZ(s, i)};
+}
+Extended ForceX(const Scene& s, int i) {
+    return oracle::LiteralForceX(s, i);
+}
+
 TEST(GroupOfTest, SlotsFallIntoTheirGroups) {
     const struct {
         int slot, group;
@@ -27,9 +36,9 @@ TEST(GroupOfTest, SlotsFallIntoTheirGroups) {
 }
 
 TEST(PowerTest, IsExpOfProductWithLogarithm) {
-    EXPECT_TRUE(SameBits(Power(2.0L, 10.0L), Exp(10.0L * Ln(2.0L))));
-    EXPECT_NEAR(static_cast<double>(Power(2.0L, 10.0L)), 1024.0, 1e-12);
-    EXPECT_NEAR(static_cast<double>(Power(4.0L, -1.0L)), 0.25, 1e-15);
+    EXPECT_TRUE(SameBits(law::Power(2.0L, 10.0L), Exp(10.0L * Ln(2.0L))));
+    EXPECT_NEAR(static_cast<double>(law::Power(2.0L, 10.0L)), 1024.0, 1e-12);
+    EXPECT_NEAR(static_cast<double>(law::Power(4.0L, -1.0L)), 0.25, 1e-15);
 }
 
 // Two taons of group 1 with A 1, B 1, C 2, D 3, F 4, G 5: taon 1 at the origin, taon 2 at (d, 0,
@@ -50,8 +59,8 @@ TEST_P(ExamplePairTest, ForceMatchesWorkedValueAndIsOpposite) {
 
     const Extended fx2 = ForceX(s, 2);
     EXPECT_NEAR(static_cast<double>(fx2), GetParam().expectedForceX2, GetParam().tolerance);
-    EXPECT_EQ(ForceY(s, 2), 0.0L);
-    EXPECT_EQ(ForceZ(s, 2), 0.0L);
+    EXPECT_EQ(oracle::LiteralForceY(s, 2), 0.0L);
+    EXPECT_EQ(oracle::LiteralForceZ(s, 2), 0.0L);
     EXPECT_TRUE(SameBits(ForceX(s, 1), -fx2));
 }
 
@@ -101,19 +110,24 @@ TEST(InteractionLawTest, PairTermUsesTheSourceGroupsParameters) {
     EXPECT_NE(ForceX(s, 81), -onTwo.x);
 }
 
-TEST(InteractionLawTest, SharedEvaluationEqualsLiteralComponentsBitForBit) {
+TEST(InteractionLawTest, CheckedEvaluationGivesThePlainValuesBitForBit) {
+    // The step replays the literal law with a flag test after every operation; where nothing
+    // fails, that replay must give the plain evaluation's bits.
     for (bool equalGroups : {true, false}) {
-        const Scene s =
-            testing::RandomScene({.seed = 7, .count = 30, .equalGroups = equalGroups});
+        const Scene s = testing::RandomScene({.seed = 7, .count = 30, .equalGroups = equalGroups});
+        ClearFloatingPointFlags();
         for (int i = 1; i <= MaxTaons; ++i) {
             if (!s.IsPresent(i)) {
                 continue;
             }
-            const Force f = ForceOn(s, i);
-            ASSERT_TRUE(SameBits(f.x, oracle::LiteralForceX(s, i))) << "taon " << i;
-            ASSERT_TRUE(SameBits(f.y, oracle::LiteralForceY(s, i))) << "taon " << i;
-            ASSERT_TRUE(SameBits(f.z, oracle::LiteralForceZ(s, i))) << "taon " << i;
-            ASSERT_TRUE(SameBits(ForceY(s, i), f.y));
+            const Force plain = ForceOn(s, i);
+            const Extended checked[3] = {
+                law::ForceComponent<CheckedExtended>(s, i, law::Axis::X).value(),
+                law::ForceComponent<CheckedExtended>(s, i, law::Axis::Y).value(),
+                law::ForceComponent<CheckedExtended>(s, i, law::Axis::Z).value()};
+            ASSERT_TRUE(SameBits(checked[0], plain.x)) << "taon " << i;
+            ASSERT_TRUE(SameBits(checked[1], plain.y)) << "taon " << i;
+            ASSERT_TRUE(SameBits(checked[2], plain.z)) << "taon " << i;
         }
     }
 }

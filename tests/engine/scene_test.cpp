@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/test_support.h"
 
 namespace kelvarin {
@@ -64,6 +66,44 @@ TEST(SetTaonTest, SetsEveryCopyOfTheSlotWithItsOwnValueAndNothingElse) {
             EXPECT_TRUE(SameBits(read.*field, motion.*field));
         }
     }
+}
+
+TEST(ZeroVelocitiesTest, ClearsBothCopiesOfEveryVelocityAndNothingElse) {
+    Scene s;
+    for (const ArrayAfterSet& a : Arrays) {
+        for (int i = 1; i <= MaxTaons; ++i) {
+            (s.*a.array)[i] = Sentinel - i;
+        }
+    }
+    s.Present[7] = 1;
+    ZeroVelocities(s);
+    for (const ArrayAfterSet& a : Arrays) {
+        const bool velocity = a.follows == &TaonMotion::v || a.follows == &TaonMotion::u ||
+                              a.follows == &TaonMotion::w;
+        for (int i = 1; i <= MaxTaons; ++i) {
+            EXPECT_TRUE(SameBits((s.*a.array)[i], velocity ? 0.0L : Sentinel - i))
+                << a.name << " of slot " << i;
+        }
+    }
+}
+
+TEST(SameParametersTest, ComparesTheBitsOfAllSix) {
+    const GroupParameters p{1, 2.718L, 5, 10, 20, 30};
+    EXPECT_TRUE(SameParameters(p, p));
+    for (Extended GroupParameters::*field :
+         {&GroupParameters::A, &GroupParameters::B, &GroupParameters::C, &GroupParameters::D,
+          &GroupParameters::F, &GroupParameters::G}) {
+        GroupParameters other = p;
+        other.*field = std::nextafter(p.*field, 100.0L);
+        EXPECT_FALSE(SameParameters(p, other));
+    }
+    // Bits, not values: −0 is not +0, and a NaN is itself.
+    GroupParameters zero = p, negativeZero = p, nan = p;
+    zero.A = 0.0L;
+    negativeZero.A = -0.0L;
+    nan.A = FromBytes(0xC000000000000000ULL, 0x7FFF);
+    EXPECT_FALSE(SameParameters(zero, negativeZero));
+    EXPECT_TRUE(SameParameters(nan, nan));
 }
 
 }  // namespace

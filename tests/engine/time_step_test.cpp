@@ -113,8 +113,38 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"CloseTaons", {.seed = 16, .count = 12, .spread = 0.4L}, false, 4},
         // Far apart, most exponentials underflow to zero.
         OracleCase{
-            "FarApart", {.seed = 17, .count = 12, .equalGroups = false, .spread = 60}, false, 2}),
+            "FarApart", {.seed = 17, .count = 12, .equalGroups = false, .spread = 60}, false, 2},
+        // Drawn parameters, under which each term of the bracket decides the last bits of some
+        // pairs: the order in which the terms are added shows.
+        OracleCase{"DrawnOneGroup",
+                   {.seed = 18, .count = 25, .firstSlots = true, .drawnParameters = true},
+                   false,
+                   3},
+        OracleCase{"DrawnEqualGroups", {.seed = 19, .count = 25, .drawnParameters = true}, true, 3},
+        OracleCase{"DrawnThreeGroups",
+                   {.seed = 20, .count = 30, .equalGroups = false, .drawnParameters = true},
+                   false,
+                   3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OracleAgreementTest, ManyDrawnScenesStepAsTheLiteralLaw) {
+    // One step of many small scenes, each with parameters drawn anew, one group and three.
+    StepEngine engine(2);
+    for (unsigned seed = 100; seed < 160; ++seed) {
+        for (const bool equalGroups : {true, false}) {
+            Scene stepped = RandomScene({.seed = seed,
+                                         .count = 8,
+                                         .firstSlots = equalGroups,
+                                         .equalGroups = equalGroups,
+                                         .drawnParameters = true});
+            Scene literal = stepped;
+            engine.AdvanceStep(stepped, CoolFactor(false));
+            oracle::LiteralAdvanceStep(literal, CoolFactor(false));
+            ASSERT_TRUE(SameTaonState(stepped, literal))
+                << "seed " << seed << (equalGroups ? ", one group" : ", three groups");
+        }
+    }
+}
 
 // A scene of two groups in which something fails; slot 1 and 2 run fine.
 Scene SceneThatFailsAfterAdvancing(void (*spoil)(Scene&)) {

@@ -53,6 +53,23 @@ Scene Example(const std::string& name) {
 // 30 taons on a lattice of spacing 0.4, each moved off it by a few hundredths and given a small
 // velocity. The offsets come from a fixed integer sequence and exact divisions, so the scene
 // does not depend on any library's random distributions.
+// A number from a fixed integer sequence, uniform in [0, 1), exact.
+class Sequence {
+  public:
+    explicit Sequence(std::uint32_t seed) : state_(seed) {}
+    Extended operator()() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<Extended>(state_ >> 8) / 16777216.0L;
+    }
+
+  private:
+    std::uint32_t state_;
+};
+
+// The lattice below with parameters drawn where every term of the bracket decides the last bits
+// of some pairs (testing::DrawnParameters), the same for all groups or one set per group.
+Scene DrawnLattice(bool distinctGroups, std::uint32_t seed);
+
 Scene Lattice(bool distinctGroups) {
     Scene s;
     s.DT = 0.001L;
@@ -60,11 +77,8 @@ Scene Lattice(bool distinctGroups) {
     SetGroup(s, 2,
              distinctGroups ? GroupParameters{0.7L, 2.5L, 4.5L, 9, 18, 27} : SquareParameters());
     SetGroup(s, 3, distinctGroups ? GroupParameters{1.3L, 3, 6, 11, 22, 33} : SquareParameters());
-    std::uint32_t state = 12345;
-    const auto offset = [&state](Extended scale) {
-        state = state * 1664525u + 1013904223u;
-        return scale * (static_cast<Extended>(state >> 8) / 16777216.0L - 0.5L);
-    };
+    Sequence sequence(12345);
+    const auto offset = [&sequence](Extended scale) { return scale * (sequence() - 0.5L); };
     const int slots[30] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                            51, 52, 53, 54, 55, 56, 57, 58, 59, 81, 82, 83, 84, 85, 86};
     for (int n = 0; n < 30; ++n) {
@@ -73,6 +87,16 @@ Scene Lattice(bool distinctGroups) {
         const Extended z = 0.4L * (n / 16) + offset(0.06L);
         PlaceTaon(s, slots[n], x, y, z, offset(0.2L), offset(0.2L), offset(0.2L));
     }
+    return s;
+}
+
+Scene DrawnLattice(bool distinctGroups, std::uint32_t seed) {
+    Scene s = Lattice(false);
+    Sequence sequence(seed);
+    const GroupParameters first = testing::DrawnParameters(sequence);
+    SetGroup(s, 1, first);
+    SetGroup(s, 2, distinctGroups ? testing::DrawnParameters(sequence) : first);
+    SetGroup(s, 3, distinctGroups ? testing::DrawnParameters(sequence) : first);
     return s;
 }
 
@@ -92,6 +116,10 @@ const GoldenCase Cases[] = {
     {"lattice-one-group-cooled", [] { return Lattice(false); }, 200, true},
     {"lattice-three-groups", [] { return Lattice(true); }, 200, false},
     {"lattice-three-groups-cooled", [] { return Lattice(true); }, 200, true},
+    {"drawn-one-group", [] { return DrawnLattice(false, 1); }, 200, false},
+    {"drawn-one-group-b-below-1", [] { return DrawnLattice(false, 2); }, 200, false},
+    {"drawn-three-groups", [] { return DrawnLattice(true, 3); }, 200, false},
+    {"drawn-three-groups-cooled", [] { return DrawnLattice(true, 4); }, 200, true},
 };
 
 std::map<std::string, std::string> ReadTable() {

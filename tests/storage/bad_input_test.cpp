@@ -15,6 +15,7 @@
 
 #include "engine/errors.h"
 #include "storage/comment_file.h"
+#include "storage/file_io.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 #include "support/test_support.h"
@@ -124,8 +125,7 @@ TEST(BadFileTest, ANameHoldingANulByteIsInvalidAndReachesNoOtherFile) {
     const std::string withNul = scene + std::string(1, '\0') + "junk";
 
     EXPECT_EQ(Outcome([&] { ReadSceneFile(withNul); }), "open: Invalid filename");
-    EXPECT_EQ(Outcome([&] { WriteSceneFile(withNul, Scene{}, record); }),
-              "Invalid filename");
+    EXPECT_EQ(Outcome([&] { WriteSceneFile(withNul, Scene{}, record); }), "Invalid filename");
     EXPECT_FALSE(LoadCommentText(withNul).has_value());
     EXPECT_EQ(Outcome([&] { SaveCommentText(withNul, {"would overwrite the scene"}); }),
               "Invalid filename");
@@ -197,6 +197,73 @@ TEST(BadFileTest, AFileWithoutWriteAccessIsNotReplaced) {
     EXPECT_EQ(Outcome([&] { WriteSceneFile(locked, SomeScene(), record); }), "File access denied");
     EXPECT_EQ(ReadBytes(locked), old);
     EXPECT_EQ(EntriesIn(folder.path()), 1u);
+}
+
+TEST(BadFileTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUsualOnes) {
+    TemporaryFolder folder;
+    const mode_t savedMask = ::umask(022);
+    for (const mode_t mode :
+         {mode_t{0600}, mode_t{0640}, mode_t{0664}, mode_t{0755}, mode_t{0604}}) {
+        const std::string name = folder.File("kept-" + std::to_string(mode) + ".kvrn");
+        WriteBytes(name, std::vector<unsigned char>(SceneRecordSize, 0x33));
+        ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+        SceneRecord record{};
+        WriteSceneFile(name, SomeScene(), record);
+        struct stat info {};
+        ASSERT_EQ(::stat(name.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(ReadSceneFile(name), record);
+    }
+    SceneRecord record{};
+    WriteSceneFile(folder.File("new.kvrn"), SomeScene(), record);
+    ::umask(savedMask);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.File("new.kvrn").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t{0644});
+}
+
+TEST(BadFileTest, AFileErrorCarriesTheSystemsErrorNumber) {
+    TemporaryFolder folder;
+    WriteBytes(folder.File("short.kvrn"), Bytes("short"));
+    fs::create_directory(folder.File("folder.kvrn"));
+    const struct {
+        const char* name;
+        std::function<void()> attempt;
+        int errorNumber;
+    } cases[] = {
+        {"a missing file read", [&] { ReadSceneFile(folder.File("missing.kvrn")); }, ENOENT},
+        {"a folder read", [&] { ReadSceneFile(folder.File("folder.kvrn")); }, EACCES},
+        {"a short file read", [&] { ReadSceneFile(folder.File("short.kvrn")); }, 0},
+        {"a write into a missing folder",
+         [&] {
+             SceneRecord record{};
+             WriteSceneFile(folder.File("missing/x.kvrn"), SomeScene(), record);
+         },
+         ENOENT},
+        {"a write onto a folder",
+         [&] {
+             SceneRecord record{};
+             WriteSceneFile(folder.File("folder.kvrn"), SomeScene(), record);
+         },
+         EACCES},
+        {"a write under a plain file",
+         [&] {
+             SceneRecord record{};
+             WriteSceneFile(folder.File("short.kvrn/x.kvrn"), SomeScene(), record);
+         },
+         ENOENT},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.attempt();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.errorNumber(), c.errorNumber) << c.name << ": " << error.what();
+            if (c.errorNumber != 0) {
+                EXPECT_EQ(error.what(), FileErrorMessage(c.errorNumber)) << c.name;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ void SetAllGroups(Scene& s, const GroupParameters& p) {
     }
 }
 
-void PlaceTaon(Scene& s, int i, Extended x, Extended y, Extended z, Extended v,
-               Extended u, Extended w) {
+void PlaceTaon(Scene& s, int i, Extended x, Extended y, Extended z, Extended v, Extended u,
+               Extended w) {
     s.Present[i] = 1;
     SetTaon(s, i, {x, y, z, v, u, w});
 }
@@ -49,7 +49,15 @@ Scene RandomScene(const RandomSceneOptions& o) {
     Scene s;
     s.DT = 0.001L;
     SetGroup(s, 1, SquareParameters());
-    if (o.equalGroups) {
+    if (o.drawnParameters) {
+        const auto draw = [&random] {
+            return std::uniform_real_distribution<double>(0.0, 1.0)(random);
+        };
+        const GroupParameters first = DrawnParameters(draw);
+        SetGroup(s, 1, first);
+        SetGroup(s, 2, o.equalGroups ? first : DrawnParameters(draw));
+        SetGroup(s, 3, o.equalGroups ? first : DrawnParameters(draw));
+    } else if (o.equalGroups) {
         SetGroup(s, 2, SquareParameters());
         SetGroup(s, 3, SquareParameters());
     } else {
@@ -80,12 +88,10 @@ bool SameTaonState(const Scene& a, const Scene& b) {
         }
     }
     using Array = SlotArray<Extended> Scene::*;
-    static constexpr Array arrays[] = {
-        &Scene::X,      &Scene::Y,      &Scene::Z,
-        &Scene::V,      &Scene::U,      &Scene::W,
-        &Scene::NextX,  &Scene::NextY,  &Scene::NextZ,
-        &Scene::NextV,  &Scene::NextU,  &Scene::NextW,
-        &Scene::ShownX, &Scene::ShownY, &Scene::ShownZ};
+    static constexpr Array arrays[] = {&Scene::X,      &Scene::Y,      &Scene::Z,     &Scene::V,
+                                       &Scene::U,      &Scene::W,      &Scene::NextX, &Scene::NextY,
+                                       &Scene::NextZ,  &Scene::NextV,  &Scene::NextU, &Scene::NextW,
+                                       &Scene::ShownX, &Scene::ShownY, &Scene::ShownZ};
     for (int i = 1; i <= MaxTaons; ++i) {
         if (a.Present[i] != b.Present[i]) {
             return false;

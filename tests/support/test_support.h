@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scene.h"
+#include "xmath/correctly_rounded.h"
 
 namespace kelvarin::testing {
 
@@ -18,8 +19,8 @@ void SetGroup(Scene& s, int g, const GroupParameters& p);
 void SetAllGroups(Scene& s, const GroupParameters& p);
 
 /// Puts a present taon in slot i at rest or moving; current, next-step and shown values agree.
-void PlaceTaon(Scene& s, int i, Extended x, Extended y, Extended z, Extended v = 0,
-               Extended u = 0, Extended w = 0);
+void PlaceTaon(Scene& s, int i, Extended x, Extended y, Extended z, Extended v = 0, Extended u = 0,
+               Extended w = 0);
 
 /// The parameters of the worked example: A 1, B 1, C 2, D 3, F 4, G 5.
 GroupParameters ExampleParameters();
@@ -30,15 +31,41 @@ GroupParameters SquareParameters();
 /// A scene of `count` present taons spread over random slots (or the first `count` slots when
 /// `firstSlots`), positions in a cube of side `spread`, small random velocities, DT 0.001.
 /// With `equalGroups`, all groups share the easy square's parameters; otherwise each group
-/// gets its own.
+/// gets its own. With `drawnParameters`, the parameters are drawn instead (DrawnParameters),
+/// one set for all groups or one per group.
 struct RandomSceneOptions {
     unsigned seed = 1;
     int count = 20;
     bool firstSlots = false;
     bool equalGroups = true;
     Extended spread = 1.2L;
+    bool drawnParameters = false;
 };
 Scene RandomScene(const RandomSceneOptions& options);
+
+/// Parameters under which every term of the bracket decides the last bits of some pair's result
+/// at the distances of a scene of spread about 1: each length parameter P log-uniform over
+/// [0.3, 3], where its term x^((10 / x)(2.5 − x^20)), x = 1.029 r / P, is of the size of the
+/// others; B near 1 or below (from 0.3) about half the time, where the core term counts; A
+/// from 0.5 to 2, of either sign. `draw` gives numbers uniform in [0, 1).
+template <typename Draw>
+GroupParameters DrawnParameters(Draw draw);
+
+template <typename Draw>
+GroupParameters DrawnParameters(Draw draw) {
+    const auto logUniform = [&draw](long double low, long double high) {
+        return low * Exp(Ln(high / low) * static_cast<long double>(draw()));
+    };
+    GroupParameters p;
+    const long double sign = draw() < 0.25 ? -1.0L : 1.0L;
+    p.A = sign * logUniform(0.5L, 2.0L);
+    p.B = draw() < 0.5 ? logUniform(0.3L, 1.1L) : logUniform(0.3L, 3.0L);
+    p.C = logUniform(0.3L, 3.0L);
+    p.D = logUniform(0.3L, 3.0L);
+    p.F = logUniform(0.3L, 3.0L);
+    p.G = logUniform(0.3L, 3.0L);
+    return p;
+}
 
 /// True when every stored value and flag of the two states has the same bit pattern.
 bool SameTaonState(const Scene& a, const Scene& b);

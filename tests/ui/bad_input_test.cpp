@@ -117,10 +117,10 @@ struct Snapshot {
 Snapshot Take(WindowFixture& w) {
     Snapshot s;
     s.state = w.State();
-    s.imageMode = w.session->ImageMode;
-    s.sceneFileName = w.session->SceneFileName;
-    s.lastFileName = w.session->LastFileName;
-    s.stepCount = w.session->StepCount;
+    s.imageMode = w.session->ImageMode();
+    s.sceneFileName = w.session->SceneFileName();
+    s.lastFileName = w.session->LastFileName();
+    s.stepCount = w.session->StepCount();
     ui::MainFormControls& c = w.form->controls();
     s.texts << c.FName->text() << c.Comment->toPlainText();
     for (QLineEdit* box : c.ParameterBoxes) {
@@ -297,13 +297,13 @@ std::string MakeRefusingTarget(WindowFixture& w, const QString& kind) {
 }
 
 bool IsEasySquare(const ui::Session& session) {
-    const Scene& s = session.State;
-    return !session.ImageMode && s.X[1] == 0.212L && s.B3 == 2.718L && s.IsPresent(4);
+    const Scene& s = session.State();
+    return !session.ImageMode() && s.X[1] == 0.212L && s.B3 == 2.718L && s.IsPresent(4);
 }
 
 // The built-in figure, as start-up shows it.
 bool ShowsTheFigure(const ui::Session& session) {
-    const Scene& s = session.State;
+    const Scene& s = session.State();
     Scene figure;
     figures::BuildImageFigure(figure, 1);
     for (int k = 1; k <= MaxTaons; ++k) {
@@ -311,7 +311,7 @@ bool ShowsTheFigure(const ui::Session& session) {
             return false;
         }
     }
-    return session.ImageMode;
+    return session.ImageMode();
 }
 
 }  // namespace
@@ -534,7 +534,7 @@ void BadInputTest::sceneFilesThatDoNotRead() {
             QVERIFY(IsEasySquare(*w.session));
             QVERIFY(c.Go->isEnabled());
             QCOMPARE(c.FName->text(), QString("The easy square"));
-            QCOMPARE(w.session->SceneFileName, bad);
+            QCOMPARE(w.session->SceneFileName(), bad);
         }
         QCOMPARE(c.ParameterBoxes[0]->text(), QString("0.001"));
         QCOMPARE(FolderContents(w.folder.path()), files);
@@ -554,7 +554,7 @@ void BadInputTest::sceneFilesThatDoNotRead() {
             QVERIFY(w.dialogs.informations.isEmpty());
             QVERIFY(IsEasySquare(*w.session));
             QCOMPARE(w.form->controls().FName->text(), QString::fromStdString(bad));
-            QCOMPARE(w.session->SceneFileName, bad);
+            QCOMPARE(w.session->SceneFileName(), bad);
             QCOMPARE(Take(w).files, before.files);
         }
     }
@@ -656,7 +656,7 @@ void BadInputTest::placesThatRefuseAWrite() {
         w.Open();
         QVERIFY(w.dialogs.errors.isEmpty());
         QVERIFY(IsEasySquare(*w.session));
-        QCOMPARE(w.session->SceneFileName, target);
+        QCOMPARE(w.session->SceneFileName(), target);
         const Snapshot before = Take(w);
         Trigger(w, "Save1");
         QCOMPARE(w.dialogs.saveDialogsShown, 0);
@@ -720,8 +720,8 @@ void BadInputTest::startFileHoldingJunk() {
         QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(where + ": " + w.dialogs.errors.join("|")));
         QVERIFY(w.dialogs.informations.isEmpty());
         const Scene& s = w.State();
-        QCOMPARE(w.session->SceneFileName, name);
-        QVERIFY(!w.session->ImageMode);
+        QCOMPARE(w.session->SceneFileName(), name);
+        QVERIFY(!w.session->ImageMode());
         QVERIFY(w.form->controls().Go->isEnabled());
         const QString fname = w.form->controls().FName->text();
         if (loadsTheScene) {
@@ -765,9 +765,9 @@ void BadInputTest::startFileThatIsAFolder() {
     ui::MainFormControls& c = w.form->controls();
     QVERIFY(!c.Go->isEnabled());
     QCOMPARE(c.FName->text(), QString("File Name"));
-    QCOMPARE(w.session->SceneFileName, std::string("ThetraSpiral"));
+    QCOMPARE(w.session->SceneFileName(), std::string("ThetraSpiral"));
     QCOMPARE(c.ParameterBoxes[0]->text(), QString("0.001"));
-    QVERIFY(w.session->Stopped);
+    QVERIFY(w.session->Stopped());
 
     // Taons cannot read it either: it says so and changes nothing.
     w.dialogs.errors.clear();
@@ -789,7 +789,7 @@ void BadInputTest::startFileThatIsAFolder() {
         Click(d, "CancelBtn");
     });
     QCOMPARE(w.dialogs.errors, QStringList{"File access denied"});
-    QCOMPARE(w.session->SceneFileName, std::string("ThetraSpiral"));
+    QCOMPARE(w.session->SceneFileName(), std::string("ThetraSpiral"));
     QCOMPARE(c.FName->text(), QString("File Name"));
     QVERIFY(testing::SameTaonState(w.State(), before.state));
     Scene written;

@@ -58,11 +58,31 @@ Scene CheapScene() {
 // A session on a scene in a folder of its own, with every notice it gives recorded.
 struct Bench {
     Bench() : session(folder.File("Start.-kvn-")), notices(&session, &ui::Session::changed) {
-        session.State = CheapScene();
-        session.ImageMode = false;
-        session.SceneFileName = session.LastFileName = session.ShownFileName =
-            folder.File("current.kvrn");
-        session.SceneHasFile = true;
+        ui::Session::ScopedChange arranged(session);
+        session.ChangeState({}) = CheapScene();
+        session.SetImageMode(false);
+        session.SetSceneFileName(folder.File("current.kvrn"));
+        session.SetLastFileName(folder.File("current.kvrn"));
+        session.SetShownFileName(folder.File("current.kvrn"));
+        session.SetSceneHasFile(true);
+        arranged.End();
+        notices.clear();  // the arrangement's own notice
+    }
+
+    /// Runs a command as the window runs every handler: behind the guard, as one command of
+    /// the session.
+    template <typename Command>
+    void Do(Command command) {
+        ui::Guarded(dialogs, session, command);
+    }
+
+    /// Arranges the session as a test needs it, without a notice.
+    template <typename Arrangement>
+    void Arrange(Arrangement arrangement) {
+        ui::Session::ScopedChange arranged(session);
+        arrangement();
+        arranged.End();
+        notices.clear();
     }
 
     Changes Notice(int n) const { return notices.at(n).at(0).value<Changes>(); }
@@ -82,26 +102,26 @@ struct Bench {
 };
 
 bool SameSession(const ui::Session& a, const ui::Session& b) {
-    return testing::SameTaonState(a.State, b.State) && a.State.DT == b.State.DT &&
-           a.State.A1 == b.State.A1 && a.ImageMode == b.ImageMode && a.StepCount == b.StepCount &&
-           a.SceneFileName == b.SceneFileName && a.LastFileName == b.LastFileName &&
-           a.ShownFileName == b.ShownFileName && a.SceneHasFile == b.SceneHasFile &&
-           a.Zeroed == b.Zeroed;
+    return testing::SameTaonState(a.State(), b.State()) && a.State().DT == b.State().DT &&
+           a.State().A1 == b.State().A1 && a.ImageMode() == b.ImageMode() &&
+           a.StepCount() == b.StepCount() && a.SceneFileName() == b.SceneFileName() &&
+           a.LastFileName() == b.LastFileName() && a.ShownFileName() == b.ShownFileName() &&
+           a.SceneHasFile() == b.SceneHasFile() && a.Zeroed() == b.Zeroed();
 }
 
 void CopyInto(ui::Session& to, const ui::Session& from) {
-    to.State = from.State;
-    to.ImageMode = from.ImageMode;
-    to.StepCount = from.StepCount;
-    to.SceneFileName = from.SceneFileName;
-    to.LastFileName = from.LastFileName;
-    to.ShownFileName = from.ShownFileName;
-    to.SceneHasFile = from.SceneHasFile;
-    to.Zeroed = from.Zeroed;
+    to.ChangeState({}) = from.State();
+    to.SetImageMode(from.ImageMode());
+    to.SetStepCount(from.StepCount());
+    to.SetSceneFileName(from.SceneFileName());
+    to.SetLastFileName(from.LastFileName());
+    to.SetShownFileName(from.ShownFileName());
+    to.SetSceneHasFile(from.SceneHasFile());
+    to.SetZeroed(from.Zeroed());
 }
 
 bool WaitForSteps(const ui::Session& session, int steps) {
-    return QTest::qWaitFor([&] { return session.StepCount >= steps; }, 20000);
+    return QTest::qWaitFor([&] { return session.StepCount() >= steps; }, 20000);
 }
 
 }  // namespace
@@ -127,8 +147,8 @@ void CommandsTest::openOfABadFileLeavesTheSessionAsItWas() {
     QPlainTextEdit comment;
     comment.setPlainText(QStringLiteral("No Comment"));
     ui::FileCommands files(b.session, b.dialogs, b.edits, comment);
-    b.session.StepCount = 7;
-    b.session.RememberLastScene(b.session.LastFileName);
+    b.Arrange([&] { b.session.SetStepCount(7); });
+    b.session.RememberLastScene(b.session.LastFileName());
     const std::string bad = b.folder.File("short.kvrn");
     testing::WriteBytes(bad, std::vector<unsigned char>(100, 1));  // far shorter than a record
     const std::string missing = b.folder.File("missing.kvrn");
@@ -137,11 +157,11 @@ void CommandsTest::openOfABadFileLeavesTheSessionAsItWas() {
     CopyInto(before, b.session);
     for (const std::string& name : {bad, missing}) {
         b.dialogs.openAnswers.push_back(QString::fromStdString(name));
-        ui::Guarded(b.dialogs, [&] { files.Open1Click(); });
+        b.Do([&] { files.Open1Click(); });
     }
     QCOMPARE(b.dialogs.errors.size(), 2);
     QVERIFY(SameSession(b.session, before));
-    QCOMPARE(b.session.StartFile.ReadFirstLine(), std::optional(before.LastFileName));
+    QCOMPARE(b.session.StartFile().ReadFirstLine(), std::optional(before.LastFileName()));
     QCOMPARE(comment.toPlainText(), QString("No Comment"));
     QCOMPARE(b.notices.count(), 0);
 }
@@ -156,18 +176,20 @@ void CommandsTest::openTellsEveryFollowerOfTheNewScene() {
     const std::string name = b.folder.File("other.kvrn");
     storage::SceneRecord record{};
     storage::WriteSceneFile(name, scene, record);
-    b.session.ImageMode = true;
-    b.session.StepCount = 12;
+    b.Arrange([&] {
+        b.session.SetImageMode(true);
+        b.session.SetStepCount(12);
+    });
 
     b.dialogs.openAnswers.push_back(QString::fromStdString(name));
-    files.Open1Click();
+    b.Do([&] { files.Open1Click(); });
     QVERIFY(b.dialogs.errors.isEmpty());
-    QVERIFY(testing::SameTaonState(b.session.State, scene));
-    QCOMPARE(b.session.State.A1, 3.5L);
-    QVERIFY(!b.session.ImageMode);
-    QCOMPARE(b.session.StepCount, 0);
-    QCOMPARE(b.session.ShownFileName, name);
-    QCOMPARE(b.session.StartFile.ReadFirstLine(), std::optional(name));
+    QVERIFY(testing::SameTaonState(b.session.State(), scene));
+    QCOMPARE(b.session.State().A1, 3.5L);
+    QVERIFY(!b.session.ImageMode());
+    QCOMPARE(b.session.StepCount(), 0);
+    QCOMPARE(b.session.ShownFileName(), name);
+    QCOMPARE(b.session.StartFile().ReadFirstLine(), std::optional(name));
     QCOMPARE(b.Notices(), QList<Changes>{Change::Mode | Change::Taons | Change::Parameters |
                                          Change::StepCount | Change::FileName});
 }
@@ -178,12 +200,14 @@ void CommandsTest::zeroingClearsEveryVelocityAndIsRefusedWhereItMust() {
         Bench b;
         QPlainTextEdit comment;
         ui::FileCommands files(b.session, b.dialogs, b.edits, comment);
-        b.session.Stopped = !running;
-        b.session.ImageMode = !running;
-        const Scene before = b.session.State;
-        files.Null00Click();
-        QVERIFY(testing::SameTaonState(b.session.State, before));
-        QVERIFY(!b.session.Zeroed);
+        b.Arrange([&] {
+            b.session.SetStopped(!running);
+            b.session.SetImageMode(!running);
+        });
+        const Scene before = b.session.State();
+        b.Do([&] { files.Null00Click(); });
+        QVERIFY(testing::SameTaonState(b.session.State(), before));
+        QVERIFY(!b.session.Zeroed());
         QCOMPARE(b.notices.count(), 0);
         QCOMPARE(b.dialogs.saveDialogsShown, 0);
     }
@@ -191,26 +215,26 @@ void CommandsTest::zeroingClearsEveryVelocityAndIsRefusedWhereItMust() {
     Bench b;
     QPlainTextEdit comment;
     ui::FileCommands files(b.session, b.dialogs, b.edits, comment);
-    const std::string name = b.session.SceneFileName;
-    b.session.State.NextU[2] = 0.5L;
-    files.Null00Click();  // the save dialog is cancelled
+    const std::string name = b.session.SceneFileName();
+    b.Arrange([&] { b.session.ChangeState({}).NextU[2] = 0.5L; });
+    b.Do([&] { files.Null00Click(); });  // the save dialog is cancelled
     QCOMPARE(b.edits.commits, 1);
     for (int i = 1; i <= MaxTaons; ++i) {
-        const Scene& s = b.session.State;
+        const Scene& s = b.session.State();
         QVERIFY(s.V[i] == 0 && s.U[i] == 0 && s.W[i] == 0);
         QVERIFY(s.NextV[i] == 0 && s.NextU[i] == 0 && s.NextW[i] == 0);
     }
-    QCOMPARE(b.session.State.X[1], 0.2L);  // positions stay
-    QVERIFY(b.session.Zeroed);
+    QCOMPARE(b.session.State().X[1], 0.2L);  // positions stay
+    QVERIFY(b.session.Zeroed());
     QCOMPARE(b.Notices(), QList<Changes>{Change::Taons | Change::RunState});
     QCOMPARE(b.dialogs.saveDialogsShown, 1);
-    QCOMPARE(b.session.SceneFileName, name);
+    QCOMPARE(b.session.SceneFileName(), name);
 
     // A run starting clears the zero button's word.
     ui::RunControl run(b.session, b.dialogs, b.edits);
-    run.GoClick();
-    QVERIFY(!b.session.Zeroed);
-    run.Stop();
+    b.Do([&] { run.GoClick(); });
+    QVERIFY(!b.session.Zeroed());
+    b.Do([&] { run.Stop(); });
 }
 
 void CommandsTest::aRunsStepsNotifyStepsAndStepCount() {
@@ -218,15 +242,15 @@ void CommandsTest::aRunsStepsNotifyStepsAndStepCount() {
     Bench b;
     ui::RunControl run(b.session, b.dialogs, b.edits);
     QSignalSpy steps(&run, &ui::RunControl::StepCompleted);
-    const Scene start = b.session.State;
-    b.session.StepCount = 3;  // a run counts on from the count it finds
+    const Scene start = b.session.State();
+    b.Arrange([&] { b.session.SetStepCount(3); });  // a run counts on from the count it finds
 
-    run.GoClick();
+    b.Do([&] { run.GoClick(); });
     QVERIFY(run.Running());
     QCOMPARE(b.edits.commits, 1);
     QCOMPARE(b.Notices(), QList<Changes>{Change::RunState});
     QVERIFY(WaitForSteps(b.session, 3 + 5));
-    run.GoClick();
+    b.Do([&] { run.GoClick(); });
     QVERIFY(!run.Running());
 
     const QList<Changes> notices = b.Notices();
@@ -237,12 +261,12 @@ void CommandsTest::aRunsStepsNotifyStepsAndStepCount() {
     for (const Changes notice : stepNotices) {
         QCOMPARE(notice, Change::Steps | Change::StepCount);
     }
-    QCOMPARE(b.session.StepCount, 3 + steps.count());
+    QCOMPARE(b.session.StepCount(), 3 + steps.count());
     Scene expected = start;
     for (int n = 0; n < steps.count(); ++n) {
         engine.AdvanceStep(expected, CoolFactor(false));
     }
-    QVERIFY(testing::SameTaonState(b.session.State, expected));
+    QVERIFY(testing::SameTaonState(b.session.State(), expected));
     QVERIFY(b.dialogs.errors.isEmpty());
 }
 
@@ -250,32 +274,32 @@ void CommandsTest::singleStepIsOneShownStepAndIsRefusedWhereItMust() {
     StepEngine engine(1);
     Bench b;
     ui::RunControl run(b.session, b.dialogs, b.edits);
-    Scene expected = b.session.State;
-    run.SingleStepClick();
-    run.SingleStepClick();
+    Scene expected = b.session.State();
+    b.Do([&] { run.SingleStepClick(); });
+    b.Do([&] { run.SingleStepClick(); });
     for (int n = 0; n < 2; ++n) {
         engine.AdvanceStep(expected, CoolFactor(false));
     }
-    QVERIFY(testing::SameTaonState(b.session.State, expected));
-    QCOMPARE(b.session.StepCount, 2);
+    QVERIFY(testing::SameTaonState(b.session.State(), expected));
+    QCOMPARE(b.session.StepCount(), 2);
     QCOMPARE(b.Notices(), (QList<Changes>{Change::Steps | Change::StepCount,
                                           Change::Steps | Change::StepCount}));
 
-    b.session.ImageMode = true;
-    run.SingleStepClick();
-    QCOMPARE(b.session.StepCount, 2);
-    QCOMPARE(b.notices.count(), 2);
+    b.Arrange([&] { b.session.SetImageMode(true); });
+    b.Do([&] { run.SingleStepClick(); });
+    QCOMPARE(b.session.StepCount(), 2);
+    QCOMPARE(b.notices.count(), 0);
 }
 
 void CommandsTest::aFailedCommitStartsNoRunAndNoStep() {
     Bench b;
     ui::RunControl run(b.session, b.dialogs, b.edits);
     b.edits.fail = true;
-    ui::Guarded(b.dialogs, [&] { run.GoClick(); });
-    ui::Guarded(b.dialogs, [&] { run.SingleStepClick(); });
+    b.Do([&] { run.GoClick(); });
+    b.Do([&] { run.SingleStepClick(); });
     QCOMPARE(b.dialogs.errors.size(), 2);
-    QVERIFY(b.session.Stopped);
-    QCOMPARE(b.session.StepCount, 0);
+    QVERIFY(b.session.Stopped());
+    QCOMPARE(b.session.StepCount(), 0);
     QCOMPARE(b.notices.count(), 0);
 }
 
@@ -289,49 +313,48 @@ void CommandsTest::liveCounterIsWrittenOncePerFrameAndShowsTheFinalCount() {
     ui::RunControl run(b.session, b.dialogs, b.edits);
 
     // Off, a run leaves the label alone.
-    run.GoClick();
+    b.Do([&] { run.GoClick(); });
     for (int n = 0; n < 20; ++n) {
-        run.RunPass();
+        b.Do([&] { run.RunPass(); });
     }
-    run.GoClick();
-    QCOMPARE(b.session.StepCount, 20);
+    b.Do([&] { run.GoClick(); });
+    QCOMPARE(b.session.StepCount(), 20);
     QCOMPARE(label.text(), QString("0"));
     QCOMPARE(counter.Writes(), 0);
 
     run.LTimeDblClick();
-    QVERIFY(b.session.ShowTime);
-    run.GoClick();  // the count the run starts from
+    QVERIFY(b.session.ShowTime());
+    b.Do([&] { run.GoClick(); });  // the count the run starts from
     QCOMPARE(counter.Writes(), 1);
     for (int n = 0; n < 100; ++n) {
-        run.RunPass();  // a hundred steps within one frame
+        b.Do([&] { run.RunPass(); });  // a hundred steps within one frame
     }
     QCOMPARE(counter.Writes(), 1);
     QCOMPARE(label.text(), QString("20"));
     now += ui::StepCounterLabel::FrameMilliseconds;
-    run.RunPass();
+    b.Do([&] { run.RunPass(); });
     QCOMPARE(counter.Writes(), 2);
     QCOMPARE(label.text(), QString("121"));
     for (int n = 0; n < 30; ++n) {
         now += 1;  // half a frame per 8 steps
-        run.RunPass();
+        b.Do([&] { run.RunPass(); });
     }
     QCOMPARE(counter.Writes(), 3);
-    run.GoClick();
-    QCOMPARE(b.session.StepCount, 151);
+    b.Do([&] { run.GoClick(); });
+    QCOMPARE(b.session.StepCount(), 151);
     QCOMPARE(label.text(), QString("151"));
 
     // Single steps are shown each, whatever the clock says.
-    run.SingleStepClick();
+    b.Do([&] { run.SingleStepClick(); });
     QCOMPARE(label.text(), QString("152"));
-    run.SingleStepClick();
+    b.Do([&] { run.SingleStepClick(); });
     QCOMPARE(label.text(), QString("153"));
 
     // A count a command sets is shown even with the live count off.
     run.LTimeDblClick();
-    run.SingleStepClick();
+    b.Do([&] { run.SingleStepClick(); });
     QCOMPARE(label.text(), QString("153"));
-    b.session.StepCount = 0;
-    b.session.Notify(Change::StepCount);
+    b.Do([&] { b.session.SetStepCount(0); });
     QCOMPARE(label.text(), QString("0"));
 }
 
@@ -344,10 +367,10 @@ void CommandsTest::autoIsOffByDefaultAndFillsAFrameWithCheapSteps() {
     run.SetAutoStepsPerRedraw(true);
     QSignalSpy steps(&run, &ui::RunControl::StepCompleted);
     const long long redraws = run.RedrawCount();
-    run.GoClick();
+    b.Do([&] { run.GoClick(); });
     QVERIFY(WaitForSteps(b.session, 2000));
     QVERIFY(run.StepsPerRedrawInForce() > 1);
-    run.GoClick();
+    b.Do([&] { run.GoClick(); });
     const long long shown = run.RedrawCount() - redraws;
     QVERIFY2(steps.count() > 4 * shown,
              qPrintable(QStringLiteral("%1 steps in %2 redraws").arg(steps.count()).arg(shown)));
@@ -367,9 +390,9 @@ void CommandsTest::autoGivesACostlyStepARedrawOfItsOwn() {
                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
     QSignalSpy steps(&run, &ui::RunControl::StepCompleted);
     const long long redraws = run.RedrawCount();
-    run.GoClick();
+    b.Do([&] { run.GoClick(); });
     QVERIFY(WaitForSteps(b.session, 12));
-    run.GoClick();
+    b.Do([&] { run.GoClick(); });
     QCOMPARE(run.RedrawCount() - redraws, static_cast<long long>(steps.count()));
 }
 
@@ -378,29 +401,29 @@ void CommandsTest::imageCommandsAndViewNavigationChangeTheSessionAndSaySo() {
     ui::ImageCommands images(b.session, b.dialogs, b.edits);
     ui::ViewNavigation view(b.session);
 
-    view.Right1Click();
-    QCOMPARE(b.session.View.ShiftX, b.session.View.ShiftStep);
-    const Extended teta = b.session.View.ViewTeta;
-    view.DaoTeta1Click();
-    QCOMPARE(b.session.View.ViewTeta, teta + b.session.View.AngleStep);
-    QCOMPARE(b.session.View.SpinTeta, 0.0L);
+    b.Do([&] { view.Right1Click(); });
+    QCOMPARE(b.session.View().ShiftX, b.session.View().ShiftStep);
+    const Extended teta = b.session.View().ViewTeta;
+    b.Do([&] { view.DaoTeta1Click(); });
+    QCOMPARE(b.session.View().ViewTeta, teta + b.session.View().AngleStep);
+    QCOMPARE(b.session.View().SpinTeta, 0.0L);
     QCOMPARE(b.Notices(), (QList<Changes>{Change::View, Change::View}));
 
-    images.Spiral1Click();
-    QVERIFY(b.session.ImageMode);
+    b.Do([&] { images.Spiral1Click(); });
+    QVERIFY(b.session.ImageMode());
     QCOMPARE(b.Notice(2), Changes(Change::Mode));
 
     // No start file: the message, and the figure stays.
-    images.Daons1Click();
+    b.Do([&] { images.Daons1Click(); });
     QCOMPARE(b.dialogs.informations, QStringList{"The start File not found."});
-    QVERIFY(b.session.ImageMode);
+    QVERIFY(b.session.ImageMode());
     QCOMPARE(b.notices.count(), 3);
 
-    b.session.StartFile.Write("");
-    images.Daons1Click();
-    QVERIFY(!b.session.ImageMode);
-    QVERIFY(!b.session.SceneHasFile);
-    QCOMPARE(b.session.ShownFileName, std::string("This is a stabil structur of taons"));
+    b.session.StartFile().Write("");
+    b.Do([&] { images.Daons1Click(); });
+    QVERIFY(!b.session.ImageMode());
+    QVERIFY(!b.session.SceneHasFile());
+    QCOMPARE(b.session.ShownFileName(), std::string("This is a stabil structur of taons"));
     QCOMPARE(b.Notice(3), Change::Mode | Change::Taons | Change::Parameters | Change::FileName);
     QCOMPARE(b.edits.commits, 2);
 }

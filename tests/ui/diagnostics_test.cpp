@@ -83,7 +83,7 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 }
 
 bool WaitForSteps(WindowFixture& w, int steps) {
-    return QTest::qWaitFor([&] { return w.session->StepCount >= steps; }, 20000);
+    return QTest::qWaitFor([&] { return w.session->StepCount() >= steps; }, 20000);
 }
 
 // The figures of the window's labels against the diagnostics of `state`.
@@ -102,7 +102,7 @@ void CompareFigures(WindowFixture& w, char separator) {
         QTRY_COMPARE(Label(w, figure.label), Formatted(figure.value, separator));
     }
     QCOMPARE(Label(w, "PresentCount"), QString::number(d.presentCount));
-    QCOMPARE(Label(w, "SampleStep"), QString::number(w.session->StepCount));
+    QCOMPARE(Label(w, "SampleStep"), QString::number(w.session->StepCount()));
 }
 
 // Two taons of another scene, at rest apart from one.
@@ -121,14 +121,14 @@ const ui::DiagnosticsSeries& SeriesOf(WindowFixture& w) {
 void ExpectNewSeriesOfTheStateNow(WindowFixture& w) {
     const ui::DiagnosticsSeries& series = SeriesOf(w);
     QCOMPARE(series.Samples().size(), std::size_t{1});
-    QCOMPARE(series.Last().step, w.session->StepCount);
+    QCOMPARE(series.Last().step, w.session->StepCount());
     const Diagnostics expected = ComputeDiagnostics(w.State());
     QVERIFY(SameBits(series.Last().figures.total, expected.total));
     QVERIFY(SameBits(series.Last().figures.momentumX, expected.momentumX));
     QCOMPARE(series.Last().figures.presentCount, expected.presentCount);
     // Shown at once, not at the next step or refresh.
     QCOMPARE(Label(w, "Total"), Formatted(expected.total));
-    QCOMPARE(Label(w, "SampleStep"), QString::number(w.session->StepCount));
+    QCOMPARE(Label(w, "SampleStep"), QString::number(w.session->StepCount()));
     QCOMPARE(Label(w, "PresentCount"), QString::number(expected.presentCount));
     QCOMPARE(Label(w, "StepsPerSecond"), QString("-"));
 }
@@ -244,8 +244,8 @@ void DiagnosticsTest::singleStepIsOneStepOfARun() {
         engine.AdvanceStep(expected, CoolFactor(cool));
     }
     QVERIFY(testing::SameTaonState(w.State(), expected));
-    QVERIFY(w.session->Stopped);
-    QCOMPARE(w.session->StepCount, 2);
+    QVERIFY(w.session->Stopped());
+    QCOMPARE(w.session->StepCount(), 2);
     QCOMPARE(steps.count(), 2);
     QCOMPARE(form.runControl().RedrawCount(), redraws + 2);
     QCOMPARE(Label(w, "LTime"), showTime ? QString("2") : QString("0"));
@@ -259,21 +259,21 @@ void DiagnosticsTest::singleStepIsRefusedWhileRunningOrShowingTheFigure() {
     QSignalSpy steps(&form.runControl(), &ui::RunControl::StepCompleted);
     w.Find<QPushButton>("Go")->click();
     QVERIFY(WaitForSteps(w, 2));
-    const int during = w.session->StepCount;
+    const int during = w.session->StepCount();
     const int stepsDuring = steps.count();
     Trigger(w, "SingleStep");  // handled between two steps of the run: adds none of its own
-    QCOMPARE(w.session->StepCount, during);
+    QCOMPARE(w.session->StepCount(), during);
     QCOMPARE(steps.count(), stepsDuring);
     w.Find<QPushButton>("Go")->click();
 
     Trigger(w, "Spiral1");
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     const Scene before = w.State();
-    const int countBefore = w.session->StepCount;
+    const int countBefore = w.session->StepCount();
     const int stepsBefore = steps.count();
     Trigger(w, "SingleStep");
     QVERIFY(testing::SameTaonState(w.State(), before));
-    QCOMPARE(w.session->StepCount, countBefore);
+    QCOMPARE(w.session->StepCount(), countBefore);
     QCOMPARE(steps.count(), stepsBefore);
     QVERIFY(w.dialogs.errors.isEmpty());
 }
@@ -296,9 +296,9 @@ void DiagnosticsTest::failedSingleStepShowsTheMessageAndKeepsTheState() {
     Trigger(w, "SingleStep");
     QCOMPARE(w.dialogs.errors, QStringList{"Floating point division by zero"});
     QVERIFY(testing::SameTaonState(w.State(), before));
-    QCOMPARE(w.session->StepCount, 4);
+    QCOMPARE(w.session->StepCount(), 4);
     QCOMPARE(Label(w, "LTime"), QString("4"));
-    QVERIFY(w.session->Stopped);
+    QVERIFY(w.session->Stopped());
 }
 
 void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBatch() {
@@ -325,7 +325,7 @@ void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBat
     QVERIFY(WaitForSteps(w, 3 * K + 1));
     w.Find<QPushButton>("Go")->click();
 
-    const int steps = w.session->StepCount;
+    const int steps = w.session->StepCount();
     QCOMPARE(shownAtStep.size(), steps);
     for (int n = 1; n <= steps; ++n) {
         const int shown = shownAtStep[n - 1].toInt();
@@ -343,7 +343,7 @@ void DiagnosticsTest::stepsPerRedrawGiveTheStateOfSingleStepsAndRedrawOncePerBat
         Trigger(single, "SingleStep");
     }
     QVERIFY(testing::SameTaonState(w.State(), single.State()));
-    QCOMPARE(single.session->StepCount, steps);
+    QCOMPARE(single.session->StepCount(), steps);
 }
 
 void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
@@ -369,14 +369,14 @@ void DiagnosticsTest::windowShowsTheFiguresOfTheStateAndTheRun() {
     w.Find<QCheckBox>("Cool")->setChecked(false);
 
     // A run is measured from its start: the reference is the state Go started from.
-    const int start = w.session->StepCount;
+    const int start = w.session->StepCount();
     const Extended startTotal = ComputeDiagnostics(w.State()).total;
     w.Find<QPushButton>("Go")->click();
     QVERIFY(WaitForSteps(w, start + 5));
     w.Find<QPushButton>("Go")->click();
     const ui::DiagnosticsSeries& series = form.diagnostics().Series();
     QCOMPARE(*series.ReferenceStep(), start);
-    QCOMPARE(series.Last().step, w.session->StepCount);  // the end of the run is sampled
+    QCOMPARE(series.Last().step, w.session->StepCount());  // the end of the run is sampled
     CompareFigures(w, ',');
     const Extended relative =
         (ComputeDiagnostics(w.State()).total - startTotal) / std::abs(startTotal);
@@ -519,7 +519,12 @@ void DiagnosticsTest::everyChangeOfTheSceneStartsANewSeries() {
     Trigger(w, "SingleStep");
     QCOMPARE(SeriesOf(w).Samples().size(), std::size_t{3});
     // Steps, the counter and the view leave the scene as it was.
-    w.session->Notify(ui::Change::Steps | ui::Change::StepCount | ui::Change::View);
+    {
+        ui::Session::ScopedChange change(*w.session);
+        w.session->StepsShown();
+        w.session->ChangeView();
+        change.End();
+    }
     QCOMPARE(SeriesOf(w).Samples().size(), std::size_t{3});
 
     if (change == "Null00") {
@@ -553,7 +558,7 @@ void DiagnosticsTest::everyChangeOfTheSceneStartsANewSeries() {
         QVERIFY(testing::SameTaonState(w.State(), scene));
     } else {
         Trigger(w, "Spiral1");
-        QVERIFY(w.session->ImageMode);
+        QVERIFY(w.session->ImageMode());
         QVERIFY(SeriesOf(w).Empty());  // nothing to measure
         QCOMPARE(Label(w, "Total"), QString("-"));
         QCOMPARE(Label(w, "SampleStep"), QString("-"));
@@ -584,7 +589,7 @@ void DiagnosticsTest::sceneOpenedDuringARunStartsASeriesTheRunExtends() {
     QTRY_VERIFY(Label(w, "StepsPerSecond") != "-");  // the run goes on with this scene
     w.Find<QPushButton>("Go")->click();
     QVERIFY(SameBits(series.Samples()[0].figures.total, ComputeDiagnostics(other).total));
-    QCOMPARE(series.Last().step, w.session->StepCount);
+    QCOMPARE(series.Last().step, w.session->StepCount());
     QVERIFY(SameBits(series.Last().figures.total, ComputeDiagnostics(w.State()).total));
     QCOMPARE(series.Last().figures.presentCount, 2);
 }

@@ -244,9 +244,9 @@ void EditBoxesTest::commandsTakeTheValueTheBoxShows() {
     } else if (name == "editor") {
         QCOMPARE(shownInEditor, QString("0.0025"));
     } else if (name == "Single Step") {
-        QCOMPARE(w.session->StepCount, 1);
+        QCOMPARE(w.session->StepCount(), 1);
     } else if (name == "Go button" || name == "Enter") {
-        QVERIFY(!w.session->Stopped);
+        QVERIFY(!w.session->Stopped());
         w.Find<QPushButton>("Go")->click();
     } else if (name == "Taons") {
         QCOMPARE(w.dialogs.informations, QStringList{"The start File not found."});
@@ -274,8 +274,8 @@ void EditBoxesTest::commandsStopAtABoxThatDoesNotConvert() {
     QCoreApplication::processEvents();
 
     QCOMPARE(w.dialogs.errors, QStringList{NotAFloat("1.2.3")});
-    QVERIFY(w.session->Stopped);
-    QCOMPARE(w.session->StepCount, 0);
+    QVERIFY(w.session->Stopped());
+    QCOMPARE(w.session->StepCount(), 0);
     QCOMPARE(w.dialogs.saveDialogsShown, 0);
     QVERIFY(w.dialogs.modalDialogsShown.isEmpty());
     QVERIFY(w.dialogs.informations.isEmpty());
@@ -314,7 +314,7 @@ void EditBoxesTest::leavingABoxThatDoesNotConvertReturnsToIt() {
     QCOMPARE(w.dialogs.errors, QStringList{NotAFloat(text)});
     QCOMPARE(box->text(), text);
     QVERIFY(SameBits(*ScalarParameters(w.State())[ParameterIndex(w, box)],
-                              *ScalarParameters(before)[ParameterIndex(w, box)]));
+                     *ScalarParameters(before)[ParameterIndex(w, box)]));
     const QString problem = FocusProblem(box, text);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     // Correcting the text and leaving again takes the value, with no further message.
@@ -334,7 +334,7 @@ void EditBoxesTest::clickOnGoAfterABadBoxReportsOnceAndDoesNotRun() {
     QTest::mouseClick(w.Find<QPushButton>("Go"), Qt::LeftButton);
     QCoreApplication::processEvents();
     QCOMPARE(w.dialogs.errors, QStringList{NotAFloat("--1")});
-    QVERIFY(w.session->Stopped);
+    QVERIFY(w.session->Stopped());
     const QString problem = FocusProblem(box, "--1");
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }

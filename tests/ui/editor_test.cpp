@@ -105,7 +105,7 @@ std::string OpenThreeTaons(WindowFixture& w, const char* name = "three.kvrn") {
     const std::string path = w.WriteScene(name, ThreeTaons());
     w.WriteStartFile(path);
     w.Open();
-    w.session->StepCount = 5;
+    w.session->SetStepCount(5);
     w.form->controls().LTime->setText(QStringLiteral("5"));
     return path;
 }
@@ -231,7 +231,7 @@ void EditorTest::firstOpeningShowsTaonOneAndPositions() {
     });
     QCOMPARE(w.dialogs.modalDialogsShown, QStringList{"EditDlg"});
     // Cancel with nothing stored leaves the main window as it was.
-    QCOMPARE(w.session->StepCount, 5);
+    QCOMPARE(w.session->StepCount(), 5);
     QCOMPARE(w.form->controls().LTime->text(), QString("5"));
     QCOMPARE(w.form->controls().ParameterBoxes[1]->text(), mainA1);
     QVERIFY(w.dialogs.errors.isEmpty());
@@ -354,8 +354,8 @@ void EditorTest::submitStoresTheTaonAndItsCopies() {
     QCOMPARE(w.State().X[2], 0.75L);
     // The main window shows the taon where it now is, and nothing else changed there.
     QCOMPARE(CellText(w.form->controls().DaonsTable, 1, 0), QString("0.75"));
-    QVERIFY(!w.session->ImageMode);
-    QCOMPARE(w.session->StepCount, 0);
+    QVERIFY(!w.session->ImageMode());
+    QCOMPARE(w.session->StepCount(), 0);
     QVERIFY(w.dialogs.errors.isEmpty());
     QCOMPARE(w.dialogs.saveDialogsShown, 0);
 }
@@ -417,7 +417,7 @@ void EditorTest::escapeAndCloseBoxKeepWhatWasSubmitted() {
     });
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(w.State().Y[1], 2.5L);
-    QCOMPARE(w.session->StepCount, 5);  // New did not go on after a cancel
+    QCOMPARE(w.session->StepCount(), 5);  // New did not go on after a cancel
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
@@ -433,7 +433,7 @@ void EditorTest::okWritesTheSceneAndMakesItCurrent() {
     storage::WriteSceneFile(opened, ThreeTaons(), original);
     w.WriteStartFile(opened);
     w.Open();
-    w.session->StepCount = 5;
+    w.session->SetStepCount(5);
     const std::string saved = w.folder.File("saved.kvrn");
     w.dialogs.saveAnswers = {QString::fromStdString(saved)};
 
@@ -462,10 +462,10 @@ void EditorTest::okWritesTheSceneAndMakesItCurrent() {
     QVERIFY(storage::ReadSceneFile(saved) == expected);
     QVERIFY(storage::ReadSceneFile(opened) == original);  // the opened file is left alone
 
-    QCOMPARE(w.session->SceneFileName, saved);
-    QCOMPARE(w.session->LastFileName, saved);
+    QCOMPARE(w.session->SceneFileName(), saved);
+    QCOMPARE(w.session->LastFileName(), saved);
     QCOMPARE(FileText(w.StartFilePath()), saved);
-    QVERIFY(w.session->SceneHasFile);
+    QVERIFY(w.session->SceneHasFile());
     for (int i : {1, 2, 4}) {
         QCOMPARE(s.NextX[i], s.X[i]);
         QCOMPARE(s.ShownX[i], s.X[i]);
@@ -473,11 +473,11 @@ void EditorTest::okWritesTheSceneAndMakesItCurrent() {
         QCOMPARE(s.NextW[i], s.W[i]);
     }
     ui::MainFormControls& c = w.form->controls();
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     QVERIFY(c.Go->isEnabled());
     QVERIFY(c.Null00->isEnabled());
     QCOMPARE(c.FName->text(), QString::fromStdString(saved));
-    QCOMPARE(w.session->StepCount, 0);
+    QCOMPARE(w.session->StepCount(), 0);
     QCOMPARE(c.LTime->text(), QString("0"));
     QCOMPARE(c.ParameterBoxes[0]->text(), QString("0.01"));
     QCOMPARE(c.ParameterBoxes[1]->text(), QString("2.5"));
@@ -488,7 +488,7 @@ void EditorTest::okWritesTheSceneAndMakesItCurrent() {
 void EditorTest::okFromTheFigureSwitchesToSceneMode() {
     WindowFixture w;
     w.Open();  // first start: the figure
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     const Extended figurePoint = w.State().ShownX[2];
     const std::string saved = w.folder.File("first.kvrn");
     w.dialogs.saveAnswers = {QString::fromStdString(saved)};
@@ -501,7 +501,7 @@ void EditorTest::okFromTheFigureSwitchesToSceneMode() {
         Click(d, "OKBtn");
     });
     const Scene& s = w.State();
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     QCOMPARE(s.ShownX[1], 0.5L);
     QCOMPARE(s.A1, 1.0L);
     QVERIFY(w.form->controls().Go->isEnabled());
@@ -528,12 +528,12 @@ void EditorTest::okWithTheSaveDialogCancelledKeepsEditing() {
     QCOMPARE(w.dialogs.saveDialogsShown, 1);
     const Scene& s = w.State();
     QCOMPARE(s.A1, 1.0L);
-    QCOMPARE(w.session->SceneFileName, path);
+    QCOMPARE(w.session->SceneFileName(), path);
     QCOMPARE(FileText(w.StartFilePath()), path);
     QCOMPARE(std::distance(std::filesystem::directory_iterator(w.folder.path()),
                            std::filesystem::directory_iterator()),
              before);
-    QCOMPARE(w.session->StepCount, 5);
+    QCOMPARE(w.session->StepCount(), 5);
     QCOMPARE(w.form->controls().LTime->text(), QString("5"));
     QVERIFY(w.dialogs.errors.isEmpty());
 }
@@ -561,11 +561,11 @@ void EditorTest::saveAsWritesACopyAndKeepsTheNames() {
     QCOMPARE(written.B1, 9.0L);
     QCOMPARE(written.X[1], -0.5L);
     QCOMPARE(written.A2, Third);
-    QCOMPARE(w.session->SceneFileName, path);
-    QCOMPARE(w.session->LastFileName, path);
+    QCOMPARE(w.session->SceneFileName(), path);
+    QCOMPARE(w.session->LastFileName(), path);
     QCOMPARE(FileText(w.StartFilePath()), path);
     QCOMPARE(w.form->controls().FName->text(), QString::fromStdString(path));
-    QCOMPARE(w.session->StepCount, 5);
+    QCOMPARE(w.session->StepCount(), 5);
     // The main window shows the parameter in force.
     QCOMPARE(w.form->controls().ParameterBoxes[2]->text(), QString("9"));
 
@@ -614,8 +614,8 @@ void EditorTest::boxThatDoesNotConvertStopsTheCommand() {
         QCOMPARE(s.F3, 20.0L);
         QCOMPARE(w.dialogs.saveDialogsShown, 0);
         QVERIFY(!std::filesystem::exists(w.folder.File("new.kvrn")));
-        QCOMPARE(w.session->SceneFileName, path);
-        QCOMPARE(w.session->StepCount, 5);
+        QCOMPARE(w.session->SceneFileName(), path);
+        QCOMPARE(w.session->StepCount(), 5);
     }
 }
 
@@ -636,11 +636,11 @@ void EditorTest::failedWriteChangesNothing() {
         QCOMPARE(w.dialogs.errors.size(), 1);
         const Scene& s = w.State();
         QCOMPARE(s.B1, 2.718L);
-        QCOMPARE(w.session->SceneFileName, path);
-        QCOMPARE(w.session->LastFileName, path);
+        QCOMPARE(w.session->SceneFileName(), path);
+        QCOMPARE(w.session->LastFileName(), path);
         QCOMPARE(FileText(w.StartFilePath()), path);
         QCOMPARE(w.form->controls().FName->text(), QString::fromStdString(path));
-        QCOMPARE(w.session->StepCount, 5);
+        QCOMPARE(w.session->StepCount(), 5);
     }
 }
 
@@ -649,22 +649,22 @@ void EditorTest::runIsHeldWhileTheEditorIsOpen() {
     OpenThreeTaons(w);
     ui::MainForm& form = *w.form;
     form.controls().Go->click();
-    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount >= 8; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() >= 8; }, 20000));
     int heldAt = -1;
     UseEditor(w, [&](ui::EditDlg& d) {
-        heldAt = w.session->StepCount;
+        heldAt = w.session->StepCount();
         const Extended x = w.State().X[1];
         QTest::qWait(100);
-        QCOMPARE(w.session->StepCount, heldAt);
+        QCOMPARE(w.session->StepCount(), heldAt);
         QCOMPARE(w.State().X[1], x);
         QCOMPARE(In(d, "EditX")->text(), Shown(x));
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     QVERIFY(form.runControl().Running());
     QCOMPARE(form.controls().Go->text(), QString("Stop"));
-    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount > heldAt + 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() > heldAt + 2; }, 20000));
     form.controls().Go->click();
-    QVERIFY(w.session->Stopped);
+    QVERIFY(w.session->Stopped());
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
@@ -726,7 +726,7 @@ void EditorTest::anotherSceneClearsTheCalculators() {
     const std::string saved = w.folder.File("saved.kvrn");
     w.dialogs.saveAnswers = {QString::fromStdString(saved)};
     UseEditor(w, [&](ui::EditDlg& d) { Click(d, "OKBtn"); });
-    QCOMPARE(w.session->SceneFileName, saved);
+    QCOMPARE(w.session->SceneFileName(), saved);
     QCOMPARE(calculatorTexts(), measured);
     QVERIFY(w.dialogs.errors.isEmpty());
 }
@@ -766,7 +766,7 @@ void EditorTest::calculatorsReadTheVelocitiesView() {
     WindowFixture w;
     OpenThreeTaons(w);
     // Taon 5 lies a hair beside taon 4, closer than the grid's 15 digits tell.
-    Scene& s = w.State();
+    Scene& s = w.ArrangeState();
     PlaceTaon(s, 5, Third + 1e-17L, -1, 0.5L);
     QVERIFY(s.X[5] != s.X[4]);
     UseEditor(w, [&](ui::EditDlg& d) {

@@ -52,15 +52,15 @@ QAction* RecordAction(WindowFixture& w) {
 
 // Runs the scene with Go until it has done `steps` more steps, then stops it.
 void RunSteps(WindowFixture& w, int steps) {
-    const int target = w.session->StepCount + steps;
+    const int target = w.session->StepCount() + steps;
     ui::RunControl& run = w.form->runControl();
     const auto stopAtTarget = QObject::connect(&run, &ui::RunControl::StepCompleted, [&] {
-        if (w.session->StepCount >= target) {
+        if (w.session->StepCount() >= target) {
             run.Stop();
         }
     });
     w.Find<QPushButton>("Go")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(w.session->Stopped, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.session->Stopped(), 10000);
     QObject::disconnect(stopAtTarget);
 }
 
@@ -138,7 +138,7 @@ void ExportTest::exportedImageHasTheViewsPixels() {
     WindowFixture w;
     w.WriteStartFile(w.WriteScene("moving.kvrn", MovingScene()));
     w.Open();
-    w.form->session().ShowNumbers = true;  // text as well as points
+    w.form->session().SetShowNumbers(true);  // text as well as points
     w.form->DrawScene();
     const QImage shown = w.form->controls().View->Image();
     QVERIFY(!shown.isNull());
@@ -197,9 +197,9 @@ void ExportTest::recordingWritesTheStartAndEveryKthStep() {
     RunSteps(w, 2);  // the recording starts at step 2, not at 0
 
     // The state at every step the run completes, to compare the frames with.
-    std::map<int, Scene> states{{w.session->StepCount, w.State()}};
+    std::map<int, Scene> states{{w.session->StepCount(), w.State()}};
     QObject::connect(&w.form->runControl(), &ui::RunControl::StepCompleted,
-                     [&] { states[w.session->StepCount] = w.State(); });
+                     [&] { states[w.session->StepCount()] = w.State(); });
 
     const std::string path = w.folder.File("run.xyz");
     w.dialogs.trajectoryAnswers.push_back(QString::fromStdString(path));
@@ -209,7 +209,7 @@ void ExportTest::recordingWritesTheStartAndEveryKthStep() {
     QVERIFY(w.form->exportCommands().Recording());
 
     RunSteps(w, 4);
-    w.State().DT = 0.002L;  // the frames' time follows a new time step
+    w.ArrangeState().DT = 0.002L;  // the frames' time follows a new time step
     RunSteps(w, 5);
     Trigger(w, "RecordTrajectory");  // stops and closes the file
     QVERIFY(!RecordAction(w)->isChecked());
@@ -290,7 +290,7 @@ void ExportTest::writeErrorStopsTheRecording() {
     QVERIFY(!w.dialogs.errors[0].isEmpty());
     QVERIFY(!RecordAction(w)->isChecked());
     QVERIFY(!w.form->exportCommands().Recording());
-    QCOMPARE(w.session->StepCount, 3);  // the run itself went on
+    QCOMPARE(w.session->StepCount(), 3);  // the run itself went on
     // The frames before the failure stay whole.
     const std::vector<Frame> frames = ReadXyz(path);
     QCOMPARE(frames.size(), std::size_t{2});
@@ -371,7 +371,7 @@ void ExportTest::sceneFromTheCommandLineOpensAsOpenDoes() {
     w.Open();  // the figure
     w.form->Run([&] { w.form->fileCommands().OpenSceneFile(scene); });
     QVERIFY(w.dialogs.errors.isEmpty());
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(testing::SameTaonState(w.State(), MovingScene()));
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(scene));
@@ -398,7 +398,7 @@ void ExportTest::badSceneFromTheCommandLineLeavesTheWindowUsable() {
     QCOMPARE(std::string(startFile.begin(), startFile.end()), current);
     // The scene shown before still runs.
     RunSteps(w, 2);
-    QCOMPARE(w.session->StepCount, 2);
+    QCOMPARE(w.session->StepCount(), 2);
 }
 
 QTEST_MAIN(ExportTest)

@@ -114,7 +114,7 @@ void FileCommandsTest::sceneDialogsStartAtTheSceneOrTheExamples() {
     const std::string first = w.WriteScene("one/first.kvrn", MovingScene());
     w.dialogs.openAnswers = {QString::fromStdString(first)};
     Trigger(w, "Open1");
-    QCOMPARE(w.session->SceneFileName, first);
+    QCOMPARE(w.session->SceneFileName(), first);
     const QString one = Folder(w.folder.path() / "one");
     Trigger(w, "Open1");
     CheckLastDialog(w, "open", "Open", one, "");
@@ -135,7 +135,7 @@ void FileCommandsTest::sceneDialogsStartAtTheSceneOrTheExamples() {
     const std::string second = (w.folder.path() / "two" / "second.kvrn").string();
     w.dialogs.saveAnswers = {QString::fromStdString(second)};
     Trigger(w, "Saveas1");
-    QCOMPARE(w.session->SceneFileName, second);
+    QCOMPARE(w.session->SceneFileName(), second);
     const QString two = Folder(w.folder.path() / "two");
     Trigger(w, "Open1");
     CheckLastDialog(w, "open", "Open", two, "");
@@ -209,7 +209,7 @@ void FileCommandsTest::openSaveAndSaveAsKeepFilesBitIdentical() {
     w.dialogs.openAnswers.push_back(QString::fromStdString(original));
     Trigger(w, "Open1");
     QVERIFY(w.dialogs.errors.isEmpty());
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(original));
     QCOMPARE(w.State().DT, 0.005L);
@@ -221,7 +221,7 @@ void FileCommandsTest::openSaveAndSaveAsKeepFilesBitIdentical() {
     w.dialogs.saveAnswers.push_back(QString::fromStdString(copy));
     Trigger(w, "Saveas1");
     QCOMPARE(ReadBytes(copy), bytes);
-    QCOMPARE(w.session->SceneFileName, copy);
+    QCOMPARE(w.session->SceneFileName(), copy);
     QCOMPARE(StartFileText(w), copy);
 
     // Save writes the current scene file again and touches nothing else.
@@ -256,8 +256,8 @@ void FileCommandsTest::openThatFailsChangesNothing() {
         std::filesystem::create_directory(w.folder.File("folder.kvrn"));
         w.Open();
         const Scene before = w.State();
-        const bool imageMode = w.session->ImageMode;
-        const std::string sceneFileName = w.session->SceneFileName;
+        const bool imageMode = w.session->ImageMode();
+        const std::string sceneFileName = w.session->SceneFileName();
         const QString fname = w.Find<QLineEdit>("FName")->text();
         const bool goEnabled = w.Find<QPushButton>("Go")->isEnabled();
         const std::string startFile = StartFileText(w);
@@ -266,8 +266,8 @@ void FileCommandsTest::openThatFailsChangesNothing() {
         Trigger(w, "Open1");
         QCOMPARE(w.dialogs.errors, QStringList{message});
         QVERIFY(testing::SameTaonState(w.State(), before));
-        QCOMPARE(w.session->ImageMode, imageMode);
-        QCOMPARE(w.session->SceneFileName, sceneFileName);
+        QCOMPARE(w.session->ImageMode(), imageMode);
+        QCOMPARE(w.session->SceneFileName(), sceneFileName);
         QCOMPARE(w.Find<QLineEdit>("FName")->text(), fname);
         QCOMPARE(w.Find<QPushButton>("Go")->isEnabled(), goEnabled);
         QCOMPARE(StartFileText(w), startFile);
@@ -277,7 +277,7 @@ void FileCommandsTest::openThatFailsChangesNothing() {
 void FileCommandsTest::saveIsRefusedWhileTheFigureIsShown() {
     WindowFixture w;
     w.Open();
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     w.dialogs.saveAnswers.push_back(QString::fromStdString(w.folder.File("never.kvrn")));
     Trigger(w, "Save1");
     Trigger(w, "Saveas1");
@@ -303,14 +303,14 @@ void FileCommandsTest::failedWriteKeepsTheOldFileAndTheNames() {
     }
     QCOMPARE(w.dialogs.errors.size(), 1);
     QCOMPARE(ReadBytes(other), old);
-    QCOMPARE(w.session->SceneFileName, current);
+    QCOMPARE(w.session->SceneFileName(), current);
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
     QCOMPARE(StartFileText(w), current);
 
     w.dialogs.saveAnswers.push_back(QString::fromStdString(w.folder.File("no/such/folder.kvrn")));
     Trigger(w, "Saveas1");
     QCOMPARE(w.dialogs.errors.last(), QString("File not found"));
-    QCOMPARE(w.session->SceneFileName, current);
+    QCOMPARE(w.session->SceneFileName(), current);
 
     // The scene file is written but the start file cannot be: the names stay with the old file.
     const std::string copy = w.folder.File("copy.kvrn");
@@ -320,8 +320,8 @@ void FileCommandsTest::failedWriteKeepsTheOldFileAndTheNames() {
     Trigger(w, "Saveas1");
     QCOMPARE(w.dialogs.errors.last(), QString("File access denied"));
     QVERIFY(std::filesystem::exists(copy));
-    QCOMPARE(w.session->SceneFileName, current);
-    QCOMPARE(w.session->LastFileName, current);
+    QCOMPARE(w.session->SceneFileName(), current);
+    QCOMPARE(w.session->LastFileName(), current);
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
 }
 
@@ -337,7 +337,7 @@ void FileCommandsTest::saveWithNoFileBehindTheSceneAsksForAName() {
     QCOMPARE(w.dialogs.saveDialogsShown, 1);
     QVERIFY(std::filesystem::exists(chosen));
     QVERIFY(!std::filesystem::exists(w.folder.File("This is a stabil structur of taons")));
-    QCOMPARE(w.session->SceneFileName, chosen);
+    QCOMPARE(w.session->SceneFileName(), chosen);
     QCOMPARE(StartFileText(w), chosen);
 }
 
@@ -417,7 +417,7 @@ void FileCommandsTest::zeroingClearsEveryVelocityAndSaves() {
             QCOMPARE(written.V[1], 0.0L);
             QCOMPARE(written.X[1], 0.3L);
             QCOMPARE(StartFileText(w), target);
-            QCOMPARE(w.session->SceneFileName, target);
+            QCOMPARE(w.session->SceneFileName(), target);
         } else {
             QVERIFY(!std::filesystem::exists(target));
             QCOMPARE(StartFileText(w), scene);
@@ -454,21 +454,21 @@ void FileCommandsTest::taonsReloadsTheSceneNamedInTheStartFile() {
     w.WriteStartFile(scene);
     w.Open();
     w.Find<QPushButton>("Go")->click();
-    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount >= 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() >= 2; }, 20000));
     w.Find<QPushButton>("Go")->click();
-    const int steps = w.session->StepCount;
-    w.State().A1 = 5;
+    const int steps = w.session->StepCount();
+    w.ArrangeState().A1 = 5;
     Trigger(w, "Spiral1");
 
     Trigger(w, "Daons1");
     Scene expected;
     storage::UnpackSceneRecord(storage::ReadSceneFile(scene), expected);
     QVERIFY(testing::SameTaonState(w.State(), expected));
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(w.Find<QToolButton>("Null00")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("EditA1")->text(), QString("1"));  // boxes show the state in force
-    QCOMPARE(w.session->StepCount, steps);
+    QCOMPARE(w.session->StepCount(), steps);
     QCOMPARE(StartFileText(w), scene);
 }
 
@@ -482,11 +482,11 @@ void FileCommandsTest::taonsWithAnEmptyOrMissingSceneGivesTheEasySquare() {
     for (const auto& c : cases) {
         WindowFixture w;
         w.Open();
-        PlaceTaon(w.State(), 9, 1, 2, 3);  // taons beyond the square keep their state
+        PlaceTaon(w.ArrangeState(), 9, 1, 2, 3);  // taons beyond the square keep their state
         const std::string named = c.fname ? std::string(c.startFile) : w.folder.File(c.startFile);
         w.WriteStartFile(named);
         Trigger(w, "Daons1");
-        QVERIFY(!w.session->ImageMode);
+        QVERIFY(!w.session->ImageMode());
         QCOMPARE(w.State().X[1], 0.212L);
         QCOMPARE(w.State().B2, 2.718L);
         QVERIFY(w.State().IsPresent(9));
@@ -507,7 +507,7 @@ void FileCommandsTest::taonsWithoutAStartFileChangesNothing() {
     std::filesystem::remove(w.StartFilePath());
     Trigger(w, "Daons1");
     QCOMPARE(w.dialogs.informations, QStringList{"The start File not found."});
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(!std::filesystem::exists(w.StartFilePath()));
 }
@@ -529,11 +529,11 @@ void FileCommandsTest::spiralShowsTheFigureInItsStartingOrientation() {
         QCOMPARE(w.State().ShownX[k], fresh.ShownX[k]);
         QCOMPARE(w.State().ShownZ[k], fresh.ShownZ[k]);
     }
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(!w.Find<QToolButton>("Null00")->isEnabled());
     QCOMPARE(w.State().X[1], 0.3L);  // the scene behind stays
-    QCOMPARE(w.session->SceneFileName, scene);
+    QCOMPARE(w.session->SceneFileName(), scene);
 }
 
 QTEST_MAIN(FileCommandsTest)

@@ -58,7 +58,7 @@ void TypeInto(WindowFixture& w, const char* name, const QString& keys) {
 
 // Waits until the run has done at least `steps` steps.
 bool WaitForSteps(WindowFixture& w, int steps) {
-    return QTest::qWaitFor([&] { return w.session->StepCount >= steps; }, 20000);
+    return QTest::qWaitFor([&] { return w.session->StepCount() >= steps; }, 20000);
 }
 
 QColor PixelAt(WindowFixture& w, int x, int y) {
@@ -104,16 +104,16 @@ void MainWindowTest::firstStartShowsTheFigureAndCreatesTheStartFile() {
     w.Open();
     QVERIFY(std::filesystem::exists(w.StartFilePath()));
     QCOMPARE(std::filesystem::file_size(w.StartFilePath()), 0u);
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
     QVERIFY(w.Find<QToolButton>("Null00")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString("File Name"));
-    QCOMPARE(w.session->SceneFileName, std::string("ThetraSpiral"));
+    QCOMPARE(w.session->SceneFileName(), std::string("ThetraSpiral"));
     QCOMPARE(w.Find<QPlainTextEdit>("Comment")->toPlainText(), QString("No Comment"));
     QCOMPARE(w.State().DT, 0.001L);
     QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.001"));
     QCOMPARE(w.Find<QLineEdit>("EditA1")->text(), QString("0"));
-    QVERIFY(w.session->Stopped);
+    QVERIFY(w.session->Stopped());
     QVERIFY(w.dialogs.errors.isEmpty());
     QCOMPARE(w.form->windowTitle(), QString("Kelvarin"));
 }
@@ -122,9 +122,9 @@ void MainWindowTest::emptyStartFileShowsTheFigure() {
     WindowFixture w;
     w.WriteStartFile("\nsecond line");
     w.Open();
-    QVERIFY(w.session->ImageMode);
+    QVERIFY(w.session->ImageMode());
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
-    QCOMPARE(w.session->SceneFileName, std::string("ThetraSpiral"));
+    QCOMPARE(w.session->SceneFileName(), std::string("ThetraSpiral"));
     QCOMPARE(testing::ReadBytes(w.StartFilePath()).size(), 12u);  // left as it was
 }
 
@@ -139,10 +139,10 @@ void MainWindowTest::namedSceneLoadsWithItsTimeStepAndComment() {
     w.WriteStartFile(path + "\r\nignored");
     w.Open();
 
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(path));
-    QCOMPARE(w.session->SceneFileName, path);
+    QCOMPARE(w.session->SceneFileName(), path);
     QCOMPARE(w.State().DT, 0.01L);  // the scene's own step is the one in force
     QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.01"));
     QCOMPARE(w.Find<QLineEdit>("EditB2")->text(), QString("2.718"));
@@ -156,10 +156,10 @@ void MainWindowTest::missingSceneGivesTheEasySquare() {
     const std::string missing = w.folder.File("deleted.kvrn");
     w.WriteStartFile(missing);
     w.Open();
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString("The easy square"));
-    QCOMPARE(w.session->SceneFileName, missing);
+    QCOMPARE(w.session->SceneFileName(), missing);
     QCOMPARE(w.State().ShownX[1], 0.212L);
     QCOMPARE(w.State().B3, 2.718L);
     QCOMPARE(w.State().DT, 0.001L);
@@ -174,10 +174,10 @@ void MainWindowTest::unreadableSceneOrStartFileStillGivesAUsableWindow() {
         w.WriteStartFile(w.folder.File("short.kvrn"));
         w.Open();
         QCOMPARE(w.dialogs.errors, QStringList{"Read beyond end of file"});
-        QVERIFY(w.session->ImageMode);  // the figure, so nothing can overwrite the broken file
+        QVERIFY(w.session->ImageMode());  // the figure, so nothing can overwrite the broken file
         QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
         QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.001"));
-        QVERIFY(w.session->Stopped);
+        QVERIFY(w.session->Stopped());
     }
     {
         WindowFixture w;
@@ -185,7 +185,7 @@ void MainWindowTest::unreadableSceneOrStartFileStillGivesAUsableWindow() {
         testing::WriteBytes(w.folder.File("config"), {'x'});
         w.Open();
         QCOMPARE(w.dialogs.errors.size(), 1);
-        QVERIFY(w.session->ImageMode);
+        QVERIFY(w.session->ImageMode());
         QCOMPARE(w.State().DT, 0.001L);
         QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.001"));
         QVERIFY(w.form->isVisible());
@@ -351,7 +351,7 @@ void MainWindowTest::listingFollowsARunOnlyWhenShown() {
 
     w.Find<QCheckBox>("ShowList")->setChecked(true);
     go->click();
-    QVERIFY(WaitForSteps(w, w.session->StepCount + 2));
+    QVERIFY(WaitForSteps(w, w.session->StepCount() + 2));
     go->click();
     QCOMPARE(CellText(table, 0, 0), QString::fromStdString(text::FormatGeneral(w.State().X[1])));
 }
@@ -364,7 +364,7 @@ void MainWindowTest::sceneIsDrawnInGroupColoursWithNumbers() {
     PlaceTaon(scene, 81, 0, 0, 1);
     w.WriteStartFile(w.WriteScene("colours.kvrn", scene));
     auto& form = w.Open();
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     // A unit length is 60 pixels at the start-up scale, +x right and +z down.
     QCOMPARE(v.ScreenX[51] - v.ScreenX[1], 60);
     QCOMPARE(v.ScreenY[81] - v.ScreenY[1], 60);
@@ -399,7 +399,7 @@ void MainWindowTest::sceneIsDrawnInGroupColoursWithNumbers() {
 void MainWindowTest::figureIsDrawnWithWhiteAndRedEdges() {
     WindowFixture w;
     w.Open();
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     // Edge 1-2 is white (checked at a quarter of its length, clear of the red edge 5-6 that
     // crosses its middle); edge 1-3 is red.
     const QPoint p1(v.ScreenX[1], v.ScreenY[1]);
@@ -442,14 +442,14 @@ void MainWindowTest::goStartsAndStopsARunThatCountsOn() {
     QCOMPARE(w.Find<ui::CircleShape>("ShapeLime")->Colour(), QColor(0, 255, 0));
     QVERIFY(null00->isEnabled());
     QVERIFY(form.menu().Images->isEnabled());
-    const int firstRun = w.session->StepCount;
+    const int firstRun = w.session->StepCount();
 
     go->click();
     QVERIFY(WaitForSteps(w, firstRun + 2));
     go->click();
     // The two runs together equal the same number of steps done straight through.
     Scene expected = scene;
-    for (int n = 0; n < w.session->StepCount; ++n) {
+    for (int n = 0; n < w.session->StepCount(); ++n) {
         engine.AdvanceStep(expected, CoolFactor(false));
     }
     QVERIFY(testing::SameTaonState(w.State(), expected));
@@ -464,15 +464,15 @@ void MainWindowTest::enterStartsAndEscapeStops() {
     auto* box = w.Find<QLineEdit>("EditA1");
     box->setFocus();  // the keys work wherever the focus is
     QTest::keyClick(box, Qt::Key_Return);
-    QVERIFY(!w.session->Stopped);
+    QVERIFY(!w.session->Stopped());
     QVERIFY(WaitForSteps(w, 1));
     QTest::keyClick(box, Qt::Key_Return);  // no second start while running
-    QVERIFY(!w.session->Stopped);
+    QVERIFY(!w.session->Stopped());
     QTest::keyClick(box, Qt::Key_Escape);
-    QVERIFY(w.session->Stopped);
+    QVERIFY(w.session->Stopped());
     QCOMPARE(w.Find<QPushButton>("Go")->text(), QString("Go"));
     QTest::keyClick(box, Qt::Key_Escape);  // Esc does nothing while stopped
-    QVERIFY(w.session->Stopped);
+    QVERIFY(w.session->Stopped());
 }
 
 void MainWindowTest::failedStepEndsTheRunAndKeepsTheStateBeforeIt() {
@@ -485,10 +485,10 @@ void MainWindowTest::failedStepEndsTheRunAndKeepsTheStateBeforeIt() {
     w.WriteStartFile(w.WriteScene("crash.kvrn", scene));
     w.Open();
     w.Find<QPushButton>("Go")->click();
-    QVERIFY(QTest::qWaitFor([&] { return w.session->Stopped; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return w.session->Stopped(); }, 20000));
 
     QCOMPARE(w.dialogs.errors, QStringList{"Floating point division by zero"});
-    QCOMPARE(w.session->StepCount, 4);
+    QCOMPARE(w.session->StepCount(), 4);
     QCOMPARE(w.State().X[1], 0.0L);
     QCOMPARE(w.State().NextX[1], 0.0L);  // not advanced by the failed step
     QCOMPARE(w.Find<QPushButton>("Go")->text(), QString("Go"));
@@ -510,14 +510,14 @@ void MainWindowTest::timeLabelFollowsTheCountOnlyAfterADoubleClick() {
 
     QTest::mouseDClick(label, Qt::LeftButton);
     go->click();
-    QVERIFY(WaitForSteps(w, w.session->StepCount + 2));
+    QVERIFY(WaitForSteps(w, w.session->StepCount() + 2));
     go->click();
-    QCOMPARE(label->text(), QString::number(w.session->StepCount));
+    QCOMPARE(label->text(), QString::number(w.session->StepCount()));
 
     QTest::mouseDClick(label, Qt::LeftButton);
     const QString frozen = label->text();
     go->click();
-    QVERIFY(WaitForSteps(w, w.session->StepCount + 2));
+    QVERIFY(WaitForSteps(w, w.session->StepCount() + 2));
     go->click();
     QCOMPARE(label->text(), frozen);
 }
@@ -552,7 +552,7 @@ void MainWindowTest::autoFromTheViewMenuFillsEachRedrawWithSteps() {
     QVERIFY2(steps.count() > 4 * shown,
              qPrintable(QStringLiteral("%1 steps in %2 redraws").arg(steps.count()).arg(shown)));
     // What the window shows after the stop is the state in force.
-    QCOMPARE(w.Find<QLabel>("LTime")->text(), QString::number(w.session->StepCount));
+    QCOMPARE(w.Find<QLabel>("LTime")->text(), QString::number(w.session->StepCount()));
     const QString listed = w.Find<QTableView>("DaonsTable")->model()->index(0, 0).data().toString();
     QCOMPARE(listed, QString::fromStdString(text::FormatGeneral(w.State().X[1], '.')));
 

@@ -36,7 +36,7 @@ Scene SpreadScene() {
 // pixels. The same view is the window's with the centre on the middle of its view area.
 void CentreOnTheViewArea(WindowFixture& w) {
     const QSize area = w.form->controls().View->size();
-    view::UpdateViewCenter(w.session->View, area.width(), area.height());
+    view::UpdateViewCenter(w.session->ChangeView(), area.width(), area.height());
     w.form->DrawScene();
 }
 
@@ -85,7 +85,7 @@ void RunnerPictureTest::startViewIsTheRunnersDefaultPicture() {
     const std::string scene = w.WriteScene("spread.kvrn", SpreadScene());
     w.WriteStartFile(scene);
     w.Open();
-    QVERIFY(!w.session->ImageMode);
+    QVERIFY(!w.session->ImageMode());
     // The runner's default size is the window's view area at start-up.
     QCOMPARE(w.form->controls().View->size(), QSize(render::DefaultWidth, render::DefaultHeight));
 
@@ -106,7 +106,7 @@ void RunnerPictureTest::turnedViewIsTheRunnersPictureOfThatView() {
     const std::string scene = w.WriteScene("spread.kvrn", SpreadScene());
     w.WriteStartFile(scene);
     w.Open();
-    view::ViewState& view = w.session->View;
+    view::ViewState& view = w.session->ChangeView();
     view.ViewPhi = 0.3L;
     view.ViewTeta = -0.2L;
     view.ViewScale = 150;

@@ -40,22 +40,24 @@ void SessionTest::FollowersShowWhatTheSessionSaysChanged() {
         std::function<void()> mutate;
         std::function<bool()> shown;
     } cases[] = {
-        {"parameters", ui::Change::Parameters, [&] { session.State.A2 = 7.25L; },
+        {"parameters", ui::Change::Parameters,
+         [&] { session.ChangeState(ui::Change::Parameters).A2 = 7.25L; },
          [&] { return w.Find<QLineEdit>("EditA2")->text() == "7.25"; }},
         {"taons", ui::Change::Taons,
          [&] {
-             session.State.Present[3] = 1;
-             SetTaon(session.State, 3, {.x = 1.5L, .y = -2, .z = 0.125L});
+             Scene& s = session.ChangeState(ui::Change::Taons);
+             s.Present[3] = 1;
+             SetTaon(s, 3, {.x = 1.5L, .y = -2, .z = 0.125L});
          },
          [&] { return cell(2, 0) == "1.5" && cell(2, 2) == "0.125"; }},
-        {"step count", ui::Change::StepCount, [&] { session.StepCount = 42; },
+        {"step count", ui::Change::StepCount, [&] { session.SetStepCount(42); },
          [&] { return w.Find<QLabel>("LTime")->text() == "42"; }},
-        {"figure mode", ui::Change::Mode, [&] { session.ImageMode = true; },
+        {"figure mode", ui::Change::Mode, [&] { session.SetImageMode(true); },
          [&] {
              return !w.Find<QPushButton>("Go")->isEnabled() &&
                     !w.Find<QToolButton>("Null00")->isEnabled();
          }},
-        {"scene mode", ui::Change::Mode, [&] { session.ImageMode = false; },
+        {"scene mode", ui::Change::Mode, [&] { session.SetImageMode(false); },
          [&] {
              return w.Find<QPushButton>("Go")->isEnabled() &&
                     w.Find<QToolButton>("Null00")->isEnabled();
@@ -63,9 +65,11 @@ void SessionTest::FollowersShowWhatTheSessionSaysChanged() {
     };
     QSignalSpy notices(&session, &ui::Session::changed);
     for (const auto& c : cases) {
+        ui::Session::ScopedChange command(session);
         c.mutate();
-        session.Notify(c.change);
+        command.End();
         QVERIFY2(c.shown(), c.name);
+        QCOMPARE(notices.constLast().at(0).value<ui::Changes>(), c.change);
     }
     QCOMPARE(notices.count(), int(std::size(cases)));
 }
@@ -77,11 +81,19 @@ void SessionTest::NothingFollowsWithoutANotice() {
     w.WriteStartFile(w.WriteScene("s.kvrn", RunnableScene()));
     w.Open();
     const QString before = w.Find<QLineEdit>("EditB3")->text();
-    w.session->State.B3 = 9.5L;
+    w.ArrangeState().B3 = 9.5L;  // recorded as no change at all
     QCOMPARE(w.Find<QLineEdit>("EditB3")->text(), before);
-    w.session->Notify(ui::Change::Taons);
+    {
+        ui::Session::ScopedChange command(*w.session);
+        w.session->ChangeState(ui::Change::Taons);
+    }
     QCOMPARE(w.Find<QLineEdit>("EditB3")->text(), before);
-    w.session->Notify(ui::Change::Parameters);
+    {
+        ui::Session::ScopedChange command(*w.session);
+        w.session->ChangeState(ui::Change::Parameters);
+        // Nothing is told before the command ends.
+        QCOMPARE(w.Find<QLineEdit>("EditB3")->text(), before);
+    }
     QCOMPARE(w.Find<QLineEdit>("EditB3")->text(), QString("9.5"));
 }
 
@@ -90,12 +102,14 @@ void SessionTest::TheBoxesTicksAreTheSessions() {
     w.Open();
     for (const char* name : {"Cool", "ShowList"}) {
         auto* box = w.Find<QCheckBox>(name);
-        bool& flag = QString(name) == "Cool" ? w.session->Cool : w.session->ShowListing;
-        QVERIFY(!flag);
+        const auto flag = [&] {
+            return QString(name) == "Cool" ? w.session->Cool() : w.session->ShowListing();
+        };
+        QVERIFY(!flag());
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
-        QVERIFY2(flag, name);
+        QVERIFY2(flag(), name);
         box->setChecked(false);
-        QVERIFY2(!flag, name);
+        QVERIFY2(!flag(), name);
     }
 }
 

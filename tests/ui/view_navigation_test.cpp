@@ -74,22 +74,22 @@ void ViewNavigationTest::zoomButtonsFollowTheZoomRule() {
     const double expected[] = {111, 102, 93, 84, 75, 66, 57, 48, 39, 30, 21, 7, 7.0 / 3};
     for (double scale : expected) {
         Click(w, "DaoBack");
-        QVERIFY2(std::abs(static_cast<double>(w.session->View.ViewScale) - scale) < 1e-12,
+        QVERIFY2(std::abs(static_cast<double>(w.session->View().ViewScale) - scale) < 1e-12,
                  qPrintable(QString::number(scale)));
     }
-    w.session->View.ViewScale = 7;
+    w.session->ChangeView().ViewScale = 7;
     Click(w, "DaoForvard");
-    QCOMPARE(w.session->View.ViewScale, 16.0L);
+    QCOMPARE(w.session->View().ViewScale, 16.0L);
 
     // With step 1 a scale below 9 stays; with step 0.5 a scale below 4.5 doubles.
     w.Find<QSlider>("TrackBar")->setValue(1);
-    w.session->View.ViewScale = 8;
+    w.session->ChangeView().ViewScale = 8;
     Click(w, "DaoBack");
-    QCOMPARE(w.session->View.ViewScale, 8.0L);
+    QCOMPARE(w.session->View().ViewScale, 8.0L);
     w.Find<QSlider>("TrackBar")->setValue(0);
-    w.session->View.ViewScale = 4;
+    w.session->ChangeView().ViewScale = 4;
     Click(w, "DaoBack");
-    QCOMPARE(w.session->View.ViewScale, 8.0L);
+    QCOMPARE(w.session->View().ViewScale, 8.0L);
 }
 
 void ViewNavigationTest::wheelZoomsLikeTheZoomButtons() {
@@ -98,7 +98,7 @@ void ViewNavigationTest::wheelZoomsLikeTheZoomButtons() {
     WindowFixture w;
     OpenScene(w);
     auto* view = w.Find<ui::ViewCanvas>("View");
-    const view::ViewState start = w.session->View;
+    const view::ViewState start = w.session->View();
     const struct {
         int trackBar;  // -1: the start steps
         long double scale;
@@ -115,28 +115,28 @@ void ViewNavigationTest::wheelZoomsLikeTheZoomButtons() {
         if (c.trackBar >= 0) {
             w.Find<QSlider>("TrackBar")->setValue(c.trackBar);
         }
-        w.session->View = start;
-        w.session->View.ViewScale = c.scale;
+        w.session->ChangeView() = start;
+        w.session->ChangeView().ViewScale = c.scale;
         for (const int delta : c.deltas) {
             Wheel(w, delta);
         }
-        const long double byWheel = w.session->View.ViewScale;
+        const long double byWheel = w.session->View().ViewScale;
         QCoreApplication::processEvents();
         const QImage wheelPicture = view->Image().copy();
-        const view::ViewState byWheelView = w.session->View;
+        const view::ViewState byWheelView = w.session->View();
 
-        w.session->View = start;
-        w.session->View.ViewScale = c.scale;
+        w.session->ChangeView() = start;
+        w.session->ChangeView().ViewScale = c.scale;
         for (int n = 0; n < std::abs(c.notches); ++n) {
             Click(w, c.notches > 0 ? "DaoForvard" : "DaoBack");
         }
-        QCOMPARE(byWheel, w.session->View.ViewScale);
-        QCOMPARE(byWheelView.CenterX, w.session->View.CenterX);
-        QCOMPARE(byWheelView.CenterY, w.session->View.CenterY);
-        QCOMPARE(byWheelView.ShiftX, w.session->View.ShiftX);
-        QCOMPARE(byWheelView.ViewPsi, w.session->View.ViewPsi);
-        QCOMPARE(byWheelView.ViewTeta, w.session->View.ViewTeta);
-        QCOMPARE(byWheelView.ViewPhi, w.session->View.ViewPhi);
+        QCOMPARE(byWheel, w.session->View().ViewScale);
+        QCOMPARE(byWheelView.CenterX, w.session->View().CenterX);
+        QCOMPARE(byWheelView.CenterY, w.session->View().CenterY);
+        QCOMPARE(byWheelView.ShiftX, w.session->View().ShiftX);
+        QCOMPARE(byWheelView.ViewPsi, w.session->View().ViewPsi);
+        QCOMPARE(byWheelView.ViewTeta, w.session->View().ViewTeta);
+        QCOMPARE(byWheelView.ViewPhi, w.session->View().ViewPhi);
         QCoreApplication::processEvents();
         if (c.notches == 0) {
             QCOMPARE(byWheel, c.scale);  // less than a notch in all: nothing changes
@@ -174,8 +174,10 @@ void ViewNavigationTest::padButtonsAndParameterBoxesHaveTooltips() {
         QCOMPARE(w.Find<QToolButton>(button)->toolTip(), QString::fromUtf8(tip));
     }
     // A value wider than its 25-pixel box is shown whole in the tooltip, also after typing.
-    w.session->State.B1 = 2.718281828459045L;
-    w.session->Notify(ui::Change::Parameters);
+    {
+        ui::Session::ScopedChange change(*w.session);
+        w.session->ChangeState(ui::Change::Parameters).B1 = 2.718281828459045L;
+    }
     auto* b1 = w.Find<QLineEdit>("EditB1");
     QCOMPARE(b1->toolTip(), b1->text());
     QVERIFY(b1->toolTip().startsWith("2.718281828459"));
@@ -192,7 +194,7 @@ void ViewNavigationTest::trackBarSetsTheStepsWithoutRedrawing() {
     OpenScene(w);
     auto* bar = w.Find<QSlider>("TrackBar");
     QCOMPARE(bar->value(), 5);
-    QCOMPARE(w.session->View.ZoomStep, 3.0L);  // until the bar first moves
+    QCOMPARE(w.session->View().ZoomStep, 3.0L);  // until the bar first moves
     const struct {
         int position;
         long double angle, zoom;
@@ -203,8 +205,8 @@ void ViewNavigationTest::trackBarSetsTheStepsWithoutRedrawing() {
     for (const auto& row : table) {
         bar->setValue(row.position == 5 ? 4 : row.position);
         bar->setValue(row.position);
-        QCOMPARE(w.session->View.AngleStep, row.angle);
-        QCOMPARE(w.session->View.ZoomStep, row.zoom);
+        QCOMPARE(w.session->View().AngleStep, row.angle);
+        QCOMPARE(w.session->View().ZoomStep, row.zoom);
     }
     QCOMPARE(w.Find<ui::ViewCanvas>("View")->Image(), before);
 }
@@ -212,7 +214,7 @@ void ViewNavigationTest::trackBarSetsTheStepsWithoutRedrawing() {
 void ViewNavigationTest::padTurnsTheSceneViewOrTheFigure() {
     WindowFixture w;
     OpenScene(w);
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     const struct {
         const char* button;
         long double view::ViewState::*angle;
@@ -247,7 +249,7 @@ void ViewNavigationTest::padTurnsTheSceneViewOrTheFigure() {
 void ViewNavigationTest::dragsTurnAndZoomInSceneMode() {
     WindowFixture w;
     OpenScene(w);
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     Drag(w, Qt::LeftButton, {100, 50}, {110, 55});
     QCOMPARE(v.ViewPhi, -10 * 0.01L);
     QCOMPARE(v.ViewTeta, 5 * 0.01L);
@@ -262,9 +264,9 @@ void ViewNavigationTest::dragsTurnAndZoomInSceneMode() {
 void ViewNavigationTest::dragOverTheFigureWithShowSpinKeepsItTurning() {
     WindowFixture w;
     w.Open();  // the figure
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     w.form->findChild<QAction*>("ShowSpin")->trigger();
-    QVERIFY(w.session->SpinOn);
+    QVERIFY(w.session->SpinOn());
     Drag(w, Qt::LeftButton, {100, 50}, {110, 50});
     QCOMPARE(v.SpinPhi, -(10 * 0.01L));
 
@@ -294,7 +296,7 @@ void ViewNavigationTest::dragOverTheFigureWithShowSpinKeepsItTurning() {
 void ViewNavigationTest::panShortcutsWorkWithTheFocusInAnEditBox() {
     WindowFixture w;
     OpenScene(w);
-    const view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     auto* box = w.Find<QLineEdit>("EditB1");
     box->setFocus();
     box->setCursorPosition(1);
@@ -317,7 +319,7 @@ void ViewNavigationTest::panShortcutsWorkWithTheFocusInAnEditBox() {
 void ViewNavigationTest::moveToCenterKeepsTheAngles() {
     WindowFixture w;
     OpenScene(w);
-    view::ViewState& v = w.session->View;
+    const view::ViewState& v = w.session->View();
     Click(w, "DaoTeta");
     Click(w, "DaoBack");
     w.form->viewNavigation().Right1Click();
@@ -345,8 +347,9 @@ void ViewNavigationTest::resizeLaysOutTheBottomPanel() {
         QCOMPARE(table->horizontalHeader()->defaultSectionSize(), (left - 35) / 6);
         // The view fills the window above the panel, and the centre follows.
         QCOMPARE(w.Find<ui::ViewCanvas>("View")->height(), w.Find<QWidget>("Pan")->y());
-        QCOMPARE(w.session->View.CenterX, (w.form->frameGeometry().width() + 1) / 2 -
-                                              ((w.form->frameGeometry().width() % 4) == 1 ? 1 : 0));
+        QCOMPARE(w.session->View().CenterX,
+                 (w.form->frameGeometry().width() + 1) / 2 -
+                     ((w.form->frameGeometry().width() % 4) == 1 ? 1 : 0));
     }
 }
 

@@ -57,7 +57,10 @@ class WindowFixture {
         return form->findChild<Widget*>(QString::fromLatin1(name));
     }
 
-    Scene& State() { return session->State; }
+    const Scene& State() const { return session->State(); }
+    /// The scene, for a test to arrange without a notice, as a file or an earlier step would
+    /// have left it.
+    Scene& ArrangeState() { return session->ChangeState({}); }
 
     TemporaryFolder folder;
     ScriptedDialogs dialogs;

@@ -177,11 +177,11 @@ void WindowMannersTest::shortcutsWorkAfterEveryDialog() {
         QTRY_VERIFY2_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, dialog.what, 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(QApplication::activeWindow() == &form, dialog.what, 5000);
         // F9 steps wherever the focus is in the window.
-        const int before = real.session->StepCount;
+        const int before = real.session->StepCount();
         QWidget* focus =
             QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form;
         QTest::keyClick(focus, Qt::Key_F9);
-        QVERIFY2(real.session->StepCount == before + 1, dialog.what);
+        QVERIFY2(real.session->StepCount() == before + 1, dialog.what);
     }
 }
 

@@ -13,10 +13,10 @@ namespace {
 // The scene file behind what is shown: the open scene's, else the one the start file names (the
 // figure or the easy square shown in its place). Empty when there is none.
 QString SceneFile(const Session& session) {
-    if (session.SceneHasFile && !session.SceneFileName.empty()) {
-        return QString::fromStdString(session.SceneFileName);
+    if (session.SceneHasFile() && !session.SceneFileName().empty()) {
+        return QString::fromStdString(session.SceneFileName());
     }
-    return QString::fromStdString(session.LastFileName);
+    return QString::fromStdString(session.LastFileName());
 }
 
 // The folder of the scene file when it still exists.
@@ -57,8 +57,8 @@ FileDialogStart DialogFolders::OpenScene(const Session& session) {
 
 FileDialogStart DialogFolders::SaveScene(const Session& session) {
     QString name;
-    if (session.SceneHasFile) {
-        name = QFileInfo(QString::fromStdString(session.SceneFileName)).fileName();
+    if (session.SceneHasFile()) {
+        name = QFileInfo(QString::fromStdString(session.SceneFileName())).fileName();
     }
     return {QStringLiteral("Save As"), SceneFolder(session), name};
 }
@@ -70,8 +70,8 @@ FileDialogStart DialogFolders::Export(const QString& title, const Session& sessi
         folder = SceneFolder(session);
     }
     QString name;
-    if (session.SceneHasFile && !session.ImageMode) {
-        name = QFileInfo(QString::fromStdString(session.SceneFileName)).completeBaseName() +
+    if (session.SceneHasFile() && !session.ImageMode()) {
+        name = QFileInfo(QString::fromStdString(session.SceneFileName())).completeBaseName() +
                QLatin1Char('.') + suffix;
     }
     return {title, folder, name};

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/common/user_dialogs.h"
+#include "ui/main/session.h"
 
 namespace kelvarin::ui {
 
@@ -19,6 +20,17 @@ void Guarded(UserDialogs& dialogs, Handler&& handler) {
     } catch (...) {
         dialogs.ShowError(QStringLiteral("Unexpected error"));
     }
+}
+
+/// Runs one window handler as one command of the session: what it changes is announced once,
+/// when it ends, also when it fails (before the message is shown).
+template <typename Handler>
+void Guarded(UserDialogs& dialogs, Session& session, Handler&& handler) {
+    Guarded(dialogs, [&] {
+        Session::ScopedChange change(session);
+        std::forward<Handler>(handler)();
+        change.End();
+    });
 }
 
 }  // namespace kelvarin::ui

@@ -20,10 +20,6 @@ namespace kelvarin::ui {
 
 namespace {
 
-bool SameParameters(const GroupParameters& a, const GroupParameters& b) {
-    return a.A == b.A && a.B == b.B && a.C == b.C && a.D == b.D && a.F == b.F && a.G == b.G;
-}
-
 // Only the groups that have taons act on anything.
 bool GroupsInUseDiffer(const Scene& state) {
     std::optional<GroupParameters> shared;
@@ -165,22 +161,22 @@ void DiagnosticsController::OnRunStopped() {
 }
 
 bool DiagnosticsController::Sample() {
-    const Scene& state = session_.State;
+    const Scene& state = session_.State();
     sinceSample_.start();
     ScheduleRefresh();
-    if (session_.ImageMode) {
+    if (session_.ImageMode()) {
         problem_.clear();  // the conditions line says there is no scene
         return false;
     }
     QElapsedTimer cost;
     cost.start();
     try {
-        series_.Record(session_.StepCount, ComputeDiagnostics(state));
+        series_.Record(session_.StepCount(), ComputeDiagnostics(state));
         problem_.clear();
     } catch (const std::exception& error) {
         // Never thrown on into the run: the step itself will report a real fault.
         problem_ = QStringLiteral("No sample at step %1: %2")
-                       .arg(session_.StepCount)
+                       .arg(session_.StepCount())
                        .arg(QString::fromUtf8(error.what()));
         return false;
     }
@@ -208,20 +204,20 @@ void DiagnosticsController::Refresh() {
     }
     readout.conditions = Conditions();
     readout.problem = problem_;
-    readout.decimalSeparator = session_.DecimalSeparator;
+    readout.decimalSeparator = session_.DecimalSeparator();
     window_->ShowSeries(series_, readout);
 }
 
 QString DiagnosticsController::Conditions() const {
-    const Scene& state = session_.State;
-    if (session_.ImageMode) {
+    const Scene& state = session_.State();
+    if (session_.ImageMode()) {
         return QStringLiteral("The figure is shown: there is no scene to measure.");
     }
     QStringList reasons;
     if (GroupsInUseDiffer(state)) {
         reasons << QStringLiteral("the groups in use have different parameters");
     }
-    if (session_.Cool) {
+    if (session_.Cool()) {
         reasons << QStringLiteral("Cool is on");
     }
     if (reasons.isEmpty()) {

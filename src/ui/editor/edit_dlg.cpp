@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <utility>
 
 #include "ui/common/edit_boxes.h"
 #include "ui/common/guard.h"
@@ -28,7 +29,7 @@ constexpr int ClientHeight = 447;
 }  // namespace
 
 EditDlg::EditDlg(Session& session, UserDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), session_(session), dialogs_(dialogs), boxes_(session.DecimalSeparator) {
+    : QDialog(parent), session_(session), dialogs_(dialogs), boxes_(session.DecimalSeparator()) {
     setObjectName(QStringLiteral("EditDlg"));
     setWindowTitle(QStringLiteral(" Editing of gravon's values"));
     setFont(ProgramFont(QStringLiteral("MS Sans Serif"), 11));
@@ -67,7 +68,7 @@ EditDlg::EditDlg(Session& session, UserDialogs& dialogs, QWidget* parent)
     connect(c.CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     for (const DistanceCalculator& calculator : c.Calculators) {
         connect(calculator.Calculate, &QPushButton::clicked, this, [this, calculator] {
-            Run([&] { CalculateDistance(calculator, grid_, session_.DecimalSeparator); });
+            Run([&] { CalculateDistance(calculator, grid_, session_.DecimalSeparator()); });
         });
         connect(calculator.Reset, &QPushButton::clicked, this,
                 [calculator] { ResetCalculator(calculator); });
@@ -75,7 +76,8 @@ EditDlg::EditDlg(Session& session, UserDialogs& dialogs, QWidget* parent)
     // Distances measured in one scene say nothing of the next: another scene opened, rebuilt or
     // replaced by the figure starts the calculators afresh.
     connect(&session_, &Session::changed, this, [this](Changes what) {
-        if ((what & Change::Mode) && !notifyingOwnResult_) {
+        const bool own = std::exchange(ownResultExpected_, false);
+        if ((what & Change::Mode) && !own) {
             for (const DistanceCalculator& calculator : controls_.Calculators) {
                 ResetCalculator(calculator);
             }
@@ -83,17 +85,11 @@ EditDlg::EditDlg(Session& session, UserDialogs& dialogs, QWidget* parent)
     });
 }
 
-void EditDlg::NotifyOwnResult(Changes what) {
-    notifyingOwnResult_ = true;
-    session_.Notify(what);
-    notifyingOwnResult_ = false;
-}
-
 EditDlg::~EditDlg() = default;
 
 void EditDlg::Run(const std::function<void()>& handler) {
     QLineEdit* failed = nullptr;
-    Guarded(dialogs_, [&] {
+    Guarded(dialogs_, session_, [&] {
         try {
             handler();
         } catch (const BoxConversionError& error) {
@@ -113,7 +109,7 @@ void EditDlg::PrepareToOpen() {
 }
 
 void EditDlg::FillEditorGrid() {
-    grid_.Refresh(session_.State, showVelocities_, session_.DecimalSeparator);
+    grid_.Refresh(session_.State(), showVelocities_, session_.DecimalSeparator());
     if (corner_ != nullptr) {
         corner_->setText(grid_.CornerText());
         corner_->update();
@@ -121,7 +117,7 @@ void EditDlg::FillEditorGrid() {
 }
 
 void EditDlg::ShowGridTaon() {
-    const Scene& s = session_.State;
+    const Scene& s = session_.State();
     const int r = std::max(0, controls_.DaonsTable->currentIndex().row()) + 1;
     shownTaon_ = r;
     controls_.NumberOfTaon->setText(QString::number(r));
@@ -133,14 +129,14 @@ void EditDlg::ShowGridTaon() {
 }
 
 void EditDlg::ShowParameterBoxes() {
-    const auto parameters = ScalarParameters(session_.State);
+    const auto parameters = ScalarParameters(session_.State());
     for (std::size_t n = 0; n < controls_.ParameterBoxes.size(); ++n) {
         boxes_.Show(controls_.ParameterBoxes[n], *parameters[n]);
     }
 }
 
 void EditDlg::LoadEditorFields() {
-    controls_.EditFileName->setText(QString::fromStdString(session_.SceneFileName));
+    controls_.EditFileName->setText(QString::fromStdString(session_.SceneFileName()));
     ShowGridTaon();
     ShowParameterBoxes();
     FillEditorGrid();

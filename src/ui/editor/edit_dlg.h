@@ -58,9 +58,9 @@ class EditDlg : public QDialog {
     /// file and the start file stay as they are.
     void SaveasClick();
 
-    /// Tells the main window what the dialog's OK changed. The scene it made current is the one
-    /// the calculators measured, so their results stay.
-    void NotifyOwnResult(Changes what);
+    /// The next announcement is what the dialog's OK changed: the scene it made current is the
+    /// one the calculators measured, so their results stay.
+    void ExpectOwnResult() { ownResultExpected_ = true; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,8 +89,8 @@ class EditDlg : public QDialog {
     bool stateChanged_ = false;
     /// The slot the taon boxes show, as the label above them says.
     int shownTaon_ = 1;
-    /// The change being told is the dialog's own.
-    bool notifyingOwnResult_ = false;
+    /// The next change announced is the dialog's own.
+    bool ownResultExpected_ = false;
 };
 
 }  // namespace kelvarin::ui

@@ -48,9 +48,9 @@ std::optional<std::string> EditDlg::WriteSceneWith(const Parameters& parameters)
     const std::string name = chosen->toStdString();
     // The scene as it will be once the parameters are taken over; the state itself changes only
     // after the file is written.
-    Scene scene = session_.State;
+    Scene scene = session_.State();
     StoreParameters(scene, parameters);
-    storage::WriteSceneFile(name, scene, session_.Record);
+    storage::WriteSceneFile(name, scene, session_.Record());
     return name;
 }
 
@@ -61,15 +61,15 @@ void EditDlg::SubmitClick() {
         values[k] = boxes_.Read(controls_.TaonBoxes[k]);
     }
 
-    Scene& s = session_.State;
+    Scene& s = session_.ChangeState(Change::Taons);
     // The next step advances the submitted values, and the view shows where the taon now is
     // (in image mode the shown points are the figure's).
     SetTaon(s, n, {values[0], values[1], values[2], values[3], values[4], values[5]},
-            session_.ImageMode ? ShownPosition::Keep : ShownPosition::Follow);
+            session_.ImageMode() ? ShownPosition::Keep : ShownPosition::Follow);
     s.Present[n] = controls_.DaoTrue->isChecked() ? 1 : 0;
+    // The main window and the diagnostics show the submitted taon at once, behind the dialog:
+    // the command ends, and announces, before the dialog goes on.
     stateChanged_ = true;
-    // The main window and the diagnostics show the submitted taon at once, behind the dialog.
-    session_.Notify(Change::Taons);
 
     FillEditorGrid();
     ShowGridTaon();
@@ -81,14 +81,14 @@ void EditDlg::OKBtnClick() {
     if (!name) {
         return;  // no file chosen: the user goes on editing
     }
-    Scene& s = session_.State;
+    Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
     // The start file takes the name before the scene becomes current: were it left behind, the
     // next paint would put its old name back under the new one shown, and Save would write there.
     // If it cannot be written, the dialog stays open and the written file is only a copy.
     session_.RememberLastScene(*name);
     StoreParameters(s, parameters);
-    session_.SceneFileName = *name;
-    session_.SceneHasFile = true;
+    session_.SetSceneFileName(*name);
+    session_.SetSceneHasFile(true);
     for (int i = 1; i <= MaxTaons; ++i) {
         if (s.IsPresent(i)) {
             SetTaon(s, i, TaonAt(s, i));
@@ -104,7 +104,7 @@ void EditDlg::SaveasClick() {
     if (!name) {
         return;
     }
-    StoreParameters(session_.State, parameters);
+    StoreParameters(session_.ChangeState(Change::Parameters), parameters);
     stateChanged_ = true;
     controls_.EditFileName->setText(QString::fromStdString(*name));
     ShowParameterBoxes();

@@ -15,17 +15,17 @@ namespace {
 class RunHold {
   public:
     RunHold(RunControl& run, Session& session)
-        : run_(run), session_(session), held_(run.Running()), count_(session.StepCount) {
+        : run_(run), session_(session), held_(run.Running()), count_(session.StepCount()) {
         if (held_) {
             run_.Stop();
         }
     }
     ~RunHold() {
         if (held_) {
-            const int shown = session_.StepCount;
-            session_.StepCount = count_;  // a run starts counting from StepCount
+            const int shown = session_.StepCount();
+            session_.CountStep(count_);  // a run starts counting from StepCount
             run_.GoClick();
-            session_.StepCount = shown;
+            session_.CountStep(shown);
         }
     }
     RunHold(const RunHold&) = delete;
@@ -49,15 +49,16 @@ void MainForm::New1Click() {
     if (dialogs_.ExecDialog(dialog) != QDialog::Accepted) {
         if (dialog.StateChanged()) {
             // Submitted taons and parameters taken over by Save As stay; show them.
-            session_.Notify(Change::Taons | Change::Parameters);
+            session_.ChangeState(Change::Taons | Change::Parameters);
         }
         return;
     }
-    session_.ImageMode = false;
-    session_.ShownFileName = session_.SceneFileName;
-    session_.StepCount = 0;
-    dialog.NotifyOwnResult(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount |
-                           Change::FileName);
+    // The editor changed the scene and its parameters.
+    session_.ChangeState(Change::Taons | Change::Parameters);
+    session_.SetImageMode(false);
+    session_.SetShownFileName(session_.SceneFileName());
+    session_.SetStepCount(0);
+    dialog.ExpectOwnResult();
 }
 
 }  // namespace kelvarin::ui

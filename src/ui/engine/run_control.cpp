@@ -23,27 +23,26 @@ RunControl::RunControl(Session& session, UserDialogs& dialogs, PendingEdits& edi
     : session_(session), dialogs_(dialogs), edits_(edits) {
     passTimer_.setInterval(0);
     connect(&passTimer_, &QTimer::timeout, this,
-            [this] { Guarded(dialogs_, [this] { RunPass(); }); });
+            [this] { Guarded(dialogs_, session_, [this] { RunPass(); }); });
 }
 
 bool RunControl::Running() const {
-    return !session_.Stopped;
+    return !session_.Stopped();
 }
 
 void RunControl::GoClick() {
-    if (session_.Stopped) {
+    if (session_.Stopped()) {
         // Enter presses Go with the focus still in a box: the run takes what the box shows.
         edits_.CommitEdits();
-        session_.Stopped = false;
-        session_.Zeroed = false;
-        count_ = session_.StepCount;
+        session_.SetStopped(false);
+        session_.SetZeroed(false);
+        count_ = session_.StepCount();
         unshownSteps_ = 0;
         unshownNanoseconds_ = 0;
         autoSteps_ = 1;
         runSteps_ = 0;
         runSeconds_ = 0;
         runClock_.start();
-        session_.Notify(Change::RunState);
         emit RunStarted();
         passTimer_.start();
     } else {
@@ -53,23 +52,22 @@ void RunControl::GoClick() {
 
 void RunControl::Stop() {
     passTimer_.stop();
-    const bool wasRunning = !session_.Stopped;
+    const bool wasRunning = !session_.Stopped();
     if (wasRunning && runClock_.isValid()) {
         runSeconds_ = static_cast<double>(runClock_.nsecsElapsed()) / 1e9;
     }
-    session_.Stopped = true;
+    session_.SetStopped(true);
     // What the user sees after a stop is the state in force.
     if (unshownSteps_ > 0) {
         ShowSteps();
     }
-    session_.Notify(Change::RunState);
     if (wasRunning) {
         emit RunStopped();
     }
 }
 
 void RunControl::LTimeDblClick() {
-    session_.ShowTime = !session_.ShowTime;
+    session_.SetShowTime(!session_.ShowTime());
 }
 
 void RunControl::RunPass() {
@@ -89,10 +87,10 @@ void RunControl::RunPass() {
 
 void RunControl::SingleStepClick() {
     edits_.CommitEdits();
-    if (Running() || session_.ImageMode) {
+    if (Running() || session_.ImageMode()) {
         return;
     }
-    count_ = session_.StepCount;
+    count_ = session_.StepCount();
     AdvanceSteps(1, false);
 }
 
@@ -129,9 +127,9 @@ void RunControl::AdvanceSteps(int redrawEvery, bool timeLimited) {
     QElapsedTimer turn;
     turn.start();
     do {
-        engine_.AdvanceStep(session_.State, CoolFactor(session_.Cool));
+        engine_.AdvanceStep(session_.StateForSteps(), CoolFactor(session_.Cool()));
         ++count_;
-        session_.StepCount = count_;
+        session_.CountStep(count_);
         ++unshownSteps_;
         if (Running()) {
             ++runSteps_;
@@ -153,7 +151,12 @@ void RunControl::ShowSteps() {
     QElapsedTimer redraw;
     redraw.start();
     ++redrawCount_;
-    session_.Notify(Change::Steps | Change::StepCount);
+    {
+        // Shown now, not when the command ends: the redraw's cost is measured here.
+        Session::ScopedChange shown(session_);
+        session_.StepsShown();
+        shown.End();
+    }
     if (Running() && autoStepsPerRedraw_) {
         AdaptToMeasuredCost(stepsNanoseconds, steps, redraw.nsecsElapsed());
     }

@@ -17,8 +17,8 @@ RunPanel::RunPanel(const Widgets& widgets, const Session& session)
 void RunPanel::Follow(Changes what) {
     if (what & (Change::Mode | Change::RunState)) {
         // The figure cannot run, be zeroed or saved; nothing is zeroed during a run.
-        widgets_.go->setEnabled(!session_.ImageMode);
-        widgets_.null00->setEnabled(!session_.ImageMode && session_.Stopped);
+        widgets_.go->setEnabled(!session_.ImageMode());
+        widgets_.null00->setEnabled(!session_.ImageMode() && session_.Stopped());
     }
     if (what & Change::RunState) {
         ShowRunningLook();
@@ -27,7 +27,7 @@ void RunPanel::Follow(Changes what) {
 }
 
 void RunPanel::ShowRunningLook() {
-    const bool running = !session_.Stopped;
+    const bool running = !session_.Stopped();
     QPushButton* go = widgets_.go;
     go->setText(running ? QStringLiteral("Stop") : QStringLiteral("Go"));
     go->setIcon(go->style()->standardIcon(running ? QStyle::SP_DialogCancelButton
@@ -40,7 +40,7 @@ void RunPanel::ShowRunningLook() {
     widgets_.spiral->setEnabled(!running);
 
     QToolButton* null00 = widgets_.null00;
-    null00->setText(session_.Zeroed ? QStringLiteral("Yes Null") : QStringLiteral("0"));
+    null00->setText(session_.Zeroed() ? QStringLiteral("Yes Null") : QStringLiteral("0"));
     QPalette palette = null00->palette();
     palette.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     null00->setPalette(palette);

@@ -22,10 +22,10 @@ void StepCounterLabel::Follow(Changes what) {
         Write();  // a command set the count
         return;
     }
-    if (!session_.ShowTime) {
+    if (!session_.ShowTime()) {
         return;  // the label keeps the last count it showed
     }
-    if (session_.Stopped) {
+    if (session_.Stopped()) {
         Write();  // the final count of a run, or a single step's
         lastLiveWrite_.reset();
         return;
@@ -38,7 +38,7 @@ void StepCounterLabel::Follow(Changes what) {
 }
 
 void StepCounterLabel::Write() {
-    label_.setText(QString::number(session_.StepCount));
+    label_.setText(QString::number(session_.StepCount()));
     ++writes_;
 }
 

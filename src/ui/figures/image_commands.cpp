@@ -11,26 +11,27 @@
 namespace kelvarin::ui {
 
 void ImageCommands::Spiral1Click() {
-    session_.ImageMode = true;
-    figures::BuildImageFigure(session_.State, session_.FigureKind);
-    session_.Notify(Change::Mode);
+    session_.SetImageMode(true);
+    // The figure takes the shown positions; the taons stay as they were.
+    figures::BuildImageFigure(session_.ChangeState(Change::Mode), session_.FigureKind());
 }
 
 void ImageCommands::Daons1Click() {
     edits_.CommitEdits();
-    Scene& s = session_.State;
-    const std::optional<std::string> firstLine = session_.StartFile.ReadFirstLine();
+    const std::optional<std::string> firstLine = session_.StartFile().ReadFirstLine();
     if (!firstLine) {
         dialogs_.ShowInformation(QStringLiteral("The start File not found."));
         return;
     }
+    // Every other branch shows a scene, its taons and its parameters.
+    Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
 
     if (firstLine->empty()) {
-        session_.LastFileName.clear();
-        session_.ImageMode = false;
+        session_.SetLastFileName("");
+        session_.SetImageMode(false);
         figures::BuildEasySquare(s);
-        session_.SceneFileName = "This is a stabil structur of taons";
-        session_.SceneHasFile = false;
+        session_.SetSceneFileName("This is a stabil structur of taons");
+        session_.SetSceneHasFile(false);
         ShowScene();
         return;
     }
@@ -43,13 +44,13 @@ void ImageCommands::Daons1Click() {
     } catch (const FileOpenError&) {
         record.reset();  // a missing scene file gives the easy square under its name
     }
-    session_.LastFileName = *firstLine;
-    session_.ImageMode = false;
-    session_.SceneFileName = session_.LastFileName;
-    session_.SceneHasFile = true;
+    session_.SetLastFileName(*firstLine);
+    session_.SetImageMode(false);
+    session_.SetSceneFileName(session_.LastFileName());
+    session_.SetSceneHasFile(true);
     if (record) {
-        session_.Record = *record;
-        storage::UnpackSceneRecord(session_.Record, s);
+        session_.Record() = *record;
+        storage::UnpackSceneRecord(session_.Record(), s);
     } else {
         figures::BuildEasySquare(s);
     }
@@ -57,8 +58,7 @@ void ImageCommands::Daons1Click() {
 }
 
 void ImageCommands::ShowScene() {
-    session_.ShownFileName = session_.SceneFileName;
-    session_.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::FileName);
+    session_.SetShownFileName(session_.SceneFileName());
 }
 
 }  // namespace kelvarin::ui

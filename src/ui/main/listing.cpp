@@ -18,11 +18,11 @@ Listing::Listing(QTableView* table, Session& session, QObject* parent)
 }
 
 void Listing::FillListing() {
-    model_.Refresh(session_.State, session_.ListVelocities, session_.DecimalSeparator);
+    model_.Refresh(session_.State(), session_.ListVelocities(), session_.DecimalSeparator());
 }
 
 void Listing::DaonsTableDblClick() {
-    session_.ListVelocities = !session_.ListVelocities;
+    session_.SetListVelocities(!session_.ListVelocities());
     FillListing();
 }
 

@@ -87,14 +87,10 @@ void MainForm::WireControls() {
     MainFormControls& c = controls_;
     connect(c.Go, &QPushButton::clicked, this, [this] { Run([this] { runControl_->GoClick(); }); });
     // The boxes' ticks are the session's; logic reads them from there.
-    connect(c.Cool, &QCheckBox::toggled, this, [this](bool on) {
-        session_.Cool = on;
-        session_.Notify(Change::Options);
-    });
-    connect(c.ShowList, &QCheckBox::toggled, this, [this](bool on) {
-        session_.ShowListing = on;
-        session_.Notify(Change::Options);
-    });
+    connect(c.Cool, &QCheckBox::toggled, this,
+            [this](bool on) { Run([this, on] { session_.SetCool(on); }); });
+    connect(c.ShowList, &QCheckBox::toggled, this,
+            [this](bool on) { Run([this, on] { session_.SetShowListing(on); }); });
     connect(c.LTime, &ClickableLabel::DoubleClicked, this,
             [this] { runControl_->LTimeDblClick(); });
 
@@ -103,14 +99,14 @@ void MainForm::WireControls() {
     auto* keypadEnter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     auto start = [this] {
-        if (session_.Stopped && controls_.Go->isEnabled()) {
+        if (session_.Stopped() && controls_.Go->isEnabled()) {
             controls_.Go->click();
         }
     };
     connect(enter, &QShortcut::activated, this, start);
     connect(keypadEnter, &QShortcut::activated, this, start);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (!session_.Stopped) {
+        if (!session_.Stopped()) {
             controls_.Go->click();
         }
     });
@@ -240,11 +236,11 @@ void MainForm::WireViewNavigation() {
 void MainForm::FollowSession(Changes what) {
     runPanel_->Follow(what);
     if (what & Change::FileName) {
-        controls_.FName->setText(QString::fromStdString(session_.ShownFileName));
+        controls_.FName->setText(QString::fromStdString(session_.ShownFileName()));
     }
     if (!shown_) {
         // The window's first paint draws.
-    } else if (session_.ImageMode) {
+    } else if (session_.ImageMode()) {
         // The figure's shown points are its own: taons changed meanwhile do not move them.
         if (what & (Change::Mode | Change::View)) {
             DrawFigure();
@@ -253,7 +249,7 @@ void MainForm::FollowSession(Changes what) {
         DrawScene();
     }
     if ((what & (Change::Mode | Change::Taons)) ||
-        ((what & Change::Steps) && session_.ShowListing)) {
+        ((what & Change::Steps) && session_.ShowListing())) {
         FillListing();
     }
     if (what & Change::Parameters) {
@@ -262,7 +258,7 @@ void MainForm::FollowSession(Changes what) {
 }
 
 void MainForm::RedrawView() {
-    if (session_.ImageMode) {
+    if (session_.ImageMode()) {
         DrawFigure();
     } else {
         DrawScene();
@@ -270,13 +266,14 @@ void MainForm::RedrawView() {
 }
 
 void MainForm::DrawScene() {
-    render::DrawScene(controls_.View->Image(), session_.State, session_.View, session_.ShowNumbers);
+    render::DrawScene(controls_.View->Image(), session_.State(), session_.ViewForPainter(),
+                      session_.ShowNumbers());
     controls_.View->Present();
 }
 
 void MainForm::DrawFigure() {
-    render::DrawFigure(controls_.View->Image(), session_.State, session_.FigureKind, session_.View,
-                       session_.ShowNumbers);
+    render::DrawFigure(controls_.View->Image(), session_.StateForPainter(), session_.FigureKind(),
+                       session_.ViewForPainter(), session_.ShowNumbers());
     controls_.View->Present();
 }
 
@@ -289,11 +286,12 @@ void MainForm::ShowParameters() {
 }
 
 void MainForm::FormPaint() {
-    view::UpdateViewCenter(session_.View, frameGeometry().width(), controls_.Pan->y());
-    if (session_.ImageMode) {
+    // The paint handler's own work: it draws here, and the centre is the painters' business.
+    view::UpdateViewCenter(session_.ViewForPainter(), frameGeometry().width(), controls_.Pan->y());
+    if (session_.ImageMode()) {
         DrawFigure();
     } else {
-        session_.SceneFileName = session_.LastFileName;
+        session_.SetSceneFileName(session_.LastFileName());
         DrawScene();
         FillListing();
     }
@@ -333,7 +331,7 @@ void MainForm::resizeEvent(QResizeEvent* event) {
 
 void MainForm::closeEvent(QCloseEvent* event) {
     // Closing ends a run in progress and then the program; nothing is saved or asked.
-    if (!session_.Stopped) {
+    if (!session_.Stopped()) {
         runControl_->Stop();
     }
     timer_.stop();
@@ -346,20 +344,19 @@ void MainForm::closeEvent(QCloseEvent* event) {
 }
 
 void MainForm::TimerTimer() {
-    if (session_.SpinOn) {
+    if (session_.SpinOn()) {
         RedrawView();
     }
 }
 
 void MainForm::ShowSpinClick() {
-    session_.SpinOn = !session_.SpinOn;
-    menu_.ShowSpin->setChecked(session_.SpinOn);
+    session_.SetSpinOn(!session_.SpinOn());
+    menu_.ShowSpin->setChecked(session_.SpinOn());
 }
 
 void MainForm::ShowNumbersOfPointsClick() {
-    session_.ShowNumbers = !session_.ShowNumbers;
-    menu_.ShowNumbersOfPoints->setChecked(session_.ShowNumbers);
-    session_.Notify(Change::View);
+    session_.SetShowNumbers(!session_.ShowNumbers());
+    menu_.ShowNumbersOfPoints->setChecked(session_.ShowNumbers());
 }
 
 void MainForm::Exit1Click() {

@@ -50,7 +50,7 @@ class MainForm : public QMainWindow {
     /// Runs a handler behind the guard that shows any failure in a message box.
     template <typename Handler>
     void Run(Handler&& handler) {
-        Guarded(dialogs_, std::forward<Handler>(handler));
+        Guarded(dialogs_, session_, std::forward<Handler>(handler));
     }
 
     /// Start-up: view values, the start file, and the last scene, the easy square or the figure.

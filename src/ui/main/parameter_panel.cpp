@@ -69,10 +69,10 @@ ParameterPanel::ParameterPanel(const std::array<QLineEdit*, 19>& boxes, Session&
 }
 
 void ParameterPanel::ShowParameters() {
-    const auto parameters = ScalarParameters(session_.State);
+    const auto parameters = ScalarParameters(session_.State());
     for (std::size_t n = 0; n < boxes_.size(); ++n) {
-        const QString shown =
-            QString::fromStdString(text::FormatGeneral(*parameters[n], session_.DecimalSeparator));
+        const QString shown = QString::fromStdString(
+            text::FormatGeneral(*parameters[n], session_.DecimalSeparator()));
         // A box that already shows its value is left alone, with the cursor where the user put it.
         if (boxes_[n]->text() != shown || boxes_[n]->isModified()) {
             boxes_[n]->setText(shown);
@@ -85,33 +85,30 @@ bool ParameterPanel::TakeOverBox(QLineEdit* box) {
     if (index < 0 || !box->isModified()) {
         return false;
     }
-    const Extended value = text::ParseFloat(box->text().toStdString(), session_.DecimalSeparator);
-    Extended& parameter = *ScalarParameters(session_.State)[static_cast<std::size_t>(index)];
-    const bool changed = !SameBits(parameter, value);
-    parameter = value;
+    const Extended value = text::ParseFloat(box->text().toStdString(), session_.DecimalSeparator());
+    const auto at = static_cast<std::size_t>(index);
+    const bool changed = !SameBits(*ScalarParameters(session_.State())[at], value);
+    if (changed) {
+        CopyBits(value, *ScalarParameters(session_.ChangeState(Change::Parameters))[at]);
+    }
     box->setModified(false);
     return changed;
 }
 
 void ParameterPanel::CommitParameter(QLineEdit* box) {
-    if (TakeOverBox(box)) {
-        session_.Notify(Change::Parameters);
-    }
+    TakeOverBox(box);
 }
 
 void ParameterPanel::CommitEdits() {
-    // One announcement once every edited box is taken over: showing the parameters rewrites
-    // every box, which must not happen to one still waiting for its turn.
-    bool changed = false;
+    // The command announces once every edited box is taken over: showing the parameters
+    // rewrites every box, which must not happen to one still waiting for its turn.
     for (QLineEdit* box : boxes_) {
         try {
-            changed = TakeOverBox(box) || changed;
+            TakeOverBox(box);
         } catch (const ConversionError&) {
-            if (changed) {
-                session_.Notify(Change::Parameters);
-            }
-            // The command's guard shows the message; a report still due from leaving the box
-            // would only repeat it.
+            // What was taken over before stays, and is announced with the failure. The command's
+            // guard shows the message; a report still due from leaving the box would only repeat
+            // it.
             if (failedLeave_ == box) {
                 failedLeave_ = nullptr;
             }
@@ -119,9 +116,6 @@ void ParameterPanel::CommitEdits() {
                 box, [box] { ReturnFocusTo(box); }, Qt::QueuedConnection);
             throw;
         }
-    }
-    if (changed) {
-        session_.Notify(Change::Parameters);
     }
 }
 
@@ -132,7 +126,11 @@ bool ParameterPanel::eventFilter(QObject* watched, QEvent* event) {
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             auto* box = static_cast<QLineEdit*>(watched);
             try {
+                // A command of its own, announced at once: the click that moved the focus
+                // comes next.
+                Session::ScopedChange change(session_);
                 CommitParameter(box);
+                change.End();
             } catch (const std::exception& error) {
                 // The value is needed at once, by a click that moved the focus, but the message
                 // and the return of the focus wait until the focus has settled.

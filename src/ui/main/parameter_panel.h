@@ -29,7 +29,7 @@ class ParameterPanel : public QObject, public PendingEdits {
     /// Takes a box's text over into its parameter. A box the user has not edited since it was
     /// filled keeps the exact value behind it. Throws ConversionError for a text that does not
     /// convert; the parameter keeps its value and the box its text. A value that changed is
-    /// announced to the session's followers.
+    /// recorded as a change of the parameters, which the command announces.
     void CommitParameter(QLineEdit* box);
 
     /// Commits every box edited since it was filled or committed: the one being typed into, and
@@ -43,7 +43,7 @@ class ParameterPanel : public QObject, public PendingEdits {
 
   private:
     int IndexOf(const QObject* box) const;
-    /// CommitParameter without the announcement: true when the parameter's value changed.
+    /// Takes the box over (CommitParameter); true when the parameter's value changed.
     bool TakeOverBox(QLineEdit* box);
     /// Shows why a box left by the focus did not convert and returns the focus to it.
     void ReportFailedLeave(QLineEdit* box);

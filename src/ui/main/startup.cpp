@@ -19,24 +19,27 @@ constexpr Extended StartTimeStep = 0.001L;
 }  // namespace
 
 void MainForm::FormCreate() {
-    Scene& s = session_.State;
-    view::ViewState& v = session_.View;
+    // One command, which announces only what differs from the window as it is built.
+    Session::ScopedChange startUp(session_);
+    Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
+    view::ViewState& v = session_.ChangeView();
 
     view::UpdateViewCenter(v, frameGeometry().width(), controls_.Pan->y());
     v.ViewScale = 120;
     v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
-    session_.ImageMode = true;
-    session_.FigureKind = 1;
+    session_.SetImageMode(true);
+    session_.SetFigureKind(1);
     view::BuildRotationMatrix(v, v.SpinTeta, v.SpinPsi, v.SpinPhi);
 
     // The figure comes first: it stays when there is no last scene, and when the start file or
     // the scene named in it cannot be read, so the window is always usable.
     ShowFigure();
     bool sceneLoaded = false;
-    Run([&] {
-        storage::StartFileReading reading = session_.StartFile.Read();
+    // Part of the start-up's command: a failure is shown, and what went before stays.
+    Guarded(dialogs_, [&] {
+        storage::StartFileReading reading = session_.StartFile().Read();
         if (reading.outcome != storage::StartFileOutcome::Missing) {
-            session_.LastFileName = std::move(reading.name);
+            session_.SetLastFileName(std::move(reading.name));
         }
         if (reading.outcome == storage::StartFileOutcome::Named) {
             sceneLoaded = ReadLastScene();
@@ -50,50 +53,50 @@ void MainForm::FormCreate() {
     if (!sceneLoaded) {
         s.DT = StartTimeStep;
     }
-    session_.Stopped = true;
+    session_.SetStopped(true);
     // The window is built for the figure, with Go disabled and the zero button enabled; only a
     // scene changes the mode it shows. Nothing is drawn before the window's first paint.
     Changes shown = Change::Taons | Change::Parameters | Change::FileName;
-    if (!session_.ImageMode) {
+    if (!session_.ImageMode()) {
         shown |= Change::Mode;
     }
-    session_.Notify(shown);
+    startUp.EndWith(shown);
 }
 
 // The built-in figure, with nothing to run: the first start, an empty start file, or a last
 // scene that could not be read.
 void MainForm::ShowFigure() {
-    Scene& s = session_.State;
-    session_.ImageMode = true;
-    figures::BuildImageFigure(s, session_.FigureKind);
-    session_.SceneFileName = "ThetraSpiral";
-    session_.SceneHasFile = false;
-    session_.ShownFileName = "File Name";
+    Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
+    session_.SetImageMode(true);
+    figures::BuildImageFigure(s, session_.FigureKind());
+    session_.SetSceneFileName("ThetraSpiral");
+    session_.SetSceneHasFile(false);
+    session_.SetShownFileName("File Name");
 }
 
 // The scene named in the start file; true when it was read. A file that cannot be opened gives
 // the easy square under its name; one that opens but cannot be read is reported and leaves the
 // figure.
 bool MainForm::ReadLastScene() {
-    Scene& s = session_.State;
-    const std::string name = session_.LastFileName;
+    Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
+    const std::string name = session_.LastFileName();
     storage::SceneRecord record;
     try {
         record = storage::ReadSceneFile(name);
     } catch (const FileOpenError&) {
-        session_.ImageMode = false;
+        session_.SetImageMode(false);
         figures::BuildEasySquare(s);
-        session_.SceneFileName = name;
-        session_.SceneHasFile = true;
-        session_.ShownFileName = "The easy square";
+        session_.SetSceneFileName(name);
+        session_.SetSceneHasFile(true);
+        session_.SetShownFileName("The easy square");
         return false;
     }
-    session_.ImageMode = false;
-    session_.Record = record;
-    storage::UnpackSceneRecord(session_.Record, s);
-    session_.SceneFileName = name;
-    session_.SceneHasFile = true;
-    session_.ShownFileName = name;
+    session_.SetImageMode(false);
+    session_.Record() = record;
+    storage::UnpackSceneRecord(session_.Record(), s);
+    session_.SetSceneFileName(name);
+    session_.SetSceneHasFile(true);
+    session_.SetShownFileName(name);
     fileCommands_->LoadComment(name);
     return true;
 }

@@ -85,11 +85,11 @@ void ExportCommands::AddVideoFrame() {
     // once a batch of steps, the movie wants the state of this step.
     render::RenderOptions options;
     options.size = videoSize_;
-    options.showNumbers = session_.ShowNumbers;
-    options.subject = session_.ImageMode ? render::Subject::Figure : render::Subject::Scene;
-    options.figureKind = session_.FigureKind;
-    view::ViewState view = session_.View;
-    const QImage image = render::Render(session_.State, view, options);
+    options.showNumbers = session_.ShowNumbers();
+    options.subject = session_.ImageMode() ? render::Subject::Figure : render::Subject::Scene;
+    options.figureKind = session_.FigureKind();
+    view::ViewState view = session_.View();
+    const QImage image = render::Render(session_.State(), view, options);
     const QByteArray rgb = render::RgbBytes(image);
     video_->AddFrame(reinterpret_cast<const std::uint8_t*>(rgb.constData()), image.width() * 3);
 }
@@ -122,8 +122,8 @@ void ExportCommands::RecordTrajectoryClick() {
     recordInterval_ = *interval;
     // The figure is no scene: its taons only come with the first scene opened.
     recording_ = std::make_unique<TrajectoryRecording>(chosen->toStdString(), recordInterval_,
-                                                       session_.State, session_.StepCount,
-                                                       !session_.ImageMode);
+                                                       session_.State(), session_.StepCount(),
+                                                       !session_.ImageMode());
     recordItem_->setChecked(true);
 }
 
@@ -147,7 +147,7 @@ void ExportCommands::StepCompleted() {
         return;
     }
     try {
-        recording_->StepCompleted(session_.State, session_.StepCount);
+        recording_->StepCompleted(session_.State(), session_.StepCount());
     } catch (const std::exception& error) {
         // The step code goes on after this report, so the message waits for the event loop
         // instead of opening a dialog in the middle of a run's pass.

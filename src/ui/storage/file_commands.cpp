@@ -29,38 +29,36 @@ void FileCommands::Open1Click() {
 }
 
 void FileCommands::OpenSceneFile(const std::string& name) {
-    Scene& s = session_.State;
     // Everything that can fail comes first: a file that cannot be read, or a start file that
     // cannot be written, leaves the window as it was.
     const storage::SceneRecord record = storage::ReadSceneFile(name);
     session_.RememberLastScene(name);
+    Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
 
-    session_.ImageMode = false;
+    session_.SetImageMode(false);
     TakeSceneFileName(name);
-    session_.Record = record;
-    storage::UnpackSceneRecord(session_.Record, s);
-    session_.StepCount = 0;
-    session_.Notify(Change::Mode | Change::Taons | Change::Parameters | Change::StepCount |
-                    Change::FileName);
+    session_.Record() = record;
+    storage::UnpackSceneRecord(session_.Record(), s);
+    session_.SetStepCount(0);
     LoadComment(name);
 }
 
 void FileCommands::Save1Click() {
     edits_.CommitEdits();
-    if (session_.ImageMode) {
+    if (session_.ImageMode()) {
         return;
     }
     // The easy square shown for an empty start file has a caption, not a file, behind it.
-    if (!session_.SceneHasFile) {
+    if (!session_.SceneHasFile()) {
         SaveAsSequence();
         return;
     }
-    storage::WriteSceneFile(session_.SceneFileName, session_.State, session_.Record);
+    storage::WriteSceneFile(session_.SceneFileName(), session_.State(), session_.Record());
 }
 
 void FileCommands::Saveas1Click() {
     edits_.CommitEdits();
-    if (!session_.ImageMode) {
+    if (!session_.ImageMode()) {
         SaveAsSequence();
     }
 }
@@ -71,44 +69,38 @@ bool FileCommands::SaveAsSequence() {
         return false;
     }
     const std::string name = chosen->toStdString();
-    storage::WriteSceneFile(name, session_.State, session_.Record);
+    storage::WriteSceneFile(name, session_.State(), session_.Record());
     // The new name takes over only when the start file holds it too; otherwise the next paint
     // would bring the old name back under the new one shown, and Save would write the old file.
     session_.RememberLastScene(name);
     TakeSceneFileName(name);
-    session_.Notify(Change::FileName);
     return true;
 }
 
 void FileCommands::Null00Click() {
     edits_.CommitEdits();
-    Scene& s = session_.State;
-    if (session_.ImageMode || !session_.Stopped) {
+    if (session_.ImageMode() || !session_.Stopped()) {
         return;
     }
-    for (int i = 1; i <= MaxTaons; ++i) {
-        s.V[i] = s.U[i] = s.W[i] = 0;
-        s.NextV[i] = s.NextU[i] = s.NextW[i] = 0;
-    }
-    session_.Zeroed = true;
-    session_.Notify(Change::Taons | Change::RunState);
+    ZeroVelocities(session_.ChangeState(Change::Taons));
+    session_.SetZeroed(true);
     SaveAsSequence();
 }
 
 void FileCommands::CommentChange() {
-    session_.CommentChanged = true;
+    session_.SetCommentChanged(true);
 }
 
 void FileCommands::CommentExit() {
-    if (!session_.CommentChanged) {
+    if (!session_.CommentChanged()) {
         return;
     }
-    session_.CommentChanged = false;
+    session_.SetCommentChanged(false);
     if (!dialogs_.AskYesNo(QStringLiteral("The text was changed. Save now?"))) {
         return;
     }
     const QString text = comment_.toPlainText();
-    storage::SaveCommentText(session_.SceneFileName,
+    storage::SaveCommentText(session_.SceneFileName(),
                              storage::SplitCommentLines(text.toStdString()));
 }
 
@@ -129,16 +121,16 @@ bool FileCommands::eventFilter(QObject*, QEvent* event) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
             reason != Qt::MenuBarFocusReason) {
-            Guarded(dialogs_, [this] { CommentExit(); });
+            Guarded(dialogs_, session_, [this] { CommentExit(); });
         }
     }
     return false;
 }
 
 void FileCommands::TakeSceneFileName(const std::string& name) {
-    session_.SceneFileName = name;
-    session_.SceneHasFile = true;
-    session_.ShownFileName = name;
+    session_.SetSceneFileName(name);
+    session_.SetSceneHasFile(true);
+    session_.SetShownFileName(name);
 }
 
 }  // namespace kelvarin::ui

@@ -51,58 +51,66 @@ ViewNavigation::~ViewNavigation() {
     }
 }
 
+namespace {
+
+// Announces the view's change at once, not when the command ends: the figure turns by the
+// spin while it is drawn, and the spin is taken back afterwards.
+void DrawNow(Session& session) {
+    Session::ScopedChange now(session);
+    now.End();
+}
+
+}  // namespace
+
 void ViewNavigation::Turn(Axis axis, Extended by) {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     Extended& spin = axis == Axis::Teta ? v.SpinTeta : axis == Axis::Psi ? v.SpinPsi : v.SpinPhi;
     Extended& angle = axis == Axis::Teta ? v.ViewTeta : axis == Axis::Psi ? v.ViewPsi : v.ViewPhi;
     spin = spin + by;
     // The figure turns by the spin when it is drawn; the scene's angles take it over.
-    if (!session_.ImageMode) {
+    if (!session_.ImageMode()) {
         angle = angle + spin;
     }
-    session_.Notify(Change::View);
+    DrawNow(session_);
     spin = 0;
 }
 
 void ViewNavigation::DaoTetaClick() {
-    Turn(Axis::Teta, -session_.View.AngleStep);
+    Turn(Axis::Teta, -session_.View().AngleStep);
 }
 void ViewNavigation::DaoTeta1Click() {
-    Turn(Axis::Teta, session_.View.AngleStep);
+    Turn(Axis::Teta, session_.View().AngleStep);
 }
 void ViewNavigation::DaoPsiClick() {
-    Turn(Axis::Psi, -session_.View.AngleStep);
+    Turn(Axis::Psi, -session_.View().AngleStep);
 }
 void ViewNavigation::DaoPsi1Click() {
-    Turn(Axis::Psi, session_.View.AngleStep);
+    Turn(Axis::Psi, session_.View().AngleStep);
 }
 void ViewNavigation::DaoPhiClick() {
-    Turn(Axis::Phi, session_.View.AngleStep);
+    Turn(Axis::Phi, session_.View().AngleStep);
 }
 void ViewNavigation::DaoPhi1Click() {
-    Turn(Axis::Phi, -session_.View.AngleStep);
+    Turn(Axis::Phi, -session_.View().AngleStep);
 }
 
 void ViewNavigation::DaoStopClick() {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
-    session_.Notify(Change::View);
 }
 
 void ViewNavigation::DaoBackClick() {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     if (v.ViewScale >= 9 * v.ZoomStep) {
         v.ViewScale = v.ViewScale - 3 * v.ZoomStep;
     } else {
         v.ViewScale = v.ViewScale / v.ZoomStep;
     }
-    session_.Notify(Change::View);
 }
 
 void ViewNavigation::DaoForvardClick() {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     v.ViewScale = v.ViewScale + 3 * v.ZoomStep;
-    session_.Notify(Change::View);
 }
 
 void ViewNavigation::WheelZoom(int notches) {
@@ -118,37 +126,35 @@ void ViewNavigation::TrackBarChange(int position) {
     if (position < 0 || position > 10) {
         return;
     }
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     v.AngleStep = TrackBarTable[position].angle;
     v.ZoomStep = TrackBarTable[position].zoom;
 }
 
 void ViewNavigation::FormMouseDown(Qt::MouseButton button, QPoint at) {
     if (button == Qt::RightButton) {
-        session_.RightDownX = at.x();
-        session_.RightDownY = at.y();
+        session_.SetRightDown(at.x(), at.y());
     } else {
-        session_.LeftDownX = at.x();
-        session_.LeftDownY = at.y();
+        session_.SetLeftDown(at.x(), at.y());
     }
 }
 
 void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     const bool right = button == Qt::RightButton;
     if (right) {
-        const int dx = at.x() - session_.RightDownX;
-        const int dy = at.y() - session_.RightDownY;
+        const int dx = at.x() - session_.RightDownX();
+        const int dy = at.y() - session_.RightDownY();
         v.SpinPsi = v.SpinPsi - dx * v.AngleStep;
         v.ViewScale = v.ViewScale - dy * v.ZoomStep;
     } else {
-        const int dx = at.x() - session_.LeftDownX;
-        const int dy = at.y() - session_.LeftDownY;
+        const int dx = at.x() - session_.LeftDownX();
+        const int dy = at.y() - session_.LeftDownY();
         v.SpinPhi = v.SpinPhi - dx * v.AngleStep;
         v.SpinTeta = v.SpinTeta + dy * v.AngleStep;
     }
-    if (session_.ImageMode) {
-        session_.Notify(Change::View);
+    if (session_.ImageMode()) {
+        DrawNow(session_);
     } else {
         if (right) {
             v.ViewPsi = v.ViewPsi + v.SpinPsi;
@@ -156,45 +162,40 @@ void ViewNavigation::FormMouseUp(Qt::MouseButton button, QPoint at) {
             v.ViewPhi = v.ViewPhi + v.SpinPhi;
             v.ViewTeta = v.ViewTeta + v.SpinTeta;
         }
-        session_.Notify(Change::View);
+        DrawNow(session_);
         v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
     }
     // With ShowSpin checked a drag over the figure leaves it turning on every redraw.
-    if (!session_.SpinOn) {
+    if (!session_.SpinOn()) {
         v.SpinTeta = v.SpinPsi = v.SpinPhi = 0;
     }
 }
 
 void ViewNavigation::Left1Click() {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     v.ShiftX = v.ShiftX - v.ShiftStep;
-    session_.Notify(Change::View);
 }
 
 void ViewNavigation::Right1Click() {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     v.ShiftX = v.ShiftX + v.ShiftStep;
-    session_.Notify(Change::View);
 }
 
 void ViewNavigation::Up1Click() {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     v.ShiftY = v.ShiftY - v.ShiftStep;
-    session_.Notify(Change::View);
 }
 
 void ViewNavigation::Down1Click() {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     v.ShiftY = v.ShiftY + v.ShiftStep;
-    session_.Notify(Change::View);
 }
 
 void ViewNavigation::MoveToCenterClick() {
-    view::ViewState& v = session_.View;
+    view::ViewState& v = session_.ChangeView();
     v.ViewScale = 120;
     v.ShiftX = 0;
     v.ShiftY = 0;
-    session_.Notify(Change::View);
 }
 
 bool ViewNavigation::eventFilter(QObject* watched, QEvent* event) {
