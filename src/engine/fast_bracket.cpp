@@ -67,11 +67,14 @@ constexpr int Terms = 5;
 // Every term sees the same operations in the same order as alone.
 template <bool WithRPower>
 Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
-    constexpr int RLane = Terms, Lanes = Terms + (WithRPower ? 1 : 0) + 1;  // the terms, r, s
-    Extended lnIn[Lanes], tenthKR[Terms];
+    // All the logarithms in one batch, so that its lanes go side by side: the terms' k r, their
+    // 0.1 k r, then r and s (s last, so that it can be left out).
+    constexpr int TenthLane = Terms, RLane = 2 * Terms;
+    constexpr int Lanes = 2 * Terms + (WithRPower ? 1 : 0) + 1;
+    Extended lnIn[Lanes];
     for (int n = 0; n < Terms; ++n) {
         lnIn[n] = c.k[n] * r;
-        tenthKR[n] = c.tenthK[n] * r;
+        lnIn[TenthLane + n] = c.tenthK[n] * r;
     }
     if constexpr (WithRPower) {
         lnIn[RLane] = r;
@@ -81,10 +84,10 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
     // (FastCore), and Ln s is not needed.
     const bool coreVanishes = s >= CoreVanishesFromS && s <= CoreVanishesToS;
     lnIn[Lanes - 1] = s;
-    Extended lnOut[Lanes], lnTenthKR[Terms];
+    Extended lnOut[Lanes];
     LnBatch(lnIn, lnOut, coreVanishes ? Lanes - 1 : Lanes);
-    LnBatch(tenthKR, lnTenthKR, Terms);
     const Extended* const lnX = lnOut;  // the terms' logarithms come first
+    const Extended* const lnTenthKR = lnOut + TenthLane;
     const Extended core = coreVanishes ? -0.0L : FastCore(lnOut[Lanes - 1]);
 
     // x^20, x^18 and the reciprocals in one batch, so that its lanes are full: each exponent is
