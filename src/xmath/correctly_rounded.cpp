@@ -382,14 +382,15 @@ struct PathKernels {
     xmath::paths::Lanes exp;
     xmath::paths::Lanes ln;
     bool uses_csr;  // its operations round as MXCSR says and raise flags there
+    int fewest;     // smaller batches take the baseline's lanes, which are faster for them
 };
 
 constexpr PathKernels kPaths[] = {
-    {Path::Baseline, 0, nullptr, nullptr, false},
+    {Path::Baseline, 0, nullptr, nullptr, false, 0},
     {Path::Avx2, xmath::paths::kAvx2Width, xmath::paths::ExpLanesAvx2, xmath::paths::LnLanesAvx2,
-     true},
+     true, 2 * xmath::paths::kAvx2Width},
     {Path::Avx512, xmath::paths::kAvx512Width, xmath::paths::ExpLanesAvx512,
-     xmath::paths::LnLanesAvx512, false},
+     xmath::paths::LnLanesAvx512, false, 1},
 };
 
 const PathKernels& KernelsOf(Path path) {
@@ -784,7 +785,7 @@ bool FirstStageLn(long double x, long double& result) {
 
 void ExpBatch(const long double* x, long double* result, int n) {
     const PathKernels& k = Active();
-    if (k.width == 0) {
+    if (n < k.fewest || k.width == 0) {
         Batch(kExpLanes, x, result, n);
     } else {
         VectorBatch(k, k.exp, kExpLanes, x, result, n);
@@ -793,7 +794,7 @@ void ExpBatch(const long double* x, long double* result, int n) {
 
 void LnBatch(const long double* x, long double* result, int n) {
     const PathKernels& k = Active();
-    if (k.width == 0) {
+    if (n < k.fewest || k.width == 0) {
         Batch(kLnLanes, x, result, n);
     } else {
         VectorBatch(k, k.ln, kLnLanes, x, result, n);
