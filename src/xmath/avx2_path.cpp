@@ -21,9 +21,6 @@ struct Avx2 {
     [[gnu::always_inline]] static D Mul(D a, D b) { return a * b; }
     [[gnu::always_inline]] static D Fma(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
     [[gnu::always_inline]] static D Floor(D a) { return _mm256_floor_pd(a); }
-    [[gnu::always_inline]] static D Nearest(D a) {
-        return _mm256_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    }
     [[gnu::always_inline]] static D GatherPair(const double* base, I index, int offset) {
         return _mm256_i64gather_pd(base + offset, reinterpret_cast<__m256i>(index << 1), 8);
     }

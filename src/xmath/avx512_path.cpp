@@ -42,9 +42,6 @@ struct Avx512 {
     [[gnu::always_inline]] static D Floor(D a) {
         return _mm512_mask_roundscale_pd(a, 0xFF, a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     }
-    [[gnu::always_inline]] static D Nearest(D a) {
-        return _mm512_mask_roundscale_pd(a, 0xFF, a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    }
     [[gnu::always_inline]] static D GatherPair(const double* base, I index, int offset) {
         return _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF,
                                         reinterpret_cast<__m512i>(index << 1), base + offset, 8);

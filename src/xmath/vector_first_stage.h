@@ -207,8 +207,8 @@ template <class To, class From>
 
 // Isa gives the lanes' types D (double), I (signed) and U (unsigned 64-bit) and the operations
 // that need its instructions: Add, Sub, Mul and Fma each rounded once to nearest, whatever the
-// rounding mode where the instruction set allows (then they raise no flag either), Floor and
-// Nearest, the gathers, Load and Store.
+// rounding mode where the instruction set allows (then they raise no flag either), Floor, the
+// gathers, Load and Store.
 
 // The lanes' doubles, with their arithmetic the Isa's.
 template <class Isa>
@@ -348,9 +348,6 @@ struct Wide {
     [[gnu::always_inline]] static D Floor(D a) {
         return Each([&](int k) { return Base::Floor(a.part[k]); });
     }
-    [[gnu::always_inline]] static D Nearest(D a) {
-        return Each([&](int k) { return Base::Nearest(a.part[k]); });
-    }
     [[gnu::always_inline]] static D GatherPair(const double* base, I index, int offset) {
         return Each([&](int k) { return Base::GatherPair(base, index.part[k], offset); });
     }
@@ -428,23 +425,27 @@ template <class Isa>
     const R low = O::Double((ms & 2047) | kTwo52) - 0x1p52;
     const R x_lo = O::Double(O::Bits(low * O::Double((es + (1023 - 63)) << 52)) | sign);
 
-    // k from fl(fl(x_hi) 256/ln 2): x_hi and the multiplier are each 2^-53 relative off, so
-    // x/L - k (L = ln 2/256) lies within 1/2 + 2^21.53 3u < 1/2 + 2^-29.9, and
-    // |r| = |x - k L| < 2^-9.528. k + 2^23 as an integer gives j and q + 2^15 without signs.
-    const R kd{Isa::Nearest((x_hi * kExpInvL).v)};
-    const U kb = As<U>(O::ToInteger(kd + 0x1p23));
+    // k = x_hi 256/ln 2 rounded to an integer by one FMA that adds 1.5 2^52 + 2^23 (the sum's last
+    // place is 1): x_hi and the multiplier are 2^-52 and 2^-53 relative off, so x/L - k
+    // (L = ln 2/256) lies within 1/2 + 2^21.53 3u < 1/2 + 2^-29.9, and |r| = |x - k L| < 2^-9.528.
+    // The sum's low bits are k + 2^23, which gives j and q + 2^15 without signs.
+    constexpr double kShift = 0x1.8p52 + 0x1p23;
+    const R shifted = Fma<Isa>(x_hi, R::Of(kExpInvL), R::Of(kShift));
+    const U kb = O::Bits(shifted) - O::Bits(R::Of(0x1.8p52));
+    const R kd = shifted - kShift;  // exact
     const I j = As<I>(kb & 255);
     const U field = (kb >> 8) - std::uint64_t{32768 - 16383};
 
     // r = x - k (L1 + L2 + L3), as r_hi + r_lo:
-    //  - k L1 is exact (22 bits by 30), and so is x_hi - k L1: both are multiples of x_hi's last
-    //    place 2^(e-52) (k L1 one of 2^-38, e <= 12), and the difference, below
-    //    |r| + |x_lo| + |k| 2^-38 < 2^-9.5, is below 2^(e+1) for e >= -10; for e < -10, k = 0;
+    //  - k L1 is exact (22 bits by 30), and so is x_hi - k L1, which one FMA gives: both are
+    //    multiples of x_hi's last place 2^(e-52) (k L1 one of 2^-38, e <= 12), and the
+    //    difference, below |r| + |x_lo| + |k| 2^-38 < 2^-9.5, is below 2^(e+1) for e >= -10;
+    //    for e < -10, k = 0;
     //  - TwoSum with x_lo, TwoProduct and TwoSum with k L2 are exact; their errors and k L3
     //    (below 2^-69.5, 2^-123 off) are below 2^-61.9 each, and their three sums 2^-115 off;
     //  - L1 + L2 + L3 is ln 2/256 within 2^-137, times |k| < 2^21.53.
     // In all r_hi + r_lo is r within 2^-112.5, |r_lo| <= 2^-63.
-    const R ra = x_hi - kd * kExpL1;
+    const R ra = Fma<Isa>(-kd, kExpL1, x_hi);
     const typename O::Pair u = O::TwoSum(ra, x_lo);
     const typename O::Pair p2 = O::TwoProduct(kd, kExpL2);
     const typename O::Pair v = O::TwoSum(u.head, -p2.head);
