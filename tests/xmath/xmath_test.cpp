@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -1063,6 +1064,33 @@ TEST(XmathPaths, HardCasesGetPastTheVectorFirstStage) {
         EXPECT_TRUE(SameBits(batch, c.result)) << c.function << Show(c.argument);
     }
     EXPECT_GT(checked, 20);
+}
+
+TEST(XmathPaths, PaddingBytesAreNotRead) {
+    // The 6 bytes after each number's 10 are padding, whatever an earlier store left there: the
+    // same arguments with and without garbage give the same results, on every lane count.
+    const std::vector<long double> x = Mixed({Uniform(230, 1e-3L, 1e3L, 40), SpecialValues()}, 231);
+    for (const bool ln : {true, false}) {
+        std::vector<long double> clean(x.size()), messy = x, got_clean(x.size()),
+                                                  got_messy(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            std::memset(&clean[i], 0, sizeof clean[i]);
+            std::memcpy(&clean[i], &x[i], 10);
+            std::memset(reinterpret_cast<unsigned char*>(&messy[i]) + 10,
+                        0xA5 ^ static_cast<int>(i), 6);
+        }
+        for (const int n : {1, 5, 8, 12, 16, 32}) {
+            for (std::size_t start = 0; start + static_cast<std::size_t>(n) <= x.size();
+                 start += static_cast<std::size_t>(n)) {
+                (ln ? LnBatch : ExpBatch)(&clean[start], &got_clean[start], n);
+                (ln ? LnBatch : ExpBatch)(&messy[start], &got_messy[start], n);
+                for (std::size_t i = start; i < start + static_cast<std::size_t>(n); ++i) {
+                    ASSERT_TRUE(SameBits(got_clean[i], got_messy[i]))
+                        << (ln ? "ln " : "exp ") << Show(x[i]) << " lanes " << n;
+                }
+            }
+        }
+    }
 }
 
 TEST(XmathPaths, VectorBatchKeepsTheCallersFlagsAndRounding) {
