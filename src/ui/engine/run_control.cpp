@@ -40,6 +40,7 @@ void RunControl::GoClick() {
         unshownSteps_ = 0;
         unshownNanoseconds_ = 0;
         autoSteps_ = 1;
+        redrawCycle_.invalidate();
         runSteps_ = 0;
         runSeconds_ = 0;
         runClock_.start();
@@ -150,18 +151,24 @@ void RunControl::ShowSteps() {
     const qint64 stepsNanoseconds = unshownNanoseconds_;
     unshownSteps_ = 0;
     unshownNanoseconds_ = 0;
+    // Since the last redraw of the run: its steps, that redraw and the event loop's turns
+    // between them, painting included.
+    const qint64 cycle = redrawCycle_.isValid() ? redrawCycle_.nsecsElapsed() : 0;
+    redrawCycle_.start();
     QElapsedTimer redraw;
     redraw.start();
     ++redrawCount_;
     session_.Notify(Change::Steps | Change::StepCount);
     if (Running() && autoStepsPerRedraw_) {
-        AdaptToMeasuredCost(stepsNanoseconds, steps, redraw.nsecsElapsed());
+        AdaptToMeasuredCost(stepsNanoseconds, steps,
+                            std::max(redraw.nsecsElapsed(), cycle - stepsNanoseconds));
     }
 }
 
 void RunControl::AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds) {
     const qint64 perStep = std::max<qint64>(1, stepsNanoseconds / std::max(1, steps));
-    const qint64 budget = FrameNanoseconds - redrawNanoseconds;
+    const qint64 budget =
+        std::max(FrameNanoseconds - redrawNanoseconds, StepsPerRedrawCost * redrawNanoseconds);
     const qint64 fit = std::max<qint64>(1, budget / perStep);
     // Doubling at most per frame: one step measured short (a cache, a preempted clock) cannot
     // make a frame last seconds; a step grown costly is followed at once.

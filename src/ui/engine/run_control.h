@@ -46,7 +46,9 @@ class RunControl : public QObject {
     /// its next step.
     void SetStepsPerRedraw(int steps);
     /// View > Auto: while on, a run does as many steps between two redraws as fit in one frame
-    /// of a 60 Hz display, measured as it runs, instead of the number chosen.
+    /// of a 60 Hz display, measured as it runs, instead of the number chosen; where a redraw
+    /// costs more than a thirty-second of a frame, enough steps that redraws take at most about
+    /// 3 % of the run's time.
     bool AutoStepsPerRedraw() const { return autoStepsPerRedraw_; }
     void SetAutoStepsPerRedraw(bool on);
     /// The steps a run does between two redraws now: the number chosen, or Auto's measure.
@@ -61,6 +63,8 @@ class RunControl : public QObject {
     static constexpr int MaxStepsPerRedraw = 1000000;
     /// One frame of a 60 Hz display: what Auto fills with steps.
     static constexpr qint64 FrameNanoseconds = 1000000000 / 60;
+    /// Auto's steps between two redraws take at least this many times what a redraw costs.
+    static constexpr qint64 StepsPerRedrawCost = 32;
 
   signals:
     /// A step has completed and been stored; the state holds its result. Once per step.
@@ -78,7 +82,8 @@ class RunControl : public QObject {
     /// Tells the followers to show the steps done so far: the time label, the view and, when
     /// chosen, the listing.
     void ShowSteps();
-    /// Auto's steps per redraw from the latest measure of a step and of a redraw.
+    /// Auto's steps per redraw from the latest measure of a step and of what a redraw costs the
+    /// run besides its steps.
     void AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds);
 
     Session& session_;
@@ -98,6 +103,9 @@ class RunControl : public QObject {
     /// The time the unshown steps took, for Auto's measure.
     qint64 unshownNanoseconds_ = 0;
     long long redrawCount_ = 0;
+    /// From one redraw of a run to the next, for what the run spends besides its steps: the
+    /// redraw itself and the painting and turns of the event loop it leads to.
+    QElapsedTimer redrawCycle_;
     /// The pace of the run in progress (or the last one).
     QElapsedTimer runClock_;
     long long runSteps_ = 0;
