@@ -40,7 +40,6 @@ void RunControl::GoClick() {
         unshownSteps_ = 0;
         unshownNanoseconds_ = 0;
         autoSteps_ = 1;
-        redrawCycle_.invalidate();
         runSteps_ = 0;
         runSeconds_ = 0;
         runClock_.start();
@@ -151,17 +150,12 @@ void RunControl::ShowSteps() {
     const qint64 stepsNanoseconds = unshownNanoseconds_;
     unshownSteps_ = 0;
     unshownNanoseconds_ = 0;
-    // Since the last redraw of the run: its steps, that redraw and the event loop's turns
-    // between them, painting included.
-    const qint64 cycle = redrawCycle_.isValid() ? redrawCycle_.nsecsElapsed() : 0;
-    redrawCycle_.start();
     QElapsedTimer redraw;
     redraw.start();
     ++redrawCount_;
     session_.Notify(Change::Steps | Change::StepCount);
     if (Running() && autoStepsPerRedraw_) {
-        AdaptToMeasuredCost(stepsNanoseconds, steps,
-                            std::max(redraw.nsecsElapsed(), cycle - stepsNanoseconds));
+        AdaptToMeasuredCost(stepsNanoseconds, steps, redraw.nsecsElapsed());
     }
 }
 

@@ -82,8 +82,7 @@ class RunControl : public QObject {
     /// Tells the followers to show the steps done so far: the time label, the view and, when
     /// chosen, the listing.
     void ShowSteps();
-    /// Auto's steps per redraw from the latest measure of a step and of what a redraw costs the
-    /// run besides its steps.
+    /// Auto's steps per redraw from the latest measure of a step and of a redraw.
     void AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds);
 
     Session& session_;
@@ -103,9 +102,6 @@ class RunControl : public QObject {
     /// The time the unshown steps took, for Auto's measure.
     qint64 unshownNanoseconds_ = 0;
     long long redrawCount_ = 0;
-    /// From one redraw of a run to the next, for what the run spends besides its steps: the
-    /// redraw itself and the painting and turns of the event loop it leads to.
-    QElapsedTimer redrawCycle_;
     /// The pace of the run in progress (or the last one).
     QElapsedTimer runClock_;
     long long runSteps_ = 0;
