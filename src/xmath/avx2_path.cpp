@@ -12,8 +12,9 @@ struct Avx2 {
     static constexpr bool kSideBySide = false;
     static constexpr int kWidth = 4;
     using D = double __attribute__((vector_size(32)));
-    using I = long __attribute__((vector_size(32)));
     using U = unsigned long __attribute__((vector_size(32)));
+    // What the compiler's comparisons give (GCC and Clang differ in the element type).
+    using I = decltype(U{} < U{});
 
     // Rounded as MXCSR says: the caller sets it to nearest and puts the flags back.
     [[gnu::always_inline]] static D Add(D a, D b) { return a + b; }

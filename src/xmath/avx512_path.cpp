@@ -20,8 +20,9 @@ struct Avx512 {
     static constexpr bool kSideBySide = true;
     static constexpr int kWidth = 8;
     using D = double __attribute__((vector_size(64)));
-    using I = long __attribute__((vector_size(64)));
     using U = unsigned long __attribute__((vector_size(64)));
+    // What the compiler's comparisons give (GCC and Clang differ in the element type).
+    using I = decltype(U{} < U{});
 
     // Each operation rounds to nearest by its own encoding and raises no flag (suppress all
     // exceptions), whatever MXCSR says: the caller need not touch it.

@@ -263,7 +263,7 @@ struct Ops {
     // Where the lanes are below zero (none is a NaN).
     [[gnu::always_inline]] static I Negative(R a) { return As<I>(Bits(a)) < 0; }
     // a > b for numbers that are not NaNs.
-    [[gnu::always_inline]] static I Greater(R a, R b) { return a.v > b.v; }
+    [[gnu::always_inline]] static I Greater(R a, R b) { return As<I>(a.v > b.v); }
     // a + b exactly as head + tail (6 operations, any order of magnitudes).
     [[gnu::always_inline]] static Pair TwoSum(R a, R b) {
         const R s = a + b;
@@ -414,7 +414,7 @@ template <class Isa>
     U m, se;
     Isa::Load(x, n, m, se);
     const I e = As<I>(se & 0x7FFF) - 16383;
-    const I in_range = (As<U>(e + 48) <= 60) & (As<I>(m) < 0);
+    const I in_range = (As<U>(e + 48) <= std::uint64_t{60}) & (As<I>(m) < 0);
     // Lanes outside the range (and past n) compute e^1 as a harmless stand-in.
     const U ms = O::Select(in_range, m, O::Broadcast(std::uint64_t{1} << 63));
     const U es = O::Select(in_range, As<U>(e), O::Broadcast(std::uint64_t{0}));
@@ -511,7 +511,7 @@ template <class Isa>
     const I index = As<I>((m >> 55) & 255);
     // e + 1 from index 106 on: the comparison is -1 where true.
     const I ex = As<I>(se) - 16383 - (index >= 106);
-    const I in_range = ((se - 1) < 0x7FFE) & (As<I>(m) < 0) & (ex != 0);
+    const I in_range = ((se - 1) < std::uint64_t{0x7FFE}) & (As<I>(m) < 0) & (ex != 0);
     // Lanes outside (and past n) compute ln 4 as a harmless stand-in.
     const U ms = O::Select(in_range, m, O::Broadcast(std::uint64_t{1} << 63));
     const I i = As<I>(O::Select(in_range, As<U>(index), O::Broadcast(std::uint64_t{0})));
