@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
 #include "xmath/paths.h"
 #include "xmath/vector_first_stage.h"
 
@@ -14,7 +16,7 @@ struct Avx2 {
     using D = double __attribute__((vector_size(32)));
     using U = unsigned long __attribute__((vector_size(32)));
     // What the compiler's comparisons give (GCC and Clang differ in the element type).
-    using I = decltype(U{} < U{});
+    using I = decltype(std::declval<U>() < std::declval<U>());
 
     // Rounded as MXCSR says: the caller sets it to nearest and puts the flags back.
     [[gnu::always_inline]] static D Add(D a, D b) { return a + b; }

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
 #include "xmath/paths.h"
 #include "xmath/vector_first_stage.h"
 
@@ -22,7 +24,7 @@ struct Avx512 {
     using D = double __attribute__((vector_size(64)));
     using U = unsigned long __attribute__((vector_size(64)));
     // What the compiler's comparisons give (GCC and Clang differ in the element type).
-    using I = decltype(U{} < U{});
+    using I = decltype(std::declval<U>() < std::declval<U>());
 
     // Each operation rounds to nearest by its own encoding and raises no flag (suppress all
     // exceptions), whatever MXCSR says: the caller need not touch it.
