@@ -164,6 +164,7 @@ KELVARIN_MULTI_BINARY(<=)
 KELVARIN_MULTI_BINARY(>)
 KELVARIN_MULTI_BINARY(>=)
 KELVARIN_MULTI_BINARY(!=)
+KELVARIN_MULTI_BINARY(==)
 #undef KELVARIN_MULTI_BINARY
 
 template <class T, int K>
@@ -497,9 +498,12 @@ template <class Isa>
 
 // ---- ln x -------------------------------------------------------------------------------------
 
-// ln x = ex ln 2 + ln(1/c) + ln(1 + z) for positive normal x outside 0.7 < x < 1.42 (ex != 0),
-// with the scalar first stage's reduction: x = 2^e y, c from y's top 8 fraction bits, ex = e + 1
-// from y >= sqrt 2 on, so that |ln x| >= 0.3466. Returns the lanes decided, as ExpLanes.
+// ln x = ex ln 2 + ln(1/c) + ln(1 + z) for positive normal x but next to 1, with the scalar
+// first stage's reduction: x = 2^e y, c from y's top 8 fraction bits, ex = e + 1 from
+// y >= sqrt 2 on, so that |ln x| >= 0.3466 where ex != 0. With ex = 0 (0.7 < x < 1.42) the
+// result keeps its relative precision but next to 1, x in [1 - 2^-9, 1 + 2^-8) (the first and
+// last index), where the scalar stage's two-step reduction takes over: elsewhere |ln x| > 2^-9.
+// Returns the lanes decided, as ExpLanes.
 template <class Isa>
 [[gnu::always_inline]] inline unsigned LnLanesOf(const long double* x, long double* result, int n) {
     using O = Ops<Isa>;
@@ -510,8 +514,10 @@ template <class Isa>
     Isa::Load(x, n, m, se);
     const I index = As<I>((m >> 55) & 255);
     // e + 1 from index 106 on: the comparison is -1 where true.
-    const I ex = As<I>(se) - 16383 - (index >= 106);
-    const I in_range = ((se - 1) < std::uint64_t{0x7FFE}) & (As<I>(m) < 0) & (ex != 0);
+    const I e = As<I>(se) - 16383;
+    const I ex = e - (index >= 106);
+    const I next_to_one = ((e == 0) & (index == 0)) | ((e == -1) & (index == 255));
+    const I in_range = ((se - 1) < std::uint64_t{0x7FFE}) & (As<I>(m) < 0) & ~next_to_one;
     // Lanes outside (and past n) compute ln 4 as a harmless stand-in.
     const U ms = O::Select(in_range, m, O::Broadcast(std::uint64_t{1} << 63));
     const I i = As<I>(O::Select(in_range, As<U>(index), O::Broadcast(std::uint64_t{0})));
@@ -555,9 +561,11 @@ template <class Isa>
     const R low_term = z.tail * Fma<Isa>(z.head, z.head - 1.0, R::Of(1.0));
 
     // ex ln 2 = ex N1 (exact) + ex N2 (TwoProduct) + fl(ex N3) (2^-115 off with N's 2^-129 for
-    // |ex| < 2^14.01); the table 2^-107.9. The heads go through exact TwoSums; the thirteen
-    // tail terms, below 2^(E-51) each for |ln x| in [2^E, 2^(E+1)) (the heads stay below
-    // 2|ln x| + 1 < 2^(E+2)), are summed with roundings below 2^(E-96.8) in all.
+    // |ex| < 2^14.01); the table 2^-107.9. The heads go through exact TwoSums. For |ln x| in
+    // [2^E, 2^(E+1)), E >= -10, the heads stay below 2^(E+3) (|ex| ln 2 + 0.36 < |ln x| + 0.72
+    // for ex != 0, |ln x| + 2|z| for ex = 0), so each of the thirteen tail terms is below
+    // 2^(E-50) but z^4 G (below 2^-37.96): the partial sums below 2^(E-46.3), and 2^-37.9 in the
+    // two sums after z^4 G, round by 2^(E-95.6) + 2^-89.9 in all.
     const R a1 = exd * kLnN1;
     const typename O::Pair a2 = O::TwoProduct(exd, kLnN2);
     const R a3 = exd * kLnN3;
@@ -580,15 +588,15 @@ template <class Isa>
     tail = tail + low_term;
     const typename O::Pair total = O::TwoSum(h4.head, tail);
 
-    // |ln x| within 2^-87.7 + 2^(E-96.8) of head + tail: in units of the last place 2^(E-63),
-    // below 2^-87 2^(63-E) + 2^-33.
+    // |ln x| within 2^-87.7 + 2^-89.9 + 2^(E-95.6) < 2^-87.4 + 2^(E-95.6) of head + tail: in
+    // units of the last place 2^(E-63), below 2^-87 2^(63-E) + 2^-32.
     const I negative = O::Negative(total.head);
     const U sign_bit = O::Broadcast(std::uint64_t{1} << 63);
     const R head = O::Double(O::Bits(total.head) & ~sign_bit);
     const R tail_abs = O::Double(O::Bits(total.tail) ^ (O::Bits(total.head) & sign_bit));
-    const U exponent = O::Bits(head) >> 52;                       // E + 1023, E in [-2, 13]
+    const U exponent = O::Bits(head) >> 52;                       // E + 1023, E in [-10, 13]
     const R scale = O::Double((2 * 1023 + 63 - exponent) << 52);  // 2^(63 - E)
-    const R error = Fma<Isa>(scale, R::Of(0x1p-87), R::Of(0x1p-33));
+    const R error = Fma<Isa>(scale, R::Of(0x1p-87), R::Of(0x1p-32));
     U significand;
     I decided;
     RoundHeadTail<Isa>(head, tail_abs, scale, error, significand, decided);

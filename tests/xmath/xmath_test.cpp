@@ -961,14 +961,16 @@ TEST(XmathPaths, VectorFirstStageAgreesWithMpfrWhereverItDecides) {
         std::uint64_t least_decided;  // of the arguments
     };
     const Sweep sweeps[] = {
-        // The whole ranges (the vector stage takes |x| in [2^-48, 2^13) and positive normal x
-        // outside (0.7, 1.42)), then the engine's ordinary arguments.
+        // The whole ranges (the vector stage takes |x| in [2^-48, 2^13) and positive normal x but
+        // [1 - 2^-9, 1 + 2^-8)), then the engine's ordinary arguments.
         {"ln anywhere", xmath::VectorFirstStageLn, ReferenceLn,
          RandomPatterns(201, 0x0000, 0x7FFF, true, n / 2), 0},
         {"exp anywhere", xmath::VectorFirstStageExp, ReferenceExp,
          RandomPatterns(202, 0x3FFF - 70, 0x3FFF + 14, true, n / 2), 0},
         {"ln on [1e-3, 1e3]", xmath::VectorFirstStageLn, ReferenceLn,
          Uniform(203, 1e-3L, 1e3L, n / 2), n / 2 - n / 2000 - n / 1000},
+        {"ln on (0.7, 1.42)", xmath::VectorFirstStageLn, ReferenceLn,
+         Uniform(207, 0.7L, 1.42L, n / 4), n / 4 - n / 100},
         {"ln on [1.42, 2^16384)", xmath::VectorFirstStageLn, ReferenceLn,
          RandomPatterns(204, 0x3FFF + 1, 0x7FFE, false, n / 4), n / 4 - n / 4000},
         {"exp on [-60, 5]", xmath::VectorFirstStageExp, ReferenceExp,
@@ -995,8 +997,9 @@ TEST(XmathPaths, VectorFirstStageAgreesWithMpfrWhereverItDecides) {
 
 TEST(XmathPaths, VectorFirstStageHandsOverOnlyResultsNearAMidpoint) {
     // Inside its range the vector stage leaves a lane open only where the rounding midpoint lies
-    // within its threshold and error, below 2^-15 ulp for e^x and 2^-21 ulp for ln x; those lanes
-    // the scalar stages finish, right, in the batches.
+    // within its threshold and error: below 2^-15 ulp for e^x, 2^-20 ulp for |ln x| >= 0.25 and
+    // 2^-14 ulp down to |ln x| >= 2^-8; those lanes the scalar stages finish, right, in the
+    // batches.
     if (!OnVectorPath()) {
         GTEST_SKIP() << "the baseline path has no vector first stage";
     }
@@ -1016,9 +1019,13 @@ TEST(XmathPaths, VectorFirstStageHandsOverOnlyResultsNearAMidpoint) {
         {"exp near 0", xmath::VectorFirstStageExp, ExpBatch, ReferenceExp, mpfr_exp,
          Uniform(211, -0.01L, 0.01L, n), 0x1p-15},
         {"ln", xmath::VectorFirstStageLn, LnBatch, ReferenceLn, mpfr_log,
-         Uniform(212, 1.5L, 1e3L, 2 * n), 0x1p-21},
+         Uniform(212, 1.5L, 1e3L, 2 * n), 0x1p-20},
         {"ln below 0.7", xmath::VectorFirstStageLn, LnBatch, ReferenceLn, mpfr_log,
-         Uniform(213, 1e-3L, 0.69L, n), 0x1p-21},
+         Uniform(213, 1e-3L, 0.69L, n), 0x1p-20},
+        {"ln from 0.7 to 1", xmath::VectorFirstStageLn, LnBatch, ReferenceLn, mpfr_log,
+         Uniform(214, 0.7L, 0.995L, n), 0x1p-14},
+        {"ln from 1 to 1.42", xmath::VectorFirstStageLn, LnBatch, ReferenceLn, mpfr_log,
+         Uniform(215, 1.005L, 1.42L, n), 0x1p-14},
     };
     for (const Sweep& sweep : sweeps) {
         SCOPED_TRACE(sweep.name);
@@ -1039,8 +1046,8 @@ TEST(XmathPaths, VectorFirstStageHandsOverOnlyResultsNearAMidpoint) {
 
 TEST(XmathPaths, HardCasesGetPastTheVectorFirstStage) {
     // A case h bits hard lies within 2^-(h+1) ulp of a midpoint. The vector stage decides only
-    // beyond its threshold (2^-17 ulp for e^x, 2^-16 below 1; 2^-87 2^(63-E) + 2^-33 ulp for
-    // ln x in [2^E, 2^(E+1))), of which its error takes less than three quarters: it never decides
+    // beyond its threshold (2^-17 ulp for e^x, 2^-16 below 1; 2^-87 2^(63-E) + 2^-32 ulp for
+    // ln x in [2^E, 2^(E+1))), of which its error takes less than four fifths: it never decides
     // a case much harder than that, and the batch still gives each case right.
     if (!OnVectorPath()) {
         GTEST_SKIP() << "the baseline path has no vector first stage";
@@ -1048,10 +1055,10 @@ TEST(XmathPaths, HardCasesGetPastTheVectorFirstStage) {
     int checked = 0;
     for (const HardCase& c : ReadHardCases()) {
         const bool ln = c.function == "ln";
-        // The threshold less the error is above a quarter of the threshold.
+        // The threshold less the error is above a fifth of the threshold.
         const double threshold =
-            ln ? std::ldexp(1.0, -24 - std::ilogb(c.result)) + 0x1p-33 : 0x1p-17;
-        if (std::ldexp(1.0, -(c.hardness + 1)) >= threshold / 4) {
+            ln ? std::ldexp(1.0, -24 - std::ilogb(c.result)) + 0x1p-32 : 0x1p-17;
+        if (std::ldexp(1.0, -(c.hardness + 1)) >= threshold / 8) {
             continue;
         }
         ++checked;
