@@ -3,7 +3,8 @@
 # make check-deps - after the builds, prove that the install script installs all they read
 # make bench - build and run the benchmarks
 # make soak  - long runs of kelvarin-cli and of the window, checked for memory growth
-# make verify-math - the extended ln and e^x against MPFR on 100+ million arguments each (long)
+# make verify-math - the extended ln and e^x against MPFR on 100+ million arguments each, on every
+#                    path of the batches the processor has (long)
 # make install PREFIX=/some/where - install the programs, help pages, examples and desktop files
 
 BUILD_DIR ?= build
@@ -87,10 +88,17 @@ soak: build
 	./$(BUILD_DIR)/kelvarin-soak
 
 # The xmath tests with a hundred times the random arguments of make test: over 100 million per
-# function, bit for bit against MPFR. Takes a quarter of an hour or more.
+# function, bit for bit against MPFR, on each path of the batches' first stage that this
+# processor has (status 77: the processor lacks the path). A quarter of an hour or more a path.
 verify-math: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target xmath_test
-	KELVARIN_XMATH_SAMPLES=60000000 ./$(BUILD_DIR)/tests/xmath_test
+	@for path in baseline avx2 avx512; do \
+		echo "== $$path"; \
+		KELVARIN_XMATH_PATH=$$path KELVARIN_XMATH_SAMPLES=60000000 ./$(BUILD_DIR)/tests/xmath_test; \
+		status=$$?; \
+		if [ $$status -eq 77 ]; then echo "$$path: not on this processor, skipped"; \
+		elif [ $$status -ne 0 ]; then exit $$status; fi; \
+	done
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

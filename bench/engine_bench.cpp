@@ -12,6 +12,7 @@
 #include "engine/periodic_check.h"
 #include "engine/step_engine.h"
 #include "oracle/literal_law.h"
+#include "xmath/stages.h"
 
 namespace {
 
@@ -23,11 +24,20 @@ struct CLibraryMath {
     static kelvarin::Extended Exp(kelvarin::Extended x) { return expl(x); }
 };
 
+constexpr kelvarin::xmath::Path kPaths[] = {
+    kelvarin::xmath::Path::Baseline, kelvarin::xmath::Path::Avx2, kelvarin::xmath::Path::Avx512};
+
 // Arguments: taons, distinct group parameters (0 or 1), engine threads (0: literal law,
-// −1: literal law with the C library's Ln and Exp).
+// −1: literal law with the C library's Ln and Exp), and for the engine the path of the batches'
+// first stage (0 baseline, 1 AVX2, 2 AVX-512; the literal law calls Ln and Exp one at a time).
 void Step(benchmark::State& state) {
     const Scene scene = BenchScene(static_cast<int>(state.range(0)), state.range(1) != 0);
     const int threads = static_cast<int>(state.range(2));
+    const kelvarin::xmath::Path chosen = kelvarin::xmath::ActivePath();
+    if (threads > 0 && !kelvarin::xmath::SetPath(kPaths[state.range(3)])) {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
     kelvarin::StepEngine engine(threads > 0 ? threads : 1);
     for (auto _ : state) {
         Scene s = scene;  // every iteration steps the same scene
@@ -40,17 +50,23 @@ void Step(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(s.X[1]);
     }
+    kelvarin::xmath::SetPath(chosen);
 }
 
 void Args(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"taons", "distinct", "threads"});
+    b->ArgNames({"taons", "distinct", "threads", "path"});
     const int machine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (const auto& scene : {std::pair{100, 0}, std::pair{100, 1}, std::pair{20, 1}}) {
-        b->Args({scene.first, scene.second, -1});
-        b->Args({scene.first, scene.second, 0});
-        b->Args({scene.first, scene.second, 1});
-        if (machine > 1) {
-            b->Args({scene.first, scene.second, machine});
+        b->Args({scene.first, scene.second, -1, 0});
+        b->Args({scene.first, scene.second, 0, 0});
+        for (int path = 0; path < 3; ++path) {
+            if (!kelvarin::xmath::PathSupported(kPaths[path])) {
+                continue;
+            }
+            b->Args({scene.first, scene.second, 1, path});
+            if (machine > 1) {
+                b->Args({scene.first, scene.second, machine, path});
+            }
         }
     }
     b->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 // Our correctly rounded extended ln and e^x against the C library's logl and expl, on the same
-// arguments, side by side in one run. Each iteration is one call; the arguments cycle through a
-// table of 4096 so that branch predictors see ordinary variety. The Five* benchmarks take five
-// independent arguments an iteration, as a pair's length terms do: by one batch, by five of our
-// calls and by five of the C library's; their ns_per_argument counter is the time per argument.
+// arguments, side by side in one run; then the batches on each path of their first stage. Each
+// iteration is one call; the arguments cycle through a table of 4096 so that branch predictors see
+// ordinary variety. The Five* benchmarks take five independent arguments an iteration, as a pair's
+// length terms do: by one batch, by five of our calls and by five of the C library's; their
+// ns_per_argument counter is the time per argument.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "xmath/correctly_rounded.h"
+#include "xmath/stages.h"
 
 namespace {
 
@@ -107,6 +109,48 @@ struct Family {
     }
 };
 
+// One batch of n arguments an iteration on the given path of the batches' first stage, for the
+// time per argument of each path at the step engine's batch sizes (16 for its exponentials, 12
+// for its logarithms, 5 for its last exponentials).
+template <void (*F)(const long double*, long double*, int)>
+void RunPathBatch(benchmark::State& state, long double low, long double high) {
+    const kelvarin::xmath::Path chosen = kelvarin::xmath::ActivePath();
+    if (!kelvarin::xmath::SetPath(static_cast<kelvarin::xmath::Path>(state.range(0)))) {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
+    const int n = static_cast<int>(state.range(1));
+    const std::vector<long double> xs = Arguments(low, high);
+    long double out[16];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        F(&xs[i], out, n);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        i = i + 2 * static_cast<std::size_t>(n) <= xs.size() ? i + static_cast<std::size_t>(n) : 0;
+    }
+    state.counters["ns_per_argument"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    kelvarin::xmath::SetPath(chosen);
+}
+
+void PathArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"path", "n"});
+    for (const int path : {0, 1, 2}) {
+        for (const int n : {16, 12, 5}) {
+            b->Args({path, n});
+        }
+    }
+}
+
+void PathExp(benchmark::State& state) {
+    RunPathBatch<kelvarin::ExpBatch>(state, -60.0L, 5.0L);
+}
+void PathLn(benchmark::State& state) {
+    RunPathBatch<kelvarin::LnBatch>(state, 1e-3L, 1e3L);
+}
+
 using ExpFamily = Family<kelvarin::Exp, LibcExp, kelvarin::ExpBatch>;
 using LnFamily = Family<kelvarin::Ln, LibcLn, kelvarin::LnBatch>;
 
@@ -122,6 +166,9 @@ int main(int argc, char** argv) {
     for (const auto& f : lns) f.RegisterSingles();
     for (const auto& f : exps) f.RegisterFives();
     for (const auto& f : lns) f.RegisterFives();
+    // path: 0 baseline, 1 AVX2, 2 AVX-512 (the path the others run is the fastest there is).
+    benchmark::RegisterBenchmark("PathExpPairLaw", PathExp)->Apply(PathArgs);
+    benchmark::RegisterBenchmark("PathLnDistances", PathLn)->Apply(PathArgs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -68,11 +68,14 @@ constexpr int Terms = 5;
 // Every term sees the same operations in the same order as alone.
 template <bool WithRPower>
 Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
-    constexpr int RLane = Terms, Lanes = Terms + (WithRPower ? 1 : 0) + 1;  // the terms, r, s
-    Extended lnIn[Lanes], tenthKR[Terms];
+    // All the logarithms in one batch, so that its lanes go side by side: the terms' k r, their
+    // 0.1 k r, then r and s (s last, so that it can be left out).
+    constexpr int TenthLane = Terms, RLane = 2 * Terms;
+    constexpr int Lanes = 2 * Terms + (WithRPower ? 1 : 0) + 1;
+    Extended lnIn[Lanes];
     for (int n = 0; n < Terms; ++n) {
         lnIn[n] = c.k[n] * r;
-        tenthKR[n] = c.tenthK[n] * r;
+        lnIn[TenthLane + n] = c.tenthK[n] * r;
     }
     if constexpr (WithRPower) {
         lnIn[RLane] = r;
@@ -82,16 +85,21 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
     // (FastCore), and Ln s is not needed.
     const bool coreVanishes = s >= CoreVanishesFromS && s <= CoreVanishesToS;
     lnIn[Lanes - 1] = s;
-    Extended lnOut[Lanes], lnTenthKR[Terms];
+    Extended lnOut[Lanes];
     LnBatch(lnIn, lnOut, coreVanishes ? Lanes - 1 : Lanes);
-    LnBatch(tenthKR, lnTenthKR, Terms);
     const Extended* const lnX = lnOut;  // the terms' logarithms come first
-    const Extended core = coreVanishes ? -0.0L : FastCore(lnOut[Lanes - 1]);
+    const Extended* const lnTenthKR = lnOut + TenthLane;
+    // The core term as FastCore takes it, its powers in the batches below: s^19 and s^18 with the
+    // terms' powers, s^(−s^19) with the terms' E.
+    const Extended lnS = coreVanishes ? 0.0L : lnOut[Lanes - 1];  // not taken when it vanishes
+    const Extended logFactor = lnS * 19.0L + 1.0L;                // exact and unused then
+    const bool coreNeedsPowers =
+        !coreVanishes && !(lnS > CoreVanishesAboveLnS && lnS < CoreFiniteBelowLnS);
 
     // x^20, x^18 and the reciprocals in one batch, so that its lanes are full: each exponent is
     // written straight into it where needed, and each power read from where it went. Exp is
     // ExpOrZero to the last bit and flag: below −11400 it gives +0 and raises nothing.
-    constexpr int MostPowers = 3 * Terms + 1;
+    constexpr int MostPowers = 3 * Terms + 1 + 2;
     Extended exponents[MostPowers], powers[MostPowers];
     int count = 0, at20[Terms], at18[Terms], atReciprocal[Terms];
     bool heightNeeds[Terms], qNeeds[Terms];
@@ -115,6 +123,11 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
         // r^−2 as ExpOrZero(−2 × Ln r) gives it
         exponents[count++] = ReciprocalSquare * lnOut[RLane];
     }
+    const int atCore = count;
+    if (coreNeedsPowers) {
+        exponents[count++] = 19.0L * lnS;
+        exponents[count++] = 18.0L * lnS;
+    }
     ExpBatch(exponents, powers, count);
     if constexpr (WithRPower) {
         rPowMinus2 = powers[atRPower];
@@ -122,14 +135,30 @@ Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
 
     // Q needs no E: each term's H, E's exponent and Q in one pass, so that H stays in a register.
     // A power not needed is not read (its place may hold the next one).
-    Extended eExponent[Terms], e[Terms], q[Terms];
+    Extended eExponent[Terms + 1], e[Terms + 1], q[Terms];
     for (int n = 0; n < Terms; ++n) {
         const Extended h = HeightFrom(heightNeeds[n], heightNeeds[n] ? powers[at20[n]] : 0.0L);
         eExponent[n] = (powers[atReciprocal[n]] * h) * lnX[n];
         const Extended left = (1.0L - lnX[n]) * (h * (rPowMinus2 * c.reciprocalTenthK[n]));
         q[n] = QFrom(qNeeds[n], lnX[n], left, qNeeds[n] ? powers[at18[n]] : 0.0L, c.k200[n]);
     }
-    ExpBatch(eExponent, e, Terms);
+    if (coreNeedsPowers) {
+        eExponent[Terms] = -powers[atCore] * lnS;  // s^(−s^19), Exp as ExpOrZero
+    }
+    ExpBatch(eExponent, e, coreNeedsPowers ? Terms + 1 : Terms);
+    Extended core;
+    if (coreVanishes) {
+        core = -0.0L;
+    } else if (!coreNeedsPowers) {
+        core = 0.0L * (logFactor * -9.45L);
+    } else {
+        const Extended outer = e[Terms];
+        if (outer == 0 && lnS > 0 && 18.0L * lnS < SPow18FiniteBelow) {
+            core = outer * (logFactor * -9.45L);
+        } else {
+            core = outer * (logFactor * (powers[atCore + 1] * -9.45L));
+        }
+    }
     const Extended head = core + e[0] * (-q[0]);
     Extended tail = e[1] * (-q[1]);
     for (std::size_t n = 2; n < 5; ++n) {

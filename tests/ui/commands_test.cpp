@@ -139,6 +139,7 @@ class CommandsTest : public QObject {
     void liveCounterIsWrittenOncePerFrameAndShowsTheFinalCount();
     void autoIsOffByDefaultAndFillsAFrameWithCheapSteps();
     void autoGivesACostlyStepARedrawOfItsOwn();
+    void autoKeepsACostlyRedrawToAFewPercentOfTheRun();
     void imageCommandsAndViewNavigationChangeTheSessionAndSaySo();
 };
 
@@ -394,6 +395,27 @@ void CommandsTest::autoGivesACostlyStepARedrawOfItsOwn() {
     QVERIFY(WaitForSteps(b.session, 12));
     b.Do([&] { run.GoClick(); });
     QCOMPARE(run.RedrawCount() - redraws, static_cast<long long>(steps.count()));
+}
+
+void CommandsTest::autoKeepsACostlyRedrawToAFewPercentOfTheRun() {
+    Bench b;
+    ui::RunControl run(b.session, b.dialogs, b.edits);
+    run.SetAutoStepsPerRedraw(true);
+    // A step costs a millisecond and a redraw (what follows the notice of new steps) three:
+    // filling a frame would give a redraw every 13 steps, a fifth of the run's time.
+    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
+                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    QObject::connect(&b.session, &ui::Session::changed, &run, [](Changes what) {
+        if (what & Change::Steps) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    run.GoClick();
+    QVERIFY(WaitForSteps(b.session, 400));
+    const int settled = run.StepsPerRedrawInForce();
+    run.GoClick();
+    // 32 times the redraw's 3 ms in steps of 1 ms, less what the clock and the machine take.
+    QVERIFY2(settled >= 60, qPrintable(QStringLiteral("%1 steps per redraw").arg(settled)));
 }
 
 void CommandsTest::imageCommandsAndViewNavigationChangeTheSessionAndSaySo() {

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -695,8 +696,10 @@ std::vector<long double> HandedOver(StageFunction stage, const std::vector<long 
 }
 
 // Results and flags of the n scalar calls and of one batch, on the same n arguments.
+constexpr int kMostLanes = 40;  // more than the widest path's lanes at once
+
 struct BatchOutcome {
-    long double values[8];
+    long double values[kMostLanes];
     int flags;
 };
 
@@ -724,7 +727,9 @@ BatchOutcome BatchCall(BatchFunction batch, const long double* x, int n) {
 }
 
 // Splits the arguments into batches of n and compares each with n scalar calls, values bit for
-// bit and all five flags; the second-stage and exact evaluations must be as many as well.
+// bit and all five flags; the exact evaluations must be as many as well, and on the baseline
+// path the second-stage ones too. A vector path's first stage is more precise than the scalar
+// one: it may decide arguments the scalar first stage hands to the second, never more.
 void ExpectBatchesMatch(Function f, BatchFunction batch, const std::vector<long double>& arguments,
                         int n) {
     SCOPED_TRACE("lanes " + std::to_string(n));
@@ -762,7 +767,11 @@ void ExpectBatchesMatch(Function f, BatchFunction batch, const std::vector<long 
             }
         }
     }
-    EXPECT_EQ(batch_second, scalar_second);
+    if (xmath::ActivePath() == xmath::Path::Baseline) {
+        EXPECT_EQ(batch_second, scalar_second);
+    } else {
+        EXPECT_LE(batch_second, scalar_second);
+    }
     EXPECT_EQ(batch_exact, scalar_exact);
 }
 
@@ -829,7 +838,8 @@ TEST(XmathBatch, EqualsScalarCallsForEveryLaneCount) {
         }
         const std::vector<long double> arguments = Mixed(parts, 120);
         ASSERT_GE(arguments.size(), Samples() / 4);
-        for (int n = 1; n <= 8; ++n) {
+        // Every count of one vector's lanes, then several vectors side by side, full or not.
+        for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 17, 21, 32, kMostLanes}) {
             ExpectBatchesMatch(sweep.f, sweep.batch, arguments, n);
         }
     }
@@ -870,6 +880,255 @@ TEST(XmathBatch, InPlaceAndLongerThanEight) {
     long double untouched = 5.0L;
     LnBatch(&untouched, &untouched, 0);
     EXPECT_EQ(untouched, 5.0L);
+}
+
+// ---- Paths ------------------------------------------------------------------------------------
+// The batches' vector first stage of the path this process runs (KELVARIN_XMATH_PATH chooses it;
+// the test runner repeats these tests on each path the processor has).
+
+TEST(XmathPaths, NamesAndChoice) {
+    EXPECT_STREQ(xmath::PathName(xmath::Path::Baseline), "baseline");
+    EXPECT_STREQ(xmath::PathName(xmath::Path::Avx2), "avx2");
+    EXPECT_STREQ(xmath::PathName(xmath::Path::Avx512), "avx512");
+    EXPECT_TRUE(xmath::PathSupported(xmath::Path::Baseline));
+    const xmath::Path active = xmath::ActivePath();
+    EXPECT_TRUE(xmath::PathSupported(active));
+    const char* forced = std::getenv("KELVARIN_XMATH_PATH");
+    if (forced != nullptr && *forced != '\0') {
+        EXPECT_STREQ(xmath::PathName(active), forced);
+    }
+    // Switching to each path the processor has and back; a missing one changes nothing.
+    for (const xmath::Path path : {xmath::Path::Baseline, xmath::Path::Avx2, xmath::Path::Avx512}) {
+        EXPECT_EQ(xmath::SetPath(path), xmath::PathSupported(path)) << xmath::PathName(path);
+        EXPECT_EQ(xmath::ActivePath(), xmath::PathSupported(path) ? path : xmath::Path::Baseline);
+        ASSERT_TRUE(xmath::SetPath(active));
+        if (!xmath::PathSupported(path)) {
+            continue;
+        }
+        ASSERT_TRUE(xmath::SetPath(path));
+        const long double x[3] = {2.0L, -1.5L, 0.25L};
+        long double e[3], l[3];
+        ExpBatch(x, e, 3);
+        LnBatch(x, l, 3);
+        ASSERT_TRUE(xmath::SetPath(active));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(SameBits(e[i], ReferenceExp(x[i]))) << xmath::PathName(path);
+        }
+        EXPECT_TRUE(SameBits(l[0], ReferenceLn(2.0L))) << xmath::PathName(path);
+        EXPECT_TRUE(SameBits(l[2], ReferenceLn(0.25L))) << xmath::PathName(path);
+    }
+}
+
+using VectorStage = unsigned (*)(const long double*, long double*, int);
+
+// Runs the vector stage on the arguments as many at a time as it takes; the results of the lanes
+// it decides go into `decided`, the arguments of the others into `open`.
+void RunVectorStage(VectorStage stage, const std::vector<long double>& arguments,
+                    std::vector<std::pair<long double, long double>>& decided,
+                    std::vector<long double>& open) {
+    const int width = xmath::VectorWidth();
+    std::vector<long double> result(static_cast<std::size_t>(width));
+    for (std::size_t start = 0; start < arguments.size();
+         start += static_cast<std::size_t>(width)) {
+        const int n = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(width), arguments.size() - start));
+        const unsigned lanes = stage(&arguments[start], result.data(), n);
+        EXPECT_EQ(std::uint64_t{lanes} >> n, 0u) << "lanes past n";
+        for (int l = 0; l < n; ++l) {
+            if ((lanes >> l) & 1) {
+                decided.emplace_back(arguments[start + l], result[l]);
+            } else {
+                open.push_back(arguments[start + l]);
+            }
+        }
+    }
+}
+
+bool OnVectorPath() {
+    return xmath::VectorWidth() > 0;
+}
+
+TEST(XmathPaths, VectorFirstStageAgreesWithMpfrWhereverItDecides) {
+    if (!OnVectorPath()) {
+        GTEST_SKIP() << "the baseline path has no vector first stage";
+    }
+    const std::uint64_t n = Samples();
+    struct Sweep {
+        const char* name;
+        VectorStage stage;
+        Function reference;
+        std::vector<long double> arguments;
+        std::uint64_t least_decided;  // of the arguments
+    };
+    const Sweep sweeps[] = {
+        // The whole ranges (the vector stage takes |x| in [2^-48, 2^13) and positive normal x but
+        // [1 - 2^-9, 1 + 2^-8)), then the engine's ordinary arguments.
+        {"ln anywhere", xmath::VectorFirstStageLn, ReferenceLn,
+         RandomPatterns(201, 0x0000, 0x7FFF, true, n / 2), 0},
+        {"exp anywhere", xmath::VectorFirstStageExp, ReferenceExp,
+         RandomPatterns(202, 0x3FFF - 70, 0x3FFF + 14, true, n / 2), 0},
+        {"ln on [1e-3, 1e3]", xmath::VectorFirstStageLn, ReferenceLn,
+         Uniform(203, 1e-3L, 1e3L, n / 2), n / 2 - n / 2000 - n / 1000},
+        {"ln on (0.7, 1.42)", xmath::VectorFirstStageLn, ReferenceLn,
+         Uniform(207, 0.7L, 1.42L, n / 4), n / 4 - n / 100},
+        {"ln on [1.42, 2^16384)", xmath::VectorFirstStageLn, ReferenceLn,
+         RandomPatterns(204, 0x3FFF + 1, 0x7FFE, false, n / 4), n / 4 - n / 4000},
+        {"exp on [-60, 5]", xmath::VectorFirstStageExp, ReferenceExp,
+         Uniform(205, -60.0L, 5.0L, n / 2), n / 2 - n / 20000},
+        {"exp on [-0.5, 0.5]", xmath::VectorFirstStageExp, ReferenceExp,
+         Uniform(206, -0.5L, 0.5L, n / 4), n / 4 - n / 40000},
+    };
+    for (const Sweep& sweep : sweeps) {
+        SCOPED_TRACE(sweep.name);
+        std::vector<std::pair<long double, long double>> decided;
+        std::vector<long double> open;
+        RunVectorStage(sweep.stage, sweep.arguments, decided, open);
+        int failures = 0;
+        for (const auto& [x, got] : decided) {
+            const long double expected = sweep.reference(x);
+            if (!SameBits(got, expected) && ++failures <= 10) {
+                ADD_FAILURE() << "argument " << Show(x) << "\n  got      " << Show(got)
+                              << "\n  expected " << Show(expected);
+            }
+        }
+        EXPECT_GE(decided.size(), sweep.least_decided);
+    }
+}
+
+TEST(XmathPaths, VectorFirstStageHandsOverOnlyResultsNearAMidpoint) {
+    // Inside its range the vector stage leaves a lane open only where the rounding midpoint lies
+    // within its threshold and error: below 2^-15 ulp for e^x, 2^-20 ulp for |ln x| >= 0.25 and
+    // 2^-14 ulp down to |ln x| >= 2^-8; those lanes the scalar stages finish, right, in the
+    // batches.
+    if (!OnVectorPath()) {
+        GTEST_SKIP() << "the baseline path has no vector first stage";
+    }
+    const std::uint64_t n = Samples();
+    struct Sweep {
+        const char* name;
+        VectorStage stage;
+        BatchFunction batch;
+        Function reference;
+        int (*mpfr_f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+        std::vector<long double> arguments;
+        double bound;
+    };
+    const Sweep sweeps[] = {
+        {"exp", xmath::VectorFirstStageExp, ExpBatch, ReferenceExp, mpfr_exp,
+         Uniform(210, -60.0L, 5.0L, 2 * n), 0x1p-15},
+        {"exp near 0", xmath::VectorFirstStageExp, ExpBatch, ReferenceExp, mpfr_exp,
+         Uniform(211, -0.01L, 0.01L, n), 0x1p-15},
+        {"ln", xmath::VectorFirstStageLn, LnBatch, ReferenceLn, mpfr_log,
+         Uniform(212, 1.5L, 1e3L, 2 * n), 0x1p-20},
+        {"ln below 0.7", xmath::VectorFirstStageLn, LnBatch, ReferenceLn, mpfr_log,
+         Uniform(213, 1e-3L, 0.69L, n), 0x1p-20},
+        {"ln from 0.7 to 1", xmath::VectorFirstStageLn, LnBatch, ReferenceLn, mpfr_log,
+         Uniform(214, 0.7L, 0.995L, n), 0x1p-14},
+        {"ln from 1 to 1.42", xmath::VectorFirstStageLn, LnBatch, ReferenceLn, mpfr_log,
+         Uniform(215, 1.005L, 1.42L, n), 0x1p-14},
+    };
+    for (const Sweep& sweep : sweeps) {
+        SCOPED_TRACE(sweep.name);
+        std::vector<std::pair<long double, long double>> decided;
+        std::vector<long double> open;
+        RunVectorStage(sweep.stage, sweep.arguments, decided, open);
+        EXPECT_LT(open.size(), sweep.arguments.size() / 5000);
+        for (const long double x : open) {
+            EXPECT_LT(MidpointDistanceInUlps(sweep.mpfr_f, x), sweep.bound) << Show(x);
+        }
+        std::vector<long double> results(open.size());
+        sweep.batch(open.data(), results.data(), static_cast<int>(open.size()));
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            EXPECT_TRUE(SameBits(results[i], sweep.reference(open[i]))) << Show(open[i]);
+        }
+    }
+}
+
+TEST(XmathPaths, HardCasesGetPastTheVectorFirstStage) {
+    // A case h bits hard lies within 2^-(h+1) ulp of a midpoint. The vector stage decides only
+    // beyond its threshold (2^-17 ulp for e^x, 2^-16 below 1; 2^-87 2^(63-E) + 2^-32 ulp for
+    // ln x in [2^E, 2^(E+1))), of which its error takes less than four fifths: it never decides
+    // a case much harder than that, and the batch still gives each case right.
+    if (!OnVectorPath()) {
+        GTEST_SKIP() << "the baseline path has no vector first stage";
+    }
+    int checked = 0;
+    for (const HardCase& c : ReadHardCases()) {
+        const bool ln = c.function == "ln";
+        // The threshold less the error is above a fifth of the threshold.
+        const double threshold =
+            ln ? std::ldexp(1.0, -24 - std::ilogb(c.result)) + 0x1p-32 : 0x1p-17;
+        if (std::ldexp(1.0, -(c.hardness + 1)) >= threshold / 8) {
+            continue;
+        }
+        ++checked;
+        long double result = 0;
+        const unsigned lanes =
+            (ln ? xmath::VectorFirstStageLn : xmath::VectorFirstStageExp)(&c.argument, &result, 1);
+        EXPECT_EQ(lanes, 0u) << c.function << Show(c.argument);
+        long double batch = 0;
+        (ln ? LnBatch : ExpBatch)(&c.argument, &batch, 1);
+        EXPECT_TRUE(SameBits(batch, c.result)) << c.function << Show(c.argument);
+    }
+    EXPECT_GT(checked, 20);
+}
+
+TEST(XmathPaths, PaddingBytesAreNotRead) {
+    // The 6 bytes after each number's 10 are padding, whatever an earlier store left there: the
+    // same arguments with and without garbage give the same results, on every lane count.
+    const std::vector<long double> x = Mixed({Uniform(230, 1e-3L, 1e3L, 40), SpecialValues()}, 231);
+    for (const bool ln : {true, false}) {
+        std::vector<long double> clean(x.size()), messy = x, got_clean(x.size()),
+                                                  got_messy(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            std::memset(&clean[i], 0, sizeof clean[i]);
+            std::memcpy(&clean[i], &x[i], 10);
+            std::memset(reinterpret_cast<unsigned char*>(&messy[i]) + 10,
+                        0xA5 ^ static_cast<int>(i), 6);
+        }
+        for (const int n : {1, 5, 8, 12, 16, 32}) {
+            for (std::size_t start = 0; start + static_cast<std::size_t>(n) <= x.size();
+                 start += static_cast<std::size_t>(n)) {
+                (ln ? LnBatch : ExpBatch)(&clean[start], &got_clean[start], n);
+                (ln ? LnBatch : ExpBatch)(&messy[start], &got_messy[start], n);
+                for (std::size_t i = start; i < start + static_cast<std::size_t>(n); ++i) {
+                    ASSERT_TRUE(SameBits(got_clean[i], got_messy[i]))
+                        << (ln ? "ln " : "exp ") << Show(x[i]) << " lanes " << n;
+                }
+            }
+        }
+    }
+}
+
+TEST(XmathPaths, VectorBatchKeepsTheCallersFlagsAndRounding) {
+    // The vector stage's own inexact operations raise nothing the caller sees, whatever flags
+    // were raised before and whatever rounding mode is set; the results stay correctly rounded.
+    const std::vector<long double> x = Uniform(220, 1.5L, 60.0L, 24);
+    std::vector<long double> want_exp, want_ln;
+    for (const long double v : x) {
+        want_exp.push_back(ReferenceExp(v));
+        want_ln.push_back(ReferenceLn(v));
+    }
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        for (const int before : {0, FE_INEXACT, FE_OVERFLOW | FE_UNDERFLOW}) {
+            std::vector<long double> e(x.size()), l(x.size());
+            ASSERT_EQ(std::fesetround(mode), 0);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            std::feraiseexcept(before);
+            ExpBatch(x.data(), e.data(), static_cast<int>(x.size()));
+            LnBatch(x.data(), l.data(), static_cast<int>(x.size()));
+            const int after = std::fetestexcept(FE_ALL_EXCEPT);
+            const int rounding = std::fegetround();
+            std::fesetround(FE_TONEAREST);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            EXPECT_EQ(after, before) << "mode " << mode;
+            EXPECT_EQ(rounding, mode);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                EXPECT_TRUE(SameBits(e[i], want_exp[i])) << "mode " << mode << Show(x[i]);
+                EXPECT_TRUE(SameBits(l[i], want_ln[i])) << "mode " << mode << Show(x[i]);
+            }
+        }
+    }
 }
 
 }  // namespace

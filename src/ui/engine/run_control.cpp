@@ -164,7 +164,8 @@ void RunControl::ShowSteps() {
 
 void RunControl::AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds) {
     const qint64 perStep = std::max<qint64>(1, stepsNanoseconds / std::max(1, steps));
-    const qint64 budget = FrameNanoseconds - redrawNanoseconds;
+    const qint64 budget =
+        std::max(FrameNanoseconds - redrawNanoseconds, StepsPerRedrawCost * redrawNanoseconds);
     const qint64 fit = std::max<qint64>(1, budget / perStep);
     // Doubling at most per frame: one step measured short (a cache, a preempted clock) cannot
     // make a frame last seconds; a step grown costly is followed at once.

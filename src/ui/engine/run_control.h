@@ -46,7 +46,9 @@ class RunControl : public QObject {
     /// its next step.
     void SetStepsPerRedraw(int steps);
     /// View > Auto: while on, a run does as many steps between two redraws as fit in one frame
-    /// of a 60 Hz display, measured as it runs, instead of the number chosen.
+    /// of a 60 Hz display, measured as it runs, instead of the number chosen; where a redraw
+    /// costs more than a thirty-second of a frame, enough steps that redraws take at most about
+    /// 3 % of the run's time.
     bool AutoStepsPerRedraw() const { return autoStepsPerRedraw_; }
     void SetAutoStepsPerRedraw(bool on);
     /// The steps a run does between two redraws now: the number chosen, or Auto's measure.
@@ -61,6 +63,8 @@ class RunControl : public QObject {
     static constexpr int MaxStepsPerRedraw = 1000000;
     /// One frame of a 60 Hz display: what Auto fills with steps.
     static constexpr qint64 FrameNanoseconds = 1000000000 / 60;
+    /// Auto's steps between two redraws take at least this many times what a redraw costs.
+    static constexpr qint64 StepsPerRedrawCost = 32;
 
   signals:
     /// A step has completed and been stored; the state holds its result. Once per step.
