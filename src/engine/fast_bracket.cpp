@@ -48,16 +48,6 @@ Extended FastCore(Extended lnS) {
     return outer * (logFactor * (sPow18 * CoreFactor));
 }
 
-Extended FastHeight(Extended twentyLnX) {
-    const bool needsPower = HeightNeedsPower(twentyLnX);
-    return HeightFrom(needsPower, needsPower ? ExpOrZero(twentyLnX) : 0.0L);
-}
-
-Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200) {
-    const bool needsPower = QNeedsPower(twentyLnX);
-    return QFrom(needsPower, lnX, left, needsPower ? ExpOrZero(RightTermPower * lnX) : 0.0L, k200);
-}
-
 namespace {
 
 constexpr int Terms = 5;

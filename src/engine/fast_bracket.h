@@ -45,11 +45,8 @@ inline constexpr Extended RightTermVanishesBelow = -50.0L;    // 20 Ln x: Q is i
 /// Exp(y), or +0 without the call when y < ZeroExpBelow.
 Extended ExpOrZero(Extended y);
 
-/// The pieces of the bracket that have shortcuts: the core term from Ln s (law::CoreTerm), H
-/// from 20 × Ln x (law::Height), and Q from Ln x, 20 × Ln x, its left term and k × 200.
+/// The core term from Ln s (law::CoreTerm), with its shortcuts.
 Extended FastCore(Extended lnS);
-Extended FastHeight(Extended twentyLnX);
-Extended FastQ(Extended lnX, Extended twentyLnX, Extended left, Extended k200);
 
 /// The same pieces split where their power is taken, so the bracket can take the powers of its
 /// five length terms side by side: whether H needs x^20 and Q needs x^18, and the pieces from

@@ -88,9 +88,21 @@ TEST(FastBracketTest, CoreTermEqualsTheWrittenOneAtEveryThreshold) {
     }
 }
 
+// H and Q as the bracket takes them: the power only where its shortcut does not decide.
+Extended HeightAsTheBracketTakesIt(Extended twentyLnX) {
+    const bool needsPower = law::HeightNeedsPower(twentyLnX);
+    return law::HeightFrom(needsPower, needsPower ? law::ExpOrZero(twentyLnX) : 0.0L);
+}
+
+Extended QAsTheBracketTakesIt(Extended lnX, Extended twentyLnX, Extended left, Extended k200) {
+    const bool needsPower = law::QNeedsPower(twentyLnX);
+    return law::QFrom(needsPower, lnX, left,
+                      needsPower ? law::ExpOrZero(law::RightTermPower * lnX) : 0.0L, k200);
+}
+
 TEST(FastBracketTest, HeightEqualsTheWrittenOneAroundItsThreshold) {
     for (const Extended lnX : Neighbours(law::HeightIsTwoAndAHalfBelow / 20.0L)) {
-        ExpectTheWrittenPiece(Evaluate([&] { return law::FastHeight(20.0L * lnX); }),
+        ExpectTheWrittenPiece(Evaluate([&] { return HeightAsTheBracketTakesIt(20.0L * lnX); }),
                               Evaluate([&] { return law::Height<Extended>(lnX); }), "2.5 - x^20",
                               lnX);
     }
@@ -112,7 +124,7 @@ TEST(FastBracketTest, QEqualsTheWrittenOneAroundItsThreshold) {
                 const Extended left =
                     (1.0L - lnX) * (h * (law::ExpOrZero(-2.0L * Ln(r)) * c.reciprocalTenthK[n]));
                 ExpectTheWrittenPiece(
-                    Evaluate([&] { return law::FastQ(lnX, 20.0L * lnX, left, c.k200[n]); }),
+                    Evaluate([&] { return QAsTheBracketTakesIt(lnX, 20.0L * lnX, left, c.k200[n]); }),
                     Evaluate([&] { return left - law::RightTerm<Extended>(lnX, c.k[n]); }), "Q",
                     lnX);
             }
