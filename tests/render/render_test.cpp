@@ -4,13 +4,24 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../video/decoded_video.h"
 #include "engine/errors.h"
+#include "render/video_recording.h"
+#include "storage/file_io.h"
 #include "support/test_support.h"
 
 namespace kelvarin::render {
@@ -274,6 +285,155 @@ TEST(RenderTest, AReusedPictureAndBytesHoldOnlyTheNewFrame) {
     }
     // Pictures of other formats give their pixels' colours too.
     EXPECT_EQ(RgbBytes(image.convertToFormat(QImage::Format_RGB888)), RgbBytes(image));
+}
+
+// Frame n of a made-up run: every taon in a place of its own that moves from frame to frame, so
+// that no two frames are alike.
+Scene RunFrame(int n) {
+    Scene scene;
+    for (int i = 1; i <= MaxTaons; ++i) {
+        const Extended a = 0.157L * i + 0.05L * n;
+        PlaceTaon(scene, i, 0.45L * std::sin(static_cast<double>(a)),
+                  0.3L * std::cos(static_cast<double>(a * 1.7L)), 0.01L * i);
+    }
+    return scene;
+}
+
+RenderOptions MovieOptions(int width, int height) {
+    RenderOptions options;
+    options.size = QSize(width, height);
+    options.showNumbers = true;
+    return options;
+}
+
+std::vector<std::uint8_t> RgbOf(const Scene& scene, const RenderOptions& options) {
+    view::ViewState view = StartView(options.size);
+    const QByteArray rgb = RgbBytes(Render(scene, view, options));
+    return {rgb.begin(), rgb.end()};
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The frames are encoded on a thread of the recording's while the caller draws the next ones:
+// every due step's picture must come out, in order, each the one drawn for it, although the
+// pictures are drawn into a few reused slots.
+TEST(VideoRecordingTest, ALosslessMovieHoldsEveryDueFrameInOrder) {
+    testing::TemporaryFolder folder;
+    const RenderOptions options = MovieOptions(61, 37);
+    for (const char* name : {"run.mp4", "run.webm"}) {
+        const std::string path = folder.File(name);
+        VideoRecording movie(path, 3, options, {}, 25, true);
+        for (int step = 0; step <= 36; ++step) {
+            movie.Record(step, RunFrame(step));
+        }
+        EXPECT_EQ(movie.frames(), 13);
+        movie.Finish();
+        const video::Decoded decoded = video::Decode(path);
+        ASSERT_EQ(decoded.frames.size(), 13u) << name;
+        for (int frame = 0; frame < 13; ++frame) {
+            EXPECT_EQ(decoded.frames[frame], RgbOf(RunFrame(3 * frame), options))
+                << name << " frame " << frame;
+        }
+    }
+}
+
+// The encoder's threads and ours must not make the file depend on timing.
+TEST(VideoRecordingTest, TheSameFramesMakeTheSameFile) {
+    testing::TemporaryFolder folder;
+    const RenderOptions options = MovieOptions(64, 48);
+    std::vector<std::vector<char>> files;
+    for (const char* name : {"a.mp4", "b.mp4"}) {
+        VideoRecording movie(folder.File(name), 1, options, {}, 30, false);
+        for (int step = 0; step < 40; ++step) {
+            movie.Record(step, RunFrame(step));
+        }
+        movie.Finish();
+        files.push_back(FileBytes(folder.File(name)));
+    }
+    ASSERT_FALSE(files[0].empty());
+    EXPECT_EQ(files[0], files[1]);
+}
+
+// A frame that fails on the encoding thread (here a file grown to its size limit, as on a full
+// disk) is the caller's error at its next Record, with the writer's message and the file named;
+// the movie is gone by then, and the recording stays failed.
+TEST(VideoRecordingTest, AFailedFrameIsThrownByTheNextRecordAndTheMovieRemoved) {
+    testing::TemporaryFolder folder;
+    const std::string path = folder.File("full.mp4");
+    const RenderOptions options = MovieOptions(320, 240);
+    constexpr int Steps = 400;
+    int failedAt = -1;
+    std::string message;
+    {
+        const testing::FileSizeLimit limit(20000);
+        VideoRecording movie(path, 1, options, {}, 30, true);
+        try {
+            for (int step = 0; step < Steps; ++step) {
+                failedAt = step;
+                movie.Record(step, RunFrame(step));
+            }
+        } catch (const FileErrorIn& error) {
+            EXPECT_EQ(error.file(), path);
+            message = error.what();
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+        EXPECT_THROW(movie.Finish(), FileErrorIn);
+        EXPECT_THROW(movie.Record(0, RunFrame(0)), FileErrorIn);
+    }
+    EXPECT_EQ(message, storage::FileErrorMessage(EFBIG));
+    // Far from the last step: the failure is not merely found at the end.
+    EXPECT_LT(failedAt, Steps / 2);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The same failure when it comes after the last frame was handed over: Finish throws it.
+TEST(VideoRecordingTest, AFailureFoundByFinishIsThrownAndTheMovieRemoved) {
+    testing::TemporaryFolder folder;
+    const std::string path = folder.File("full.webm");
+    const RenderOptions options = MovieOptions(160, 120);
+    std::string message;
+    {
+        const testing::FileSizeLimit limit(3000);
+        VideoRecording movie(path, 1, options, {}, 30, true);
+        for (int step = 0; step < 3; ++step) {
+            movie.Record(step, RunFrame(step));
+        }
+        try {
+            movie.Finish();
+        } catch (const FileErrorIn& error) {
+            EXPECT_EQ(error.file(), path);
+            message = error.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_EQ(message, storage::FileErrorMessage(EFBIG));
+}
+
+// A recording dropped before Finish, with frames still waiting or after a failure, stops its
+// thread and leaves no file; it must not wait for frames nobody will use.
+TEST(VideoRecordingTest, ARecordingDestroyedUnfinishedLeavesNoFileAndReturns) {
+    testing::TemporaryFolder folder;
+    for (const int frames : {0, 1, 30}) {
+        const std::string path = folder.File("dropped-" + std::to_string(frames) + ".mp4");
+        auto movie = std::make_unique<VideoRecording>(path, 1, MovieOptions(320, 240), ViewAngles{},
+                                                      30, false);
+        for (int step = 0; step < frames; ++step) {
+            movie->Record(step, RunFrame(step));
+        }
+        EXPECT_TRUE(std::filesystem::exists(path));
+        std::promise<void> gone;
+        std::future<void> done = gone.get_future();
+        std::thread([movie = std::move(movie), &gone]() mutable {
+            movie.reset();
+            gone.set_value();
+        }).detach();
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+            << "a dropped recording of " << frames << " frames does not end";
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    }
 }
 
 }  // namespace
