@@ -389,27 +389,40 @@ TEST(VideoRecordingTest, AFailedFrameIsThrownByTheNextRecordAndTheMovieRemoved) 
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// The same failure when it comes after the last frame was handed over: Finish throws it.
-TEST(VideoRecordingTest, AFailureFoundByFinishIsThrownAndTheMovieRemoved) {
+// The same failure in the last frame handed over, which no Record comes after: Finish throws
+// it. The frame that fails is found first with a writer of the same frames, which fails in the
+// same frame every time.
+TEST(VideoRecordingTest, AFailureInTheLastFrameIsThrownByFinishAndTheMovieRemoved) {
     testing::TemporaryFolder folder;
-    const std::string path = folder.File("full.webm");
-    const RenderOptions options = MovieOptions(160, 120);
+    const std::string path = folder.File("full.mp4");
+    const RenderOptions options = MovieOptions(320, 240);
+    const testing::FileSizeLimit limit(20000);
+    int failing = -1;
+    try {
+        video::VideoWriter writer(path, {320, 240, 30, true});
+        for (int step = 0; step < 400; ++step) {
+            failing = step;
+            const std::vector<std::uint8_t> rgb = RgbOf(RunFrame(step), options);
+            writer.AddFrame(rgb.data(), 320 * 3);
+        }
+    } catch (const FileErrorIn&) {
+    }
+    ASSERT_GT(failing, 0);
+    ASSERT_LT(failing, 399);
+
     std::string message;
-    {
-        const testing::FileSizeLimit limit(3000);
-        VideoRecording movie(path, 1, options, {}, 30, true);
-        for (int step = 0; step < 3; ++step) {
-            movie.Record(step, RunFrame(step));
-        }
-        try {
-            movie.Finish();
-        } catch (const FileErrorIn& error) {
-            EXPECT_EQ(error.file(), path);
-            message = error.what();
-        }
-        EXPECT_FALSE(std::filesystem::exists(path));
+    VideoRecording movie(path, 1, options, {}, 30, true);
+    for (int step = 0; step <= failing; ++step) {
+        movie.Record(step, RunFrame(step));
+    }
+    try {
+        movie.Finish();
+    } catch (const FileErrorIn& error) {
+        EXPECT_EQ(error.file(), path);
+        message = error.what();
     }
     EXPECT_EQ(message, storage::FileErrorMessage(EFBIG));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // A recording dropped before Finish, with frames still waiting or after a failure, stops its
