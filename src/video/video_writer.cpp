@@ -40,7 +40,13 @@ Kind KindOf(const std::string& extension, bool lossless) {
         if (lossless) {
             return {"mp4", "libx264rgb", AV_PIX_FMT_RGB24, {{"qp", "0"}, {"preset", "fast"}}};
         }
-        return {"mp4", "libx264", AV_PIX_FMT_YUV420P, {{"crf", "18"}, {"preset", "fast"}}};
+        // The quickest preset at the same quality: a run's frames are mostly black, and the
+        // slower presets' smaller files (0.6 of the size) cost the run 2.5 times the time. One
+        // encoder thread: the recording's own, beside the engine's, which leave it room.
+        return {"mp4",
+                "libx264",
+                AV_PIX_FMT_YUV420P,
+                {{"crf", "18"}, {"preset", "ultrafast"}, {"threads", "1"}}};
     }
     if (extension == ".webm") {
         if (lossless) {
