@@ -26,6 +26,7 @@
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "text/number_text.h"
+#include "ui/common/colour_contrast.h"
 #include "ui/diagnostics/diagnostics_controller.h"
 #include "ui/diagnostics/diagnostics_window.h"
 #include "ui/engine/run_control.h"
@@ -67,19 +68,6 @@ QString Label(WindowFixture& w, const char* name) {
 
 QString Formatted(Extended value, char separator = '.', int digits = 15) {
     return QString::fromStdString(text::FormatGeneral(value, separator, digits));
-}
-
-// WCAG 2's contrast ratio of two colours, from their relative luminances.
-double ContrastRatio(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 bool WaitForSteps(WindowFixture& w, int steps) {
@@ -182,6 +170,10 @@ class DiagnosticsTest : public QObject {
 };
 
 void DiagnosticsTest::everyTextIsReadableOnItsBackground() {
+    // The measure itself, on WCAG's own end points and the grey captions there once were.
+    QVERIFY(qAbs(ui::ContrastRatio(Qt::black, Qt::white) - 21.0) < 1e-12);
+    QVERIFY(qAbs(ui::ContrastRatio(QColor("#777777"), QColor("#777777")) - 1.0) < 1e-12);
+    QVERIFY(qAbs(ui::ContrastRatio(QColor("#C0C0C0"), QColor("#EFEFEF")) - 1.582) < 0.001);
     WindowFixture w;
     OpenWith(w, MovingScene());
     Trigger(w, "Diagnostics");
@@ -199,7 +191,7 @@ void DiagnosticsTest::everyTextIsReadableOnItsBackground() {
         const QPalette::ColorGroup group =
             label->isEnabled() ? QPalette::Active : QPalette::Disabled;
         const QColor text = label->palette().color(group, label->foregroundRole());
-        const double ratio = ContrastRatio(text, background);
+        const double ratio = ui::ContrastRatio(text, background);
         captions += label->objectName().isEmpty() ? 1 : 0;
         if (ratio < 4.5) {
             unreadable << QString("'%1' %2 on %3: %4:1")

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "text/number_text.h"
+#include "ui/common/colour_contrast.h"
 #include "ui/diagnostics/diagnostics_series.h"
 
 namespace kelvarin::ui {
@@ -56,21 +57,6 @@ QLabel* Value(QWidget* parent, const char* name) {
     return label;
 }
 
-// WCAG's relative luminance of a colour and the contrast ratio of two.
-double Luminance(const QColor& color) {
-    const auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-           0.0722 * linear(color.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // A caption quieter than the values yet easy to read: the text colour moved toward the
 // background only as far as keeps a contrast of 7:1, well above the 4.5:1 text needs.
 void Quiet(QLabel* label, const QPalette& palette) {
@@ -83,7 +69,7 @@ void Quiet(QLabel* label, const QPalette& palette) {
             static_cast<float>(text.redF() + (back.redF() - text.redF()) * t),
             static_cast<float>(text.greenF() + (back.greenF() - text.greenF()) * t),
             static_cast<float>(text.blueF() + (back.blueF() - text.blueF()) * t));
-        if (Contrast(mixed, back) < 7) {
+        if (ContrastRatio(mixed, back) < 7) {
             break;
         }
         quiet = mixed;
