@@ -18,12 +18,20 @@ VideoRecording::~VideoRecording() {
 }
 
 void VideoRecording::Record(long long step, const Scene& scene) {
-    if (step % every_ != 0) {
-        return;
+    if (step % every_ == 0) {
+        Draw(scene, view_, picture_);
     }
+}
+
+void VideoRecording::RecordFrame(const Scene& scene, view::ViewState view, RenderOptions picture) {
+    picture.size = picture_.size;
+    Draw(scene, view, picture);
+}
+
+void VideoRecording::Draw(const Scene& scene, view::ViewState& view, const RenderOptions& picture) {
     if (!encoder_.joinable()) {
         // Finished or failed: the writer refuses the frame with its reason.
-        RenderInto(drawn_[0], scene, view_, picture_);
+        RenderInto(drawn_[0], scene, view, picture);
         CopyRgbBytes(drawn_[0], rgb_);
         writer_.AddFrame(reinterpret_cast<const std::uint8_t*>(rgb_.constData()),
                          drawn_[0].width() * 3);
@@ -38,7 +46,7 @@ void VideoRecording::Record(long long step, const Scene& scene) {
     const int slot = (first_ + waiting_) % Slots;
     lock.unlock();
     // The encoder reads only the slots it was handed: this one is the caller's to draw into.
-    RenderInto(drawn_[slot], scene, view_, picture_);
+    RenderInto(drawn_[slot], scene, view, picture);
     lock.lock();
     ++waiting_;
     ++frames_;

@@ -36,6 +36,10 @@ class VideoRecording {
     /// also for an earlier frame that failed to encode; the movie is then removed.
     void Record(long long step, const Scene& scene);
 
+    /// Adds the scene as a frame now, drawn with this view and these options (at the movie's
+    /// size): for a window whose view turns while it records. Throws as Record.
+    void RecordFrame(const Scene& scene, view::ViewState view, RenderOptions picture);
+
     /// Encodes the frames still waiting and completes the file. Throws FileErrorIn; the movie
     /// is then removed.
     void Finish();
@@ -47,6 +51,7 @@ class VideoRecording {
   private:
     static constexpr int Slots = 3;
 
+    void Draw(const Scene& scene, view::ViewState& view, const RenderOptions& picture);
     void Encode();
     void StopEncoding();
     void ThrowFailure(std::unique_lock<std::mutex>& lock);

@@ -4,13 +4,13 @@
 #include <QByteArray>
 
 #include "render/render.h"
+#include "render/video_recording.h"
 #include "storage/file_io.h"
 #include "ui/common/user_dialogs.h"
 #include "ui/engine/run_control.h"
 #include "ui/main/session.h"
 #include "ui/storage/trajectory_recording.h"
 #include "ui/view/view_canvas.h"
-#include "video/video_writer.h"
 
 namespace kelvarin::ui {
 
@@ -53,10 +53,10 @@ void ExportCommands::RecordVideoClick() {
         return;
     }
     videoInterval_ = *interval;
-    videoSize_ = view_.Image().size();
-    video_ = std::make_unique<video::VideoWriter>(
-        chosen->toStdString(),
-        video::VideoOptions{videoSize_.width(), videoSize_.height(), 30, false});
+    render::RenderOptions picture;
+    picture.size = view_.Image().size();
+    video_ = std::make_unique<render::VideoRecording>(chosen->toStdString(), videoInterval_,
+                                                      picture, render::ViewAngles{}, 30, false);
     videoSteps_ = 0;
     try {
         AddVideoFrame();
@@ -71,7 +71,7 @@ void ExportCommands::FinishVideo() {
     if (!video_) {
         return;
     }
-    const std::unique_ptr<video::VideoWriter> done = std::move(video_);
+    const std::unique_ptr<render::VideoRecording> done = std::move(video_);
     videoItem_->setChecked(false);
     try {
         done->Finish();
@@ -84,14 +84,10 @@ void ExportCommands::AddVideoFrame() {
     // The view as the window shows it now, drawn afresh: during a run the canvas is redrawn
     // once a batch of steps, the movie wants the state of this step.
     render::RenderOptions options;
-    options.size = videoSize_;
     options.showNumbers = session_.ShowNumbers();
     options.subject = session_.ImageMode() ? render::Subject::Figure : render::Subject::Scene;
     options.figureKind = session_.FigureKind();
-    view::ViewState view = session_.View();
-    const QImage image = render::Render(session_.State(), view, options);
-    const QByteArray rgb = render::RgbBytes(image);
-    video_->AddFrame(reinterpret_cast<const std::uint8_t*>(rgb.constData()), image.width() * 3);
+    video_->RecordFrame(session_.State(), session_.View(), options);
 }
 
 void ExportCommands::ShowLater(const QString& message) {

@@ -17,9 +17,9 @@ class ViewCanvas;
 class TrajectoryRecording;
 }  // namespace kelvarin::ui
 
-namespace kelvarin::video {
-class VideoWriter;
-}  // namespace kelvarin::video
+namespace kelvarin::render {
+class VideoRecording;
+}  // namespace kelvarin::render
 
 namespace kelvarin::ui {
 
@@ -70,8 +70,7 @@ class ExportCommands : public QObject {
     ViewCanvas& view_;
     QAction* recordItem_;
     QAction* videoItem_;
-    std::unique_ptr<video::VideoWriter> video_;
-    QSize videoSize_;
+    std::unique_ptr<render::VideoRecording> video_;
     int videoInterval_ = 1;
     long long videoSteps_ = 0;
     std::unique_ptr<TrajectoryRecording> recording_;
