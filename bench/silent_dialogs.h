@@ -14,14 +14,26 @@ class SilentDialogs : public ui::UserDialogs {
     void ShowError(const QString& message) override { lastError = message; }
     void ShowInformation(const QString&) override {}
     bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> ChooseSceneToOpen() override { return std::nullopt; }
-    std::optional<QString> ChooseSceneToSave() override { return std::nullopt; }
+    std::optional<QString> ChooseSceneToOpen(const ui::FileDialogStart&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseSceneToSave(const ui::FileDialogStart&) override {
+        return std::nullopt;
+    }
     int ExecDialog(QDialog&) override { return QDialog::Rejected; }
     std::optional<int> AskInteger(const QString&, int, int, int) override { return std::nullopt; }
-    std::optional<QString> ChooseCsvToSave() override { return std::nullopt; }
-    std::optional<QString> ChooseTrajectoryFile() override { return std::nullopt; }
-    std::optional<QString> ChooseVideoFile() override { return std::nullopt; }
-    std::optional<QString> ChooseImageFile() override { return std::nullopt; }
+    std::optional<QString> ChooseCsvToSave(const ui::FileDialogStart&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseTrajectoryFile(const ui::FileDialogStart&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseVideoFile(const ui::FileDialogStart&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseImageFile(const ui::FileDialogStart&) override {
+        return std::nullopt;
+    }
 
     QString lastError;
 };

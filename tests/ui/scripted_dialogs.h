@@ -99,13 +99,6 @@ class ScriptedDialogs : public ui::UserDialogs {
         return Next(imageAnswers);
     }
 
-    std::optional<QString> ChooseSceneToOpen() override { return ChooseSceneToOpen({}); }
-    std::optional<QString> ChooseSceneToSave() override { return ChooseSceneToSave({}); }
-    std::optional<QString> ChooseCsvToSave() override { return ChooseCsvToSave({}); }
-    std::optional<QString> ChooseTrajectoryFile() override { return ChooseTrajectoryFile({}); }
-    std::optional<QString> ChooseVideoFile() override { return ChooseVideoFile({}); }
-    std::optional<QString> ChooseImageFile() override { return ChooseImageFile({}); }
-
   private:
     static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
         std::optional<QString> answer;

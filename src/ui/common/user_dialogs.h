@@ -32,52 +32,25 @@ class UserDialogs {
     /// A confirmation with Yes and No; true for Yes.
     virtual bool AskYesNo(const QString& question) = 0;
     /// The scene file to open, or nothing when the user cancels.
-    virtual std::optional<QString> ChooseSceneToOpen(const FileDialogStart& start) {
-        static_cast<void>(start);
-        return ChooseSceneToOpen();
-    }
+    virtual std::optional<QString> ChooseSceneToOpen(const FileDialogStart& start) = 0;
     /// The scene file to save to, or nothing when the user cancels. A name typed without an
     /// extension gets ".kvrn"; an existing file is replaced without a question.
-    virtual std::optional<QString> ChooseSceneToSave(const FileDialogStart& start) {
-        static_cast<void>(start);
-        return ChooseSceneToSave();
-    }
+    virtual std::optional<QString> ChooseSceneToSave(const FileDialogStart& start) = 0;
     /// Shows a dialog modally and returns its result code.
     virtual int ExecDialog(QDialog& dialog) = 0;
     /// A whole number from min to max, offered as value; nothing when the user cancels.
     virtual std::optional<int> AskInteger(const QString& prompt, int value, int min, int max) = 0;
     /// The CSV file to export to, or nothing when the user cancels. A name typed without an
     /// extension gets ".csv".
-    virtual std::optional<QString> ChooseCsvToSave(const FileDialogStart& start) {
-        static_cast<void>(start);
-        return ChooseCsvToSave();
-    }
+    virtual std::optional<QString> ChooseCsvToSave(const FileDialogStart& start) = 0;
     /// The extended XYZ file to record a trajectory to, or nothing when the user cancels. A name
     /// typed without an extension gets ".xyz".
-    virtual std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) {
-        static_cast<void>(start);
-        return ChooseTrajectoryFile();
-    }
+    virtual std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) = 0;
     /// A movie to record: .mp4 or .webm.
-    virtual std::optional<QString> ChooseVideoFile(const FileDialogStart& start) {
-        static_cast<void>(start);
-        return ChooseVideoFile();
-    }
+    virtual std::optional<QString> ChooseVideoFile(const FileDialogStart& start) = 0;
     /// The PNG file to export the view to, or nothing when the user cancels. A name typed
     /// without an extension gets ".png".
-    virtual std::optional<QString> ChooseImageFile(const FileDialogStart& start) {
-        static_cast<void>(start);
-        return ChooseImageFile();
-    }
-
-    /// The same choices without a start: the working folder, no name offered. Dialogs that
-    /// give only these still work; the choices above then fall back on them.
-    virtual std::optional<QString> ChooseSceneToOpen() = 0;
-    virtual std::optional<QString> ChooseSceneToSave() = 0;
-    virtual std::optional<QString> ChooseCsvToSave() = 0;
-    virtual std::optional<QString> ChooseTrajectoryFile() = 0;
-    virtual std::optional<QString> ChooseVideoFile() = 0;
-    virtual std::optional<QString> ChooseImageFile() = 0;
+    virtual std::optional<QString> ChooseImageFile(const FileDialogStart& start) = 0;
 };
 
 /// Message boxes and file dialogs on top of a parent window. When one closes, the window that
@@ -100,12 +73,6 @@ class QtUserDialogs : public UserDialogs {
     std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) override;
     std::optional<QString> ChooseVideoFile(const FileDialogStart& start) override;
     std::optional<QString> ChooseImageFile(const FileDialogStart& start) override;
-    std::optional<QString> ChooseSceneToOpen() override { return ChooseSceneToOpen({}); }
-    std::optional<QString> ChooseSceneToSave() override { return ChooseSceneToSave({}); }
-    std::optional<QString> ChooseCsvToSave() override { return ChooseCsvToSave({}); }
-    std::optional<QString> ChooseTrajectoryFile() override { return ChooseTrajectoryFile({}); }
-    std::optional<QString> ChooseVideoFile() override { return ChooseVideoFile({}); }
-    std::optional<QString> ChooseImageFile() override { return ChooseImageFile({}); }
 
   private:
     QWidget* parent_;
