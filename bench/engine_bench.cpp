@@ -63,8 +63,12 @@ void Args(benchmark::internal::Benchmark* b) {
             if (!kelvarin::xmath::PathSupported(kPaths[path])) {
                 continue;
             }
+            // 1 thread, the 2 of the goals' machine, and every processor of this one
             b->Args({scene.first, scene.second, 1, path});
             if (machine > 1) {
+                b->Args({scene.first, scene.second, 2, path});
+            }
+            if (machine > 2) {
                 b->Args({scene.first, scene.second, machine, path});
             }
         }

@@ -110,8 +110,8 @@ struct Family {
 };
 
 // One batch of n arguments an iteration on the given path of the batches' first stage, for the
-// time per argument of each path at the step engine's batch sizes (16 for its exponentials, 12
-// for its logarithms, 5 for its last exponentials).
+// time per argument of each path at the sizes of one bracket's batches (16 for its exponentials,
+// 12 for its logarithms, 5 for its last exponentials) and of several brackets' (32, 96).
 template <void (*F)(const long double*, long double*, int)>
 void RunPathBatch(benchmark::State& state, long double low, long double high) {
     const kelvarin::xmath::Path chosen = kelvarin::xmath::ActivePath();
@@ -121,7 +121,7 @@ void RunPathBatch(benchmark::State& state, long double low, long double high) {
     }
     const int n = static_cast<int>(state.range(1));
     const std::vector<long double> xs = Arguments(low, high);
-    long double out[16];
+    long double out[96];
     std::size_t i = 0;
     for (auto _ : state) {
         F(&xs[i], out, n);
@@ -138,7 +138,7 @@ void RunPathBatch(benchmark::State& state, long double low, long double high) {
 void PathArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"path", "n"});
     for (const int path : {0, 1, 2}) {
-        for (const int n : {16, 12, 5}) {
+        for (const int n : {96, 32, 16, 12, 5}) {
             b->Args({path, n});
         }
     }

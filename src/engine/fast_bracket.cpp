@@ -51,120 +51,172 @@ Extended FastCore(Extended lnS) {
 namespace {
 
 constexpr int Terms = 5;
+constexpr int MaxBrackets = 2 * MaxBracketPairs;
 
-// The bracket, and with `WithRPower` r^−2 = Exp(−2 × Ln r) too, its logarithm and exponential
-// taken side by side with the terms' own. The five length terms are independent: each step is
-// taken for all five side by side, so the processor overlaps their logarithms and exponentials.
-// Every term sees the same operations in the same order as alone.
-template <bool WithRPower>
-Extended Bracket(Extended r, Extended& rPowMinus2, const GroupConstants& c) {
-    // All the logarithms in one batch, so that its lanes go side by side: the terms' k r, their
-    // 0.1 k r, then r and s (s last, so that it can be left out).
-    constexpr int TenthLane = Terms, RLane = 2 * Terms;
-    constexpr int Lanes = 2 * Terms + (WithRPower ? 1 : 0) + 1;
-    Extended lnIn[Lanes];
-    for (int n = 0; n < Terms; ++n) {
-        lnIn[n] = c.k[n] * r;
-        lnIn[TenthLane + n] = c.tenthK[n] * r;
-    }
-    if constexpr (WithRPower) {
-        lnIn[RLane] = r;
-    }
-    const Extended s = (r / c.kB4) * CoreScale;
-    // Where Ln s certainly lies between the core's cuts, the core term is −0 whatever Ln s is
-    // (FastCore), and Ln s is not needed.
-    const bool coreVanishes = s >= CoreVanishesFromS && s <= CoreVanishesToS;
-    lnIn[Lanes - 1] = s;
-    Extended lnOut[Lanes];
-    LnBatch(lnIn, lnOut, coreVanishes ? Lanes - 1 : Lanes);
-    const Extended* const lnX = lnOut;  // the terms' logarithms come first
-    const Extended* const lnTenthKR = lnOut + TenthLane;
-    // The core term as FastCore takes it, its powers in the batches below: s^19 and s^18 with the
-    // terms' powers, s^(−s^19) with the terms' E.
-    const Extended lnS = coreVanishes ? 0.0L : lnOut[Lanes - 1];  // not taken when it vanishes
-    const Extended logFactor = lnS * 19.0L + 1.0L;                // exact and unused then
-    const bool coreNeedsPowers =
-        !coreVanishes && !(lnS > CoreVanishesAboveLnS && lnS < CoreFiniteBelowLnS);
-
-    // x^20, x^18 and the reciprocals in one batch, so that its lanes are full: each exponent is
-    // written straight into it where needed, and each power read from where it went. Exp is
-    // ExpOrZero to the last bit and flag: below −11400 it gives +0 and raises nothing.
-    constexpr int MostPowers = 3 * Terms + 1 + 2;
-    Extended exponents[MostPowers], powers[MostPowers];
-    int count = 0, at20[Terms], at18[Terms], atReciprocal[Terms];
+// One bracket between its batches: where its numbers went in them and what it decided.
+struct BracketState {
+    const GroupConstants* c;
+    int pair;
+    bool toHigher;
+    int lnAt;  // its terms' Ln k r, then their Ln 0.1 k r, then Ln s where it is taken
+    bool coreVanishes, coreNeedsPowers;
+    Extended lnS, logFactor;
     bool heightNeeds[Terms], qNeeds[Terms];
-    for (int n = 0; n < Terms; ++n) {
-        const Extended twentyLnX = HeightPower * lnX[n];
-        heightNeeds[n] = HeightNeedsPower(twentyLnX);
-        qNeeds[n] = QNeedsPower(twentyLnX);
-        at20[n] = count;
-        if (heightNeeds[n]) {
-            exponents[count++] = twentyLnX;
+    int at20[Terms], at18[Terms], atReciprocal[Terms], atCore;
+    int eAt;  // its terms' E, then s^(−s^19) where it is taken
+    Extended q[Terms];
+};
+
+}  // namespace
+
+// Every bracket sees the same operations in the same order as alone; only its logarithms and
+// exponentials go side by side with the other brackets' (and each lane of a batch is the single
+// call's value), so the processor overlaps the independent chains and the vector paths get full
+// vectors.
+void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSource,
+                  const GroupConstants* const* higherSource, Extended* toLower, Extended* toHigher,
+                  Extended* rPowMinus2) {
+    BracketState brackets[MaxBrackets];
+    int count = 0;
+    for (int p = 0; p < n; ++p) {
+        for (const bool higher : {false, true}) {
+            const GroupConstants* const source = higher ? higherSource[p] : lowerSource[p];
+            if (source != nullptr) {
+                BracketState& state = brackets[count++];
+                state.c = source;
+                state.pair = p;
+                state.toHigher = higher;
+            }
         }
-        at18[n] = count;
-        if (qNeeds[n]) {
-            exponents[count++] = RightTermPower * lnX[n];
+    }
+
+    // All the logarithms in one batch: each pair's r (for r^−2), then each bracket's k r, 0.1 k r
+    // and s (s only where it is needed).
+    constexpr int MostLogarithms = MaxBracketPairs + MaxBrackets * (2 * Terms + 1);
+    Extended lnIn[MostLogarithms], lnOut[MostLogarithms];
+    int lanes = 0;
+    for (int p = 0; p < n; ++p) {
+        lnIn[lanes++] = r[p];
+    }
+    for (int b = 0; b < count; ++b) {
+        BracketState& state = brackets[b];
+        const GroupConstants& c = *state.c;
+        const Extended distance = r[state.pair];
+        state.lnAt = lanes;
+        for (int t = 0; t < Terms; ++t) {
+            lnIn[lanes + t] = c.k[t] * distance;
+            lnIn[lanes + Terms + t] = c.tenthK[t] * distance;
         }
-        atReciprocal[n] = count;
-        exponents[count++] = Reciprocal * lnTenthKR[n];
+        lanes += 2 * Terms;
+        const Extended s = (distance / c.kB4) * CoreScale;
+        // Where Ln s certainly lies between the core's cuts, the core term is −0 whatever Ln s
+        // is (FastCore), and Ln s is not needed.
+        state.coreVanishes = s >= CoreVanishesFromS && s <= CoreVanishesToS;
+        if (!state.coreVanishes) {
+            lnIn[lanes++] = s;
+        }
     }
-    const int atRPower = count;
-    if constexpr (WithRPower) {
-        // r^−2 as ExpOrZero(−2 × Ln r) gives it
-        exponents[count++] = ReciprocalSquare * lnOut[RLane];
+    // The batch reads the `lanes` arguments written above, not the whole array, which the
+    // compiler cannot see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    LnBatch(lnIn, lnOut, lanes);
+#pragma GCC diagnostic pop
+
+    // x^20, x^18, the reciprocals, r^−2 and the core term's s^19 and s^18 in one batch: each
+    // exponent is written straight into it where needed, and each power read from where it went.
+    // Exp is ExpOrZero to the last bit and flag: below −11400 it gives +0 and raises nothing.
+    constexpr int MostPowers = MaxBracketPairs + MaxBrackets * (3 * Terms + 2);
+    Extended exponents[MostPowers], powers[MostPowers];
+    lanes = 0;
+    for (int p = 0; p < n; ++p) {
+        exponents[lanes++] = ReciprocalSquare * lnOut[p];
     }
-    const int atCore = count;
-    if (coreNeedsPowers) {
-        exponents[count++] = 19.0L * lnS;
-        exponents[count++] = 18.0L * lnS;
+    for (int b = 0; b < count; ++b) {
+        BracketState& state = brackets[b];
+        const Extended* const lnX = lnOut + state.lnAt;
+        const Extended* const lnTenthKR = lnX + Terms;
+        state.lnS = state.coreVanishes ? 0.0L : lnX[2 * Terms];  // not taken when it vanishes
+        state.logFactor = state.lnS * CorePower + 1.0L;          // exact and unused then
+        state.coreNeedsPowers = !state.coreVanishes && !(state.lnS > CoreVanishesAboveLnS &&
+                                                         state.lnS < CoreFiniteBelowLnS);
+        for (int t = 0; t < Terms; ++t) {
+            const Extended twentyLnX = HeightPower * lnX[t];
+            state.heightNeeds[t] = HeightNeedsPower(twentyLnX);
+            state.qNeeds[t] = QNeedsPower(twentyLnX);
+            state.at20[t] = lanes;
+            if (state.heightNeeds[t]) {
+                exponents[lanes++] = twentyLnX;
+            }
+            state.at18[t] = lanes;
+            if (state.qNeeds[t]) {
+                exponents[lanes++] = RightTermPower * lnX[t];
+            }
+            state.atReciprocal[t] = lanes;
+            exponents[lanes++] = Reciprocal * lnTenthKR[t];
+        }
+        state.atCore = lanes;
+        if (state.coreNeedsPowers) {
+            exponents[lanes++] = CorePower * state.lnS;
+            exponents[lanes++] = CoreInnerPower * state.lnS;
+        }
     }
-    ExpBatch(exponents, powers, count);
-    if constexpr (WithRPower) {
-        rPowMinus2 = powers[atRPower];
+    ExpBatch(exponents, powers, lanes);
+    if (rPowMinus2 != nullptr) {
+        for (int p = 0; p < n; ++p) {
+            rPowMinus2[p] = powers[p];
+        }
     }
 
     // Q needs no E: each term's H, E's exponent and Q in one pass, so that H stays in a register.
     // A power not needed is not read (its place may hold the next one).
-    Extended eExponent[Terms + 1], e[Terms + 1], q[Terms];
-    for (int n = 0; n < Terms; ++n) {
-        const Extended h = HeightFrom(heightNeeds[n], heightNeeds[n] ? powers[at20[n]] : 0.0L);
-        eExponent[n] = (powers[atReciprocal[n]] * h) * lnX[n];
-        const Extended left = (1.0L - lnX[n]) * (h * (rPowMinus2 * c.reciprocalTenthK[n]));
-        q[n] = QFrom(qNeeds[n], lnX[n], left, qNeeds[n] ? powers[at18[n]] : 0.0L, c.k200[n]);
-    }
-    if (coreNeedsPowers) {
-        eExponent[Terms] = -powers[atCore] * lnS;  // s^(−s^19), Exp as ExpOrZero
-    }
-    ExpBatch(eExponent, e, coreNeedsPowers ? Terms + 1 : Terms);
-    Extended core;
-    if (coreVanishes) {
-        core = -0.0L;
-    } else if (!coreNeedsPowers) {
-        core = 0.0L * (logFactor * -9.45L);
-    } else {
-        const Extended outer = e[Terms];
-        if (outer == 0 && lnS > 0 && 18.0L * lnS < SPow18FiniteBelow) {
-            core = outer * (logFactor * -9.45L);
-        } else {
-            core = outer * (logFactor * (powers[atCore + 1] * -9.45L));
+    constexpr int MostEs = MaxBrackets * (Terms + 1);
+    Extended eExponents[MostEs], e[MostEs];
+    lanes = 0;
+    for (int b = 0; b < count; ++b) {
+        BracketState& state = brackets[b];
+        const GroupConstants& c = *state.c;
+        const Extended* const lnX = lnOut + state.lnAt;
+        const Extended rPower = powers[state.pair];
+        state.eAt = lanes;
+        for (int t = 0; t < Terms; ++t) {
+            const bool heightNeeds = state.heightNeeds[t];
+            const bool qNeeds = state.qNeeds[t];
+            const Extended h = HeightFrom(heightNeeds, heightNeeds ? powers[state.at20[t]] : 0.0L);
+            eExponents[lanes++] = (powers[state.atReciprocal[t]] * h) * lnX[t];
+            const Extended left = (1.0L - lnX[t]) * (h * (rPower * c.reciprocalTenthK[t]));
+            state.q[t] =
+                QFrom(qNeeds, lnX[t], left, qNeeds ? powers[state.at18[t]] : 0.0L, c.k200[t]);
+        }
+        if (state.coreNeedsPowers) {
+            eExponents[lanes++] = -powers[state.atCore] * state.lnS;  // s^(−s^19), as ExpOrZero
         }
     }
-    const Extended head = core + e[0] * (-q[0]);
-    Extended tail = e[1] * (-q[1]);
-    for (std::size_t n = 2; n < 5; ++n) {
-        tail = tail - e[n] * q[n];
+    ExpBatch(eExponents, e, lanes);
+
+    for (int b = 0; b < count; ++b) {
+        const BracketState& state = brackets[b];
+        const Extended* const terms = e + state.eAt;
+        Extended core;
+        if (state.coreVanishes) {
+            core = -0.0L;
+        } else if (!state.coreNeedsPowers) {
+            core = 0.0L * (state.logFactor * CoreFactor);
+        } else {
+            const Extended outer = terms[Terms];
+            if (outer == 0 && state.lnS > 0 && CoreInnerPower * state.lnS < SPow18FiniteBelow) {
+                core = outer * (state.logFactor * CoreFactor);
+            } else {
+                core = outer * (state.logFactor * (powers[state.atCore + 1] * CoreFactor));
+            }
+        }
+        const Extended head = core + terms[0] * (-state.q[0]);
+        Extended tail = terms[1] * (-state.q[1]);
+        for (int t = 2; t < Terms; ++t) {
+            tail = tail - terms[t] * state.q[t];
+        }
+        (state.toHigher ? toHigher : toLower)[state.pair] = head + tail;
     }
-    return head + tail;
-}
-
-}  // namespace
-
-Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c) {
-    return Bracket<false>(r, rPowMinus2, c);
-}
-
-Extended FastBracketAndRPower(Extended r, const GroupConstants& c, Extended& rPowMinus2) {
-    return Bracket<true>(r, rPowMinus2, c);
 }
 
 }  // namespace kelvarin::law

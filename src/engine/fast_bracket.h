@@ -76,12 +76,26 @@ inline Extended QFrom(bool qNeedsPower, Extended lnX, Extended left, Extended xP
     return left - lnX * (xPow18 * k200);
 }
 
-/// The bracket of one pair at distance r, given r^−2, with the source group's constants; bit for
-/// bit law::PairBracket's value, and it raises an error flag whenever that one does.
-Extended FastBracket(Extended r, Extended rPowMinus2, const GroupConstants& c);
+/// The most pairs PairBrackets takes at once.
+inline constexpr int MaxBracketPairs = 8;
 
-/// FastBracket together with r^−2 = ExpOrZero(−2 × Ln r), which it sets, so that their logarithm
-/// and exponential are taken side by side with the bracket's own.
-Extended FastBracketAndRPower(Extended r, const GroupConstants& c, Extended& rPowMinus2);
+/// The brackets of n pairs, n from 1 to MaxBracketPairs, at distances r[p]: toLower[p] with the
+/// constants *lowerSource[p] of the source of the pair's lower taon and, where
+/// higherSource[p] is not null, toHigher[p] with those of the other; rPowMinus2[p] is set to
+/// ExpOrZero(−2 × Ln r[p]). Each bracket is bit for bit law::PairBracket's value, and the call
+/// raises an error flag whenever one of them does. The pairs' logarithms, then their powers, then
+/// their terms' E go through one batch each, so that the batches fill whole vectors.
+void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSource,
+                  const GroupConstants* const* higherSource, Extended* toLower, Extended* toHigher,
+                  Extended* rPowMinus2);
+
+/// The bracket of one pair at distance r with the source group's constants, and r^−2 as above.
+inline Extended FastBracketAndRPower(Extended r, const GroupConstants& c, Extended& rPowMinus2) {
+    const GroupConstants* const source = &c;
+    const GroupConstants* const none = nullptr;
+    Extended bracket;
+    PairBrackets(1, &r, &source, &none, &bracket, nullptr, &rPowMinus2);
+    return bracket;
+}
 
 }  // namespace kelvarin::law

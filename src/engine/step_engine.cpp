@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -14,7 +15,6 @@
 
 namespace kelvarin {
 
-using law::FastBracket;
 using law::GroupConstants;
 
 namespace {
@@ -55,6 +55,10 @@ struct StepEngine::Workspace {
     };
     std::vector<PairTerms> pairs = std::vector<PairTerms>(MaxTaons * MaxTaons);
     std::array<step::AdvancedTaon, MaxTaons> advanced{};
+    // The present pairs (lower slot, higher slot), row after row.
+    std::array<std::pair<std::uint8_t, std::uint8_t>, MaxTaons*(MaxTaons - 1) / 2> pairList{};
+    int pairCount = 0;
+    std::atomic<int> nextChunk{0};
     std::atomic<int> nextRow{0};
     std::array<int, MaxWorkers> raised{};
 
@@ -114,39 +118,56 @@ void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
     const int mainRaised = RaisedFloatingPointErrors();
 
     // Pass 1: the terms of every pair, once per direction, or once for both when the two groups
-    // have the same parameters.
-    w.nextRow = 0;
+    // have the same parameters. The pairs, row after row, are taken MaxBracketPairs at a time, so
+    // that their brackets share full batches.
+    w.pairCount = 0;
+    for (int row = 0; row < w.count; ++row) {
+        for (int col = row + 1; col < w.count; ++col) {
+            w.pairList[static_cast<std::size_t>(w.pairCount++)] = {
+                static_cast<std::uint8_t>(w.present[static_cast<std::size_t>(row)]),
+                static_cast<std::uint8_t>(w.present[static_cast<std::size_t>(col)])};
+        }
+    }
+    w.nextChunk = 0;
     pool_.Run([&](int worker) {
         RequireExtendedPrecisionControl();
         ClearFloatingPointFlags();
-        for (int row = w.nextRow++; row < w.count; row = w.nextRow++) {
-            const int i = w.present[static_cast<std::size_t>(row)];
-            const int gi = w.groupOf[static_cast<std::size_t>(i)];
-            for (int col = row + 1; col < w.count; ++col) {
-                const int j = w.present[static_cast<std::size_t>(col)];
-                const int gj = w.groupOf[static_cast<std::size_t>(j)];
-                const Extended dx = s.X[i] - s.X[j];
-                const Extended dy = s.Y[i] - s.Y[j];
-                const Extended dz = s.Z[i] - s.Z[j];
-                const Extended r = law::Distance(dx, dy, dz);
-                const GroupConstants& sourceJ = w.groups[static_cast<std::size_t>(gj - 1)];
-                Extended rPowMinus2;  // ExpOrZero(−2 × Ln r)
-                const Extended onI = law::FastBracketAndRPower(r, sourceJ, rPowMinus2);
+        constexpr int Chunk = law::MaxBracketPairs;
+        for (int first = Chunk * w.nextChunk++; first < w.pairCount;
+             first = Chunk * w.nextChunk++) {
+            const int n = std::min(Chunk, w.pairCount - first);
+            Extended dx[Chunk], dy[Chunk], dz[Chunk], r[Chunk], toLower[Chunk], toHigher[Chunk];
+            const GroupConstants* lowerSource[Chunk];
+            const GroupConstants* higherSource[Chunk];
+            for (int p = 0; p < n; ++p) {
+                const auto [i, j] = w.pairList[static_cast<std::size_t>(first + p)];
+                dx[p] = s.X[i] - s.X[j];
+                dy[p] = s.Y[i] - s.Y[j];
+                dz[p] = s.Z[i] - s.Z[j];
+                r[p] = law::Distance(dx[p], dy[p], dz[p]);
+                const std::size_t gi = static_cast<std::size_t>(w.groupOf[i] - 1);
+                const std::size_t gj = static_cast<std::size_t>(w.groupOf[j] - 1);
+                lowerSource[p] = &w.groups[gj];
+                // Same strength and bracket both ways when the groups' parameters are the same.
+                higherSource[p] = w.sameGroups[gi][gj] ? nullptr : &w.groups[gi];
+            }
+            law::PairBrackets(n, r, lowerSource, higherSource, toLower, toHigher, nullptr);
+            for (int p = 0; p < n; ++p) {
+                const auto [i, j] = w.pairList[static_cast<std::size_t>(first + p)];
                 Workspace::PairTerms& terms = w.pairs[Workspace::At(i, j)];
-                terms.onLower = {law::PairTerm(dx, r, sourceJ.strength, onI),
-                                 law::PairTerm(dy, r, sourceJ.strength, onI),
-                                 law::PairTerm(dz, r, sourceJ.strength, onI)};
-                if (w.sameGroups[static_cast<std::size_t>(gi - 1)]
-                                [static_cast<std::size_t>(gj - 1)]) {
-                    // Same strength and bracket, opposite differences: the exact negation (but
-                    // for the sign of a zero, which no sum of terms can tell).
+                const Extended strengthJ = lowerSource[p]->strength;
+                terms.onLower = {law::PairTerm(dx[p], r[p], strengthJ, toLower[p]),
+                                 law::PairTerm(dy[p], r[p], strengthJ, toLower[p]),
+                                 law::PairTerm(dz[p], r[p], strengthJ, toLower[p])};
+                if (higherSource[p] == nullptr) {
+                    // Opposite differences: the exact negation (but for the sign of a zero, which
+                    // no sum of terms can tell).
                     terms.onHigher = {-terms.onLower.x, -terms.onLower.y, -terms.onLower.z};
                 } else {
-                    const GroupConstants& sourceI = w.groups[static_cast<std::size_t>(gi - 1)];
-                    const Extended onJ = FastBracket(r, rPowMinus2, sourceI);
-                    terms.onHigher = {law::PairTerm(s.X[j] - s.X[i], r, sourceI.strength, onJ),
-                                      law::PairTerm(s.Y[j] - s.Y[i], r, sourceI.strength, onJ),
-                                      law::PairTerm(s.Z[j] - s.Z[i], r, sourceI.strength, onJ)};
+                    const Extended strengthI = higherSource[p]->strength;
+                    terms.onHigher = {law::PairTerm(s.X[j] - s.X[i], r[p], strengthI, toHigher[p]),
+                                      law::PairTerm(s.Y[j] - s.Y[i], r[p], strengthI, toHigher[p]),
+                                      law::PairTerm(s.Z[j] - s.Z[i], r[p], strengthI, toHigher[p])};
                 }
             }
         }

@@ -514,34 +514,52 @@ unsigned VectorLanes(const PathKernels& kernels, xmath::paths::Lanes lanes, cons
 // lanes it leaves open then through the baseline's lanes, which give exactly the scalar calls'
 // results and flags (starting again with the scalar first stage). The open lanes run only once
 // MXCSR is the caller's again: the exact path saves and restores the flags of both units as one
-// set, which would carry the vector stage's into the x87's.
+// set, which would carry the vector stage's into the x87's. MXCSR is read and written once for
+// up to kGroups groups: each access waits for every vector operation before it.
 void VectorBatch(const PathKernels& kernels, xmath::paths::Lanes lanes,
                  const std::array<LanesFunction, kMaxLanes>& scalar_lanes, const long double* x,
                  long double* result, int n) {
-    constexpr int kMost = 8 * xmath::paths::kMaxVectors;  // the widest path's lanes at once
+    constexpr int kGroups = 16;
     const int most = kernels.width * xmath::paths::kMaxVectors;
-    for (int start = 0; start < n; start += most) {
-        const int count = std::min(n - start, most);
-        unsigned open;
+    for (int start = 0; start < n; start += kGroups * most) {
+        unsigned open[kGroups];
+        int groups = 0;
+        bool any_open = false;
         {
             CsrGuard guard(kernels);
-            open = ~guard.Run(lanes, x + start, result + start, count) &
-                   static_cast<unsigned>((std::uint64_t{1} << count) - 1);
+            for (int at = start; groups < kGroups && at < n; at += most, ++groups) {
+                const int count = std::min(n - at, most);
+                open[groups] = ~guard.Run(lanes, x + at, result + at, count) &
+                               static_cast<unsigned>((std::uint64_t{1} << count) - 1);
+                any_open |= open[groups] != 0;
+            }
         }
-        if (open == 0) [[likely]] {
+        if (!any_open) [[likely]] {
             continue;
         }
-        long double open_x[kMost], open_result[kMost];
-        int open_at[kMost];
+        // The open lanes, kMaxLanes at a time, in lane order.
+        long double open_x[kMaxLanes], open_result[kMaxLanes];
+        int open_at[kMaxLanes];
         int open_count = 0;
-        for (; open != 0; open &= open - 1) {
-            const int at = start + __builtin_ctz(open);
-            std::memcpy(&open_x[open_count], &x[at], sizeof(long double));
-            open_at[open_count++] = at;
+        const auto finish = [&] {
+            Batch(scalar_lanes, open_x, open_result, open_count);
+            for (int i = 0; i < open_count; ++i) {
+                std::memcpy(&result[open_at[i]], &open_result[i], sizeof(long double));
+            }
+            open_count = 0;
+        };
+        for (int g = 0; g < groups; ++g) {
+            for (unsigned bits = open[g]; bits != 0; bits &= bits - 1) {
+                const int at = start + g * most + __builtin_ctz(bits);
+                std::memcpy(&open_x[open_count], &x[at], sizeof(long double));
+                open_at[open_count++] = at;
+                if (open_count == kMaxLanes) {
+                    finish();
+                }
+            }
         }
-        Batch(scalar_lanes, open_x, open_result, open_count);
-        for (int i = 0; i < open_count; ++i) {
-            std::memcpy(&result[open_at[i]], &open_result[i], sizeof(long double));
+        if (open_count > 0) {
+            finish();
         }
     }
 }

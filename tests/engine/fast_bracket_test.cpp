@@ -124,7 +124,8 @@ TEST(FastBracketTest, QEqualsTheWrittenOneAroundItsThreshold) {
                 const Extended left =
                     (1.0L - lnX) * (h * (law::ExpOrZero(-2.0L * Ln(r)) * c.reciprocalTenthK[n]));
                 ExpectTheWrittenPiece(
-                    Evaluate([&] { return QAsTheBracketTakesIt(lnX, 20.0L * lnX, left, c.k200[n]); }),
+                    Evaluate(
+                        [&] { return QAsTheBracketTakesIt(lnX, 20.0L * lnX, left, c.k200[n]); }),
                     Evaluate([&] { return left - law::RightTerm<Extended>(lnX, c.k[n]); }), "Q",
                     lnX);
             }
@@ -145,8 +146,6 @@ TEST(FastBracketTest, BracketEqualsTheWrittenOneWhereItSkipsLnS) {
                 const Evaluated written =
                     Evaluate([&] { return law::PairBracket<Extended>(r, k); });
                 const Extended rPowMinus2 = law::ExpOrZero(-2.0L * Ln(r));
-                ExpectTheWrittenPiece(Evaluate([&] { return law::FastBracket(r, rPowMinus2, c); }),
-                                      written, "bracket", r);
                 Extended taken = 0;
                 ExpectTheWrittenPiece(
                     Evaluate([&] { return law::FastBracketAndRPower(r, c, taken); }), written,
@@ -181,6 +180,73 @@ TEST(FastBracketTest, BracketEqualsTheWrittenOneOverDrawnParameters) {
                        << ", F " << p.F << ", G " << p.G;
             }
         }
+    }
+}
+
+TEST(FastBracketTest, PairsTakenTogetherEqualTheWrittenBracketsEachWay) {
+    // Every count of pairs, each pair with its own distance and sources and some with a second
+    // source: a value read from another pair's or bracket's place in the shared batches shows.
+    // Distances from 0.05 to 50 cross the shortcuts of the core term and of H and Q.
+    std::mt19937_64 random(77);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto draw = [&] { return unit(random); };
+    struct Source {
+        law::LengthConstants<Extended> k;
+        law::GroupConstants c;
+    };
+    std::vector<Source> sources;
+    for (int n = 0; n < 6; ++n) {
+        const GroupParameters p = testing::DrawnParameters(draw);
+        Scene scene;
+        testing::SetAllGroups(scene, p);
+        const auto k = law::ComputeLengthConstants<Extended>(scene)[0];
+        sources.push_back({k, law::MakeGroupConstants(p.A, k)});
+    }
+    const auto pick = [&] { return &sources[static_cast<std::size_t>(draw() * 6) % 6]; };
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + round % law::MaxBracketPairs;
+        Extended r[law::MaxBracketPairs], toLower[law::MaxBracketPairs],
+            toHigher[law::MaxBracketPairs], rPowMinus2[law::MaxBracketPairs];
+        const Source* lower[law::MaxBracketPairs];
+        const Source* higher[law::MaxBracketPairs];
+        const law::GroupConstants* lowerSource[law::MaxBracketPairs];
+        const law::GroupConstants* higherSource[law::MaxBracketPairs];
+        for (int p = 0; p < n; ++p) {
+            r[p] = 0.05L * Exp(Ln(1000.0L) * static_cast<Extended>(draw()));
+            lower[p] = pick();
+            higher[p] = draw() < 0.5 ? pick() : nullptr;
+            lowerSource[p] = &lower[p]->c;
+            higherSource[p] = higher[p] != nullptr ? &higher[p]->c : nullptr;
+            toHigher[p] = -1.0L;  // a bracket not asked for is not written
+        }
+        ClearFloatingPointFlags();
+        law::PairBrackets(n, r, lowerSource, higherSource, toLower, toHigher, rPowMinus2);
+        PinBeforeFlagTest(toLower[0]);
+        const int raised = RaisedFloatingPointErrors();
+        bool writtenRaised = false;
+        for (int p = 0; p < n; ++p) {
+            const Evaluated written =
+                Evaluate([&] { return law::PairBracket<Extended>(r[p], lower[p]->k); });
+            writtenRaised |= written.raised != 0;
+            if (written.raised == 0) {
+                EXPECT_TRUE(SameBits(toLower[p], written.value))
+                    << "pair " << p << " of " << n << " at " << r[p];
+            }
+            if (higher[p] != nullptr) {
+                const Evaluated other =
+                    Evaluate([&] { return law::PairBracket<Extended>(r[p], higher[p]->k); });
+                writtenRaised |= other.raised != 0;
+                if (other.raised == 0) {
+                    EXPECT_TRUE(SameBits(toHigher[p], other.value))
+                        << "other way, pair " << p << " of " << n << " at " << r[p];
+                }
+            } else {
+                EXPECT_EQ(toHigher[p], -1.0L) << "pair " << p;
+            }
+            EXPECT_TRUE(SameBits(rPowMinus2[p], law::ExpOrZero(-2.0L * Ln(r[p]))))
+                << "r^-2 of pair " << p << " of " << n;
+        }
+        EXPECT_EQ(raised != 0, writtenRaised) << "round " << round;
     }
 }
 

@@ -696,7 +696,9 @@ std::vector<long double> HandedOver(StageFunction stage, const std::vector<long 
 }
 
 // Results and flags of the n scalar calls and of one batch, on the same n arguments.
-constexpr int kMostLanes = 40;  // more than the widest path's lanes at once
+// More than the widest path's lanes at once (32), and than the lanes it takes between two looks at
+// MXCSR (16 times 32).
+constexpr int kMostLanes = 600;
 
 struct BatchOutcome {
     long double values[kMostLanes];
@@ -839,7 +841,7 @@ TEST(XmathBatch, EqualsScalarCallsForEveryLaneCount) {
         const std::vector<long double> arguments = Mixed(parts, 120);
         ASSERT_GE(arguments.size(), Samples() / 4);
         // Every count of one vector's lanes, then several vectors side by side, full or not.
-        for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 17, 21, 32, kMostLanes}) {
+        for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 17, 21, 32, 40, 96, kMostLanes}) {
             ExpectBatchesMatch(sweep.f, sweep.batch, arguments, n);
         }
     }
