@@ -1,5 +1,8 @@
 #include "engine/fast_bracket.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "engine/interaction_law.h"
 #include "engine/law_constants.h"
 
@@ -52,6 +55,30 @@ namespace {
 
 constexpr int Terms = 5;
 constexpr int MaxBrackets = 2 * MaxBracketPairs;
+
+// The batches' exponents −1 × Ln y and −2 × Ln r are exact: where x is a normal number (or zero)
+// whose double stays below the largest binade, the product is x with its sign flipped and, for
+// −2, its exponent one up, and raises nothing. Written by its bits, it costs no x87 store (the
+// slowest of the bracket's operations); other x (NaN, infinities, denormals, the largest binade,
+// encodings that are no number) take the multiplication.
+template <int Doublings>
+[[gnu::always_inline]] inline void StoreMinusPowerOfTwo(const Extended& x, Extended factor,
+                                                        Extended* to) {
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::memcpy(&significand, &x, 8);
+    std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
+    const unsigned exponent = signExponent & 0x7FFFu;
+    const bool zero = exponent == 0 && significand == 0;
+    const bool normal = exponent != 0 && exponent < 0x7FFFu - Doublings && (significand >> 63) != 0;
+    if (!zero && !normal) [[unlikely]] {
+        *to = factor * x;
+        return;
+    }
+    signExponent = static_cast<std::uint16_t>((signExponent ^ 0x8000u) + (normal ? Doublings : 0));
+    std::memcpy(to, &significand, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(to) + 8, &signExponent, 2);
+}
 
 // One bracket between its batches: where its numbers went in them and what it decided.
 struct BracketState {
@@ -130,7 +157,7 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
     Extended exponents[MostPowers], powers[MostPowers];
     lanes = 0;
     for (int p = 0; p < n; ++p) {
-        exponents[lanes++] = ReciprocalSquare * lnOut[p];
+        StoreMinusPowerOfTwo<1>(lnOut[p], ReciprocalSquare, &exponents[lanes++]);
     }
     for (int b = 0; b < count; ++b) {
         BracketState& state = brackets[b];
@@ -153,7 +180,7 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
                 exponents[lanes++] = RightTermPower * lnX[t];
             }
             state.atReciprocal[t] = lanes;
-            exponents[lanes++] = Reciprocal * lnTenthKR[t];
+            StoreMinusPowerOfTwo<0>(lnTenthKR[t], Reciprocal, &exponents[lanes++]);
         }
         state.atCore = lanes;
         if (state.coreNeedsPowers) {

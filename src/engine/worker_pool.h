@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -11,6 +12,10 @@ namespace kelvarin {
 /// A fixed set of threads that run one job together: Run(job) calls job(worker) on every worker
 /// (the caller being worker 0) and returns when all have finished. The threads live as long as
 /// the pool, so running a job allocates nothing.
+///
+/// A run's two passes and the steps of a run follow each other within microseconds, far sooner
+/// than a sleeping thread wakes: so each waiting thread first spins for a short while (kSpin)
+/// and only then sleeps.
 class WorkerPool {
   public:
     /// `workers` is the total count, caller included; at least 1.
@@ -25,6 +30,9 @@ class WorkerPool {
     /// throw.
     void Run(const std::function<void(int)>& job);
 
+    /// How long a waiting thread spins before it sleeps.
+    static constexpr std::chrono::microseconds kSpin{200};
+
   private:
     void Work(int worker);
 
@@ -33,8 +41,8 @@ class WorkerPool {
     std::condition_variable wake_;
     std::condition_variable done_;
     const std::function<void(int)>* job_ = nullptr;
-    unsigned long generation_ = 0;
-    int pending_ = 0;
+    std::atomic<unsigned long> generation_{0};
+    std::atomic<int> pending_{0};
     bool stopping_ = false;
 };
 

@@ -1,0 +1,66 @@
+// The step's workers spin a little before they sleep, and so does the thread that waits for
+// them; a run must end only when every worker has finished, and must reach a sleeping worker.
+
+#include "engine/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace kelvarin {
+namespace {
+
+using std::chrono::microseconds;
+
+// Runs a job that records each worker's call, each worker first waiting `delay(worker)`, and
+// checks that every worker ran exactly once and had finished when Run returned.
+template <typename Delay>
+void ExpectEveryWorkerFinishedOnce(WorkerPool& pool, Delay delay) {
+    std::vector<std::atomic<int>> calls(static_cast<std::size_t>(pool.size()));
+    pool.Run([&](int worker) {
+        std::this_thread::sleep_for(delay(worker));
+        calls[static_cast<std::size_t>(worker)].fetch_add(1, std::memory_order_relaxed);
+    });
+    for (int worker = 0; worker < pool.size(); ++worker) {
+        EXPECT_EQ(calls[static_cast<std::size_t>(worker)].load(), 1) << "worker " << worker;
+    }
+}
+
+TEST(WorkerPoolTest, ARunEndsWhenEveryWorkerHasFinished) {
+    WorkerPool pool(3);
+    ASSERT_EQ(pool.size(), 3);
+    const microseconds longerThanTheSpin = 10 * WorkerPool::kSpin;
+    // Runs back to back, then a worker slower than the caller's spin, then the caller slower.
+    for (int run = 0; run < 200; ++run) {
+        ExpectEveryWorkerFinishedOnce(pool, [](int) { return microseconds(0); });
+    }
+    ExpectEveryWorkerFinishedOnce(
+        pool, [&](int worker) { return worker == 2 ? longerThanTheSpin : microseconds(0); });
+    ExpectEveryWorkerFinishedOnce(
+        pool, [&](int worker) { return worker == 0 ? longerThanTheSpin : microseconds(0); });
+}
+
+TEST(WorkerPoolTest, WorkersAsleepBetweenRunsAreWoken) {
+    WorkerPool pool(2);
+    for (int run = 0; run < 5; ++run) {
+        std::this_thread::sleep_for(10 * WorkerPool::kSpin);  // the worker has gone to sleep
+        ExpectEveryWorkerFinishedOnce(pool, [](int) { return microseconds(0); });
+    }
+}
+
+TEST(WorkerPoolTest, APoolOfOneRunsTheJobOnTheCaller) {
+    WorkerPool pool(1);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    pool.Run([&](int worker) {
+        EXPECT_EQ(worker, 0);
+        ranOn = std::this_thread::get_id();
+    });
+    EXPECT_EQ(ranOn, caller);
+}
+
+}  // namespace
+}  // namespace kelvarin
