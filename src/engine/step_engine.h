@@ -15,7 +15,8 @@ namespace kelvarin {
 /// logarithms of a pair are computed once and serve all three components; constants that depend
 /// only on a group's parameters are computed once per step; a pair of taons whose groups have the
 /// same parameters shares one bracket in both directions; pairs are evaluated on all workers at
-/// once, and each taon's sum over its sources is then added up in ascending slot order.
+/// once, eight at a time so that their brackets' logarithms and exponentials share full batches,
+/// and each taon's sum over its sources is then added up in ascending slot order.
 /// A floating-point error is reported with the message of the first error in the written order.
 class StepEngine {
   public:

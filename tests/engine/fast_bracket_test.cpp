@@ -224,22 +224,19 @@ TEST(FastBracketTest, PairsTakenTogetherEqualTheWrittenBracketsEachWay) {
         PinBeforeFlagTest(toLower[0]);
         const int raised = RaisedFloatingPointErrors();
         bool writtenRaised = false;
-        for (int p = 0; p < n; ++p) {
+        const auto expectWritten = [&](int p, const Source& source, Extended got, const char* way) {
             const Evaluated written =
-                Evaluate([&] { return law::PairBracket<Extended>(r[p], lower[p]->k); });
+                Evaluate([&] { return law::PairBracket<Extended>(r[p], source.k); });
             writtenRaised |= written.raised != 0;
             if (written.raised == 0) {
-                EXPECT_TRUE(SameBits(toLower[p], written.value))
-                    << "pair " << p << " of " << n << " at " << r[p];
+                EXPECT_TRUE(SameBits(got, written.value))
+                    << way << ", pair " << p << " of " << n << " at " << r[p];
             }
+        };
+        for (int p = 0; p < n; ++p) {
+            expectWritten(p, *lower[p], toLower[p], "to the lower");
             if (higher[p] != nullptr) {
-                const Evaluated other =
-                    Evaluate([&] { return law::PairBracket<Extended>(r[p], higher[p]->k); });
-                writtenRaised |= other.raised != 0;
-                if (other.raised == 0) {
-                    EXPECT_TRUE(SameBits(toHigher[p], other.value))
-                        << "other way, pair " << p << " of " << n << " at " << r[p];
-                }
+                expectWritten(p, *higher[p], toHigher[p], "to the higher");
             } else {
                 EXPECT_EQ(toHigher[p], -1.0L) << "pair " << p;
             }
