@@ -77,7 +77,7 @@ inline Extended QFrom(bool qNeedsPower, Extended lnX, Extended left, Extended xP
 }
 
 /// The most pairs PairBrackets takes at once.
-inline constexpr int MaxBracketPairs = 8;
+inline constexpr int MaxBracketPairs = 16;
 
 /// The brackets of n pairs, n from 1 to MaxBracketPairs, at distances r[p]: toLower[p] with the
 /// constants *lowerSource[p] of the source of the pair's lower taon and, where

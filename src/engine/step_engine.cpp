@@ -50,8 +50,12 @@ struct StepEngine::Workspace {
     // Per pair of slots lo < hi, at (lo − 1, hi − 1): the pair's terms of the force on each of
     // the two. Only the row of the lower slot is written, so two workers never write into the
     // same stretch of memory.
+    // Where the two groups have the same parameters, the terms on the higher are the exact
+    // negation of those on the lower (but for the sign of a zero, which no sum of terms can
+    // tell), and only `shared` is set: the higher's sum subtracts the lower's terms.
     struct PairTerms {
         Force onLower, onHigher;
+        bool shared;
     };
     std::vector<PairTerms> pairs = std::vector<PairTerms>(MaxTaons * MaxTaons);
     std::array<step::AdvancedTaon, MaxTaons> advanced{};
@@ -159,11 +163,8 @@ void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
                 terms.onLower = {law::PairTerm(dx[p], r[p], strengthJ, toLower[p]),
                                  law::PairTerm(dy[p], r[p], strengthJ, toLower[p]),
                                  law::PairTerm(dz[p], r[p], strengthJ, toLower[p])};
-                if (higherSource[p] == nullptr) {
-                    // Opposite differences: the exact negation (but for the sign of a zero, which
-                    // no sum of terms can tell).
-                    terms.onHigher = {-terms.onLower.x, -terms.onLower.y, -terms.onLower.z};
-                } else {
+                terms.shared = higherSource[p] == nullptr;
+                if (!terms.shared) {
                     const Extended strengthI = higherSource[p]->strength;
                     terms.onHigher = {law::PairTerm(s.X[j] - s.X[i], r[p], strengthI, toHigher[p]),
                                       law::PairTerm(s.Y[j] - s.Y[i], r[p], strengthI, toHigher[p]),
@@ -187,11 +188,19 @@ void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
                 if (j == i) {
                     continue;
                 }
-                const Force& term = i < j ? w.pairs[Workspace::At(i, j)].onLower
-                                          : w.pairs[Workspace::At(j, i)].onHigher;
-                f.x = term.x + f.x;
-                f.y = term.y + f.y;
-                f.z = term.z + f.z;
+                const Workspace::PairTerms& terms =
+                    i < j ? w.pairs[Workspace::At(i, j)] : w.pairs[Workspace::At(j, i)];
+                if (i > j && terms.shared) {
+                    // term + f with term = −(the lower's term): the same sum, bit for bit
+                    f.x = f.x - terms.onLower.x;
+                    f.y = f.y - terms.onLower.y;
+                    f.z = f.z - terms.onLower.z;
+                } else {
+                    const Force& term = i < j ? terms.onLower : terms.onHigher;
+                    f.x = term.x + f.x;
+                    f.y = term.y + f.y;
+                    f.z = term.z + f.z;
+                }
             }
             step::AdvanceTaon(s, i, f, coolFactor, w.advanced[static_cast<std::size_t>(i - 1)]);
         }
