@@ -61,7 +61,12 @@ void WindowRun(benchmark::State& state, int taons, RunKind kind) {
     ui::MainForm form(session, dialogs);
     form.show();
     QCoreApplication::processEvents();
-    ui::Guarded(dialogs, [&] { form.fileCommands().OpenSceneFile(ScenePaths.at(taons)); });
+    // As the menu runs it: the opened scene is announced, and Go leaves the figure's disabled look.
+    ui::Guarded(dialogs, session, [&] { form.fileCommands().OpenSceneFile(ScenePaths.at(taons)); });
+    if (!form.controls().Go->isEnabled()) {
+        state.SkipWithError("Go is disabled after opening the scene");
+        return;
+    }
     ui::RunControl& run = form.runControl();
     if (kind == RunKind::LiveCounter) {
         run.LTimeDblClick();
@@ -87,6 +92,8 @@ void WindowRun(benchmark::State& state, int taons, RunKind kind) {
     form.controls().Go->click();
     if (!dialogs.lastError.isEmpty()) {
         state.SkipWithError(dialogs.lastError.toStdString().c_str());
+    } else if (steps == 0) {
+        state.SkipWithError("the run did no step");
     }
     Rates(state, steps);
     state.counters["steps/redraw"] = redraws > 0 ? steps / redraws : 0;
