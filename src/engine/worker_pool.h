@@ -31,7 +31,7 @@ class WorkerPool {
     void Run(const std::function<void(int)>& job);
 
     /// How long a waiting thread spins before it sleeps.
-    static constexpr std::chrono::microseconds kSpin{200};
+    static constexpr std::chrono::microseconds kSpin{50};
 
   private:
     void Work(int worker);

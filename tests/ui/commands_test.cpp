@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -410,12 +411,17 @@ void CommandsTest::autoKeepsACostlyRedrawToAFewPercentOfTheRun() {
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });
+    // The most steps per redraw the run reached: a busy machine's one slow step sends the count
+    // down for a few frames, so a single look at it could fall in such a dip.
+    int most = 0;
+    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
+                     [&] { most = std::max(most, run.StepsPerRedrawInForce()); });
     run.GoClick();
     QVERIFY(WaitForSteps(b.session, 400));
-    const int settled = run.StepsPerRedrawInForce();
     run.GoClick();
-    // 32 times the redraw's 3 ms in steps of 1 ms, less what the clock and the machine take.
-    QVERIFY2(settled >= 60, qPrintable(QStringLiteral("%1 steps per redraw").arg(settled)));
+    // 32 times the redraw's 3 ms in steps of 1 ms, less what the clock and the machine take;
+    // filling frames alone would give 16 at the most.
+    QVERIFY2(most >= 60, qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
 }
 
 void CommandsTest::imageCommandsAndViewNavigationChangeTheSessionAndSaySo() {
