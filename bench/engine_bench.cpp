@@ -67,7 +67,7 @@ void Step(benchmark::State& state) {
 
 void Args(benchmark::internal::Benchmark* b) {
     b->ArgNames({"taons", "distinct", "threads", "path"});
-    const int machine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int machine = kelvarin::UsableProcessors();
     for (const auto& scene : {std::pair{100, 0}, std::pair{100, 1}, std::pair{20, 1}}) {
         b->Args({scene.first, scene.second, -2, 0});
         b->Args({scene.first, scene.second, -1, 0});

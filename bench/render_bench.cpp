@@ -27,7 +27,7 @@ using kelvarin::bench::BenchScene;
 namespace render = kelvarin::render;
 
 int Threads() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return kelvarin::UsableProcessors();
 }
 
 // The processor time of the whole process, every thread's (the encoders' own threads too), in
@@ -109,10 +109,9 @@ void EncodeFrame(benchmark::State& state) {
     const double frameCount = static_cast<double>(frames.size() * state.iterations());
     state.counters["cpu_per_frame_ms"] = (ProcessSeconds() - start) * 1e3 / frameCount;
     unlink(path.c_str());
-    state.counters["per_frame"] =
-        benchmark::Counter(static_cast<double>(frames.size()),
-                           benchmark::Counter::kIsIterationInvariantRate |
-                               benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter(
+        static_cast<double>(frames.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(std::string(state.range(2) == 0 ? "mp4" : "webm") +
                    (lossless ? " lossless" : ""));
 }

@@ -2,7 +2,8 @@
 // scene on its own: one step per redraw, the same with the live step counter on, and Auto, which
 // fills each frame of a 60 Hz display with steps. Scenes of 13 and of 100 taons. Rates are per
 // second of wall time: the engine steps on several threads, and the window's pace is what a user
-// sees.
+// sees. Each window run also reports its time against the engine alone over the same steps
+// (to_engine_alone).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -80,13 +82,17 @@ void WindowRun(benchmark::State& state, int taons, RunKind kind) {
     const int firstStep = session.StepCount();
     const long long firstRedraw = run.RedrawCount();
     const long long firstWrite = form.runPanel().counter().Writes();
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const int before = session.StepCount();
         while (session.StepCount() == before && !session.Stopped()) {
             QCoreApplication::processEvents();
         }
     }
-    const double steps = session.StepCount() - firstStep;
+    const double windowSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const int lastStep = session.StepCount();
+    const double steps = lastStep - firstStep;
     const double redraws = static_cast<double>(run.RedrawCount() - firstRedraw);
     const double writes = static_cast<double>(form.runPanel().counter().Writes() - firstWrite);
     form.controls().Go->click();
@@ -97,6 +103,22 @@ void WindowRun(benchmark::State& state, int taons, RunKind kind) {
     }
     Rates(state, steps);
     state.counters["steps/redraw"] = redraws > 0 ? steps / redraws : 0;
+    // The engine alone over the same steps of the same scene (a scene's steps grow costlier as
+    // its taons draw together): the window's time per step against it.
+    if (steps > 0) {
+        Scene alone = kelvarin::bench::BenchScene(taons, false);
+        kelvarin::StepEngine engine;
+        for (int n = 0; n < firstStep; ++n) {
+            engine.AdvanceStep(alone, 1.0L);
+        }
+        const auto aloneStarted = std::chrono::steady_clock::now();
+        for (int n = firstStep; n < lastStep; ++n) {
+            engine.AdvanceStep(alone, 1.0L);
+        }
+        const double aloneSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - aloneStarted).count();
+        state.counters["to_engine_alone"] = windowSeconds / aloneSeconds;
+    }
     state.counters["label/s"] = benchmark::Counter(writes, benchmark::Counter::kIsRate);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/step_engine.h"
 
+#include <sched.h>
+
 #include <array>
 #include <atomic>
 #include <cfenv>
@@ -73,9 +75,17 @@ struct StepEngine::Workspace {
 
 StepEngine::StepEngine(int threads)
     : work_(std::make_unique<Workspace>()),
-      pool_(std::min(MaxWorkers, threads > 0 ? threads
-                                             : static_cast<int>(std::max(
-                                                   1u, std::thread::hardware_concurrency())))) {}
+      pool_(std::min(MaxWorkers, threads > 0 ? threads : UsableProcessors())) {}
+
+int UsableProcessors() {
+    // The processors this process may run on (taskset, a container's CPU set), which may be fewer
+    // than the machine has: more workers than those would only wait for each other.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 StepEngine::~StepEngine() = default;
 

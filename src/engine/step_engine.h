@@ -18,9 +18,13 @@ namespace kelvarin {
 /// once, eight at a time so that their brackets' logarithms and exponentials share full batches,
 /// and each taon's sum over its sources is then added up in ascending slot order.
 /// A floating-point error is reported with the message of the first error in the written order.
+/// The processors this process may run on: its affinity mask's, at least 1.
+int UsableProcessors();
+
 class StepEngine {
   public:
-    /// `threads` workers take part in every step; 0 means one per processor.
+    /// `threads` workers take part in every step; 0 means one per processor this process may
+    /// run on (UsableProcessors).
     explicit StepEngine(int threads = 0);
     ~StepEngine();
     StepEngine(const StepEngine&) = delete;

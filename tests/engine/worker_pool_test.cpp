@@ -1,7 +1,10 @@
 // The step's workers spin a little before they sleep, and so does the thread that waits for
 // them; a run must end only when every worker has finished, and must reach a sleeping worker.
+// An engine takes one worker per processor it may run on.
 
 #include "engine/worker_pool.h"
+
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "engine/step_engine.h"
 
 namespace kelvarin {
 namespace {
@@ -60,6 +65,28 @@ TEST(WorkerPoolTest, APoolOfOneRunsTheJobOnTheCaller) {
         ranOn = std::this_thread::get_id();
     });
     EXPECT_EQ(ranOn, caller);
+}
+
+TEST(WorkerPoolTest, AnEngineTakesAWorkerPerProcessorItMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(UsableProcessors(), CPU_COUNT(&all));
+    EXPECT_EQ(StepEngine().threads(), std::min(64, CPU_COUNT(&all)));
+    // Held to one processor, as taskset or a container's CPU set would: one worker.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) {
+        ++first;
+    }
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int usable = UsableProcessors();
+    const int threads = StepEngine().threads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(usable, 1);
+    EXPECT_EQ(threads, 1);
+    EXPECT_EQ(StepEngine(3).threads(), 3);
 }
 
 }  // namespace

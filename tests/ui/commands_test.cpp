@@ -1,10 +1,12 @@
 // The commands' logic on a session alone, with scripted dialogs and no main window: what each
 // command changes, and what it tells the session's followers.
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -121,8 +123,25 @@ void CopyInto(ui::Session& to, const ui::Session& from) {
     to.SetZeroed(from.Zeroed());
 }
 
+// Runs the event loop until the session has counted `steps`, at most 20 s. A real loop, as the
+// window's: QTest's waits sleep between their turns, which Auto would count as the window's time.
 bool WaitForSteps(const ui::Session& session, int steps) {
-    return QTest::qWaitFor([&] { return session.StepCount() >= steps; }, 20000);
+    QEventLoop loop;
+    QTimer poll;
+    QTimer deadline;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (session.StepCount() >= steps) {
+            loop.quit();
+        }
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(0);
+    deadline.setSingleShot(true);
+    deadline.start(20000);
+    if (session.StepCount() < steps) {
+        loop.exec();
+    }
+    return session.StepCount() >= steps;
 }
 
 }  // namespace
@@ -141,6 +160,7 @@ class CommandsTest : public QObject {
     void autoIsOffByDefaultAndFillsAFrameWithCheapSteps();
     void autoGivesACostlyStepARedrawOfItsOwn();
     void autoKeepsACostlyRedrawToAFewPercentOfTheRun();
+    void autoCountsThePaintingAfterARedrawAsTheRedraws();
     void imageCommandsAndViewNavigationChangeTheSessionAndSaySo();
 };
 
@@ -421,6 +441,30 @@ void CommandsTest::autoKeepsACostlyRedrawToAFewPercentOfTheRun() {
     run.GoClick();
     // 32 times the redraw's 3 ms in steps of 1 ms, less what the clock and the machine take;
     // filling frames alone would give 16 at the most.
+    QVERIFY2(most >= 60, qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
+}
+
+void CommandsTest::autoCountsThePaintingAfterARedrawAsTheRedraws() {
+    Bench b;
+    ui::RunControl run(b.session, b.dialogs, b.edits);
+    run.SetAutoStepsPerRedraw(true);
+    // A step costs a millisecond, and each notice of new steps leaves three milliseconds of work
+    // to the event loop, as a repaint does: counted, the redraws keep to a few per cent.
+    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
+                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    QObject::connect(&b.session, &ui::Session::changed, &run, [&](Changes what) {
+        if (what & Change::Steps) {
+            QMetaObject::invokeMethod(
+                &run, [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); },
+                Qt::QueuedConnection);
+        }
+    });
+    int most = 0;
+    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
+                     [&] { most = std::max(most, run.StepsPerRedrawInForce()); });
+    run.GoClick();
+    QVERIFY(WaitForSteps(b.session, 400));
+    run.GoClick();
     QVERIFY2(most >= 60, qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
 }
 

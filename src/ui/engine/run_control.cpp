@@ -39,6 +39,8 @@ void RunControl::GoClick() {
         count_ = session_.StepCount();
         unshownSteps_ = 0;
         unshownNanoseconds_ = 0;
+        sincePass_.invalidate();
+        outsideNanoseconds_ = 0;
         autoSteps_ = 1;
         runSteps_ = 0;
         runSeconds_ = 0;
@@ -75,8 +77,12 @@ void RunControl::RunPass() {
         passTimer_.stop();
         return;
     }
+    if (sincePass_.isValid()) {
+        outsideNanoseconds_ += sincePass_.nsecsElapsed();
+    }
     try {
         AdvanceSteps(StepsPerRedrawInForce(), true);
+        sincePass_.start();
     } catch (...) {
         // Any failure, the step's own or a recorder's, ends the run; the steps that completed
         // before it are shown.
@@ -157,8 +163,12 @@ void RunControl::ShowSteps() {
         session_.StepsShown();
         shown.End();
     }
+    // The window's time between the passes since the last redraw, its painting among it, counts
+    // as this redraw's.
+    const qint64 redrawNanoseconds = redraw.nsecsElapsed() + outsideNanoseconds_;
+    outsideNanoseconds_ = 0;
     if (Running() && autoStepsPerRedraw_) {
-        AdaptToMeasuredCost(stepsNanoseconds, steps, redraw.nsecsElapsed());
+        AdaptToMeasuredCost(stepsNanoseconds, steps, redrawNanoseconds);
     }
 }
 

@@ -48,7 +48,8 @@ class RunControl : public QObject {
     /// View > Auto: while on, a run does as many steps between two redraws as fit in one frame
     /// of a 60 Hz display, measured as it runs, instead of the number chosen; where a redraw
     /// costs more than a thirty-second of a frame, enough steps that redraws take at most about
-    /// 3 % of the run's time.
+    /// 3 % of the run's time. A redraw's cost is the notice of the steps and all the time the
+    /// window spends outside the run's steps until the next redraw (its painting among it).
     bool AutoStepsPerRedraw() const { return autoStepsPerRedraw_; }
     void SetAutoStepsPerRedraw(bool on);
     /// The steps a run does between two redraws now: the number chosen, or Auto's measure.
@@ -101,6 +102,10 @@ class RunControl : public QObject {
     int unshownSteps_ = 0;
     /// The time the unshown steps took, for Auto's measure.
     qint64 unshownNanoseconds_ = 0;
+    /// Since the end of the last pass of the run: the event loop's own time, which Auto counts
+    /// as redrawing, summed since the last redraw.
+    QElapsedTimer sincePass_;
+    qint64 outsideNanoseconds_ = 0;
     long long redrawCount_ = 0;
     /// The pace of the run in progress (or the last one).
     QElapsedTimer runClock_;
