@@ -418,53 +418,51 @@ void CommandsTest::autoGivesACostlyStepARedrawOfItsOwn() {
     QCOMPARE(run.RedrawCount() - redraws, static_cast<long long>(steps.count()));
 }
 
-void CommandsTest::autoKeepsACostlyRedrawToAFewPercentOfTheRun() {
+namespace {
+
+// Runs 400 steps with Auto on, each step costing a millisecond and each redraw three, spent in
+// the notice of new steps itself or, `later`, by the event loop after it, as a repaint is; gives
+// the most steps per redraw the run reached (a busy machine's one slow step sends the count down
+// for a few frames, so a single look at it could fall in such a dip).
+int MostStepsPerCostlyRedraw(bool later) {
     Bench b;
     ui::RunControl run(b.session, b.dialogs, b.edits);
     run.SetAutoStepsPerRedraw(true);
-    // A step costs a millisecond and a redraw (what follows the notice of new steps) three:
-    // filling a frame would give a redraw every 13 steps, a fifth of the run's time.
     QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    QObject::connect(&b.session, &ui::Session::changed, &run, [](Changes what) {
-        if (what & Change::Steps) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const auto redraw = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+    QObject::connect(&b.session, &ui::Session::changed, &run, [&](Changes what) {
+        if (!(what & Change::Steps)) {
+            return;
+        }
+        if (later) {
+            QMetaObject::invokeMethod(&run, redraw, Qt::QueuedConnection);
+        } else {
+            redraw();
         }
     });
-    // The most steps per redraw the run reached: a busy machine's one slow step sends the count
-    // down for a few frames, so a single look at it could fall in such a dip.
     int most = 0;
     QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
                      [&] { most = std::max(most, run.StepsPerRedrawInForce()); });
     run.GoClick();
-    QVERIFY(WaitForSteps(b.session, 400));
+    if (!WaitForSteps(b.session, 400)) {
+        return -1;
+    }
     run.GoClick();
-    // 32 times the redraw's 3 ms in steps of 1 ms, less what the clock and the machine take;
-    // filling frames alone would give 16 at the most.
+    return most;
+}
+
+}  // namespace
+
+void CommandsTest::autoKeepsACostlyRedrawToAFewPercentOfTheRun() {
+    // Filling a frame would give a redraw every 13 steps, a fifth of the run's time; 32 times the
+    // redraw's 3 ms in steps of 1 ms is 96, less what the clock and the machine take.
+    const int most = MostStepsPerCostlyRedraw(false);
     QVERIFY2(most >= 60, qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
 }
 
 void CommandsTest::autoCountsThePaintingAfterARedrawAsTheRedraws() {
-    Bench b;
-    ui::RunControl run(b.session, b.dialogs, b.edits);
-    run.SetAutoStepsPerRedraw(true);
-    // A step costs a millisecond, and each notice of new steps leaves three milliseconds of work
-    // to the event loop, as a repaint does: counted, the redraws keep to a few per cent.
-    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
-                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    QObject::connect(&b.session, &ui::Session::changed, &run, [&](Changes what) {
-        if (what & Change::Steps) {
-            QMetaObject::invokeMethod(
-                &run, [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); },
-                Qt::QueuedConnection);
-        }
-    });
-    int most = 0;
-    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
-                     [&] { most = std::max(most, run.StepsPerRedrawInForce()); });
-    run.GoClick();
-    QVERIFY(WaitForSteps(b.session, 400));
-    run.GoClick();
+    const int most = MostStepsPerCostlyRedraw(true);
     QVERIFY2(most >= 60, qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
 }
 
