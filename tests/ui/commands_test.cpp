@@ -454,16 +454,21 @@ int MostStepsPerCostlyRedraw(bool later) {
 
 }  // namespace
 
+// 32 times the redraw's 3 ms in steps of 1 ms is 96, less what a busy machine adds to each step;
+// filling frames alone, the redraw's cost not counted, would give 16 at the most (a frame's
+// 16.7 ms in steps of at least 1 ms), a redraw every 13 steps and a fifth of the run's time.
+constexpr int FewestStepsPerCostlyRedraw = 32;
+
 void CommandsTest::autoKeepsACostlyRedrawToAFewPercentOfTheRun() {
-    // Filling a frame would give a redraw every 13 steps, a fifth of the run's time; 32 times the
-    // redraw's 3 ms in steps of 1 ms is 96, less what the clock and the machine take.
     const int most = MostStepsPerCostlyRedraw(false);
-    QVERIFY2(most >= 60, qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
+    QVERIFY2(most >= FewestStepsPerCostlyRedraw,
+             qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
 }
 
 void CommandsTest::autoCountsThePaintingAfterARedrawAsTheRedraws() {
     const int most = MostStepsPerCostlyRedraw(true);
-    QVERIFY2(most >= 60, qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
+    QVERIFY2(most >= FewestStepsPerCostlyRedraw,
+             qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
 }
 
 void CommandsTest::imageCommandsAndViewNavigationChangeTheSessionAndSaySo() {
