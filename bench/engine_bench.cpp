@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "bench_scenes.h"
 #include "engine/periodic_check.h"
@@ -30,11 +29,6 @@ struct CLibraryMath {
 
 constexpr kelvarin::xmath::Path kPaths[] = {
     kelvarin::xmath::Path::Baseline, kelvarin::xmath::Path::Avx2, kelvarin::xmath::Path::Avx512};
-
-struct OwnMath {
-    static kelvarin::Extended Ln(kelvarin::Extended x) { return kelvarin::Ln(x); }
-    static kelvarin::Extended Exp(kelvarin::Extended x) { return kelvarin::Exp(x); }
-};
 
 // Arguments: taons, distinct group parameters (0 or 1), engine threads (0: literal law,
 // −1: literal law with the C library's Ln and Exp, −2: the law as written with them), and for
@@ -132,7 +126,7 @@ bool WrittenLawIsTheLaw() {
     for (const auto& [taons, distinct] : {std::pair{100, false}, std::pair{100, true}}) {
         Scene written = BenchScene(taons, distinct);
         Scene literal = written;
-        kelvarin::bench::WrittenAdvanceStep<OwnMath>(written, 1.0L);
+        kelvarin::bench::WrittenAdvanceStep<kelvarin::oracle::CorrectlyRoundedMath>(written, 1.0L);
         kelvarin::oracle::LiteralAdvanceStep(literal, 1.0L);
         for (int i = 1; i <= kelvarin::MaxTaons; ++i) {
             for (const auto& [a, b] :

@@ -62,8 +62,9 @@ constexpr int MaxBrackets = 2 * MaxBracketPairs;
 // slowest of the bracket's operations); other x (NaN, infinities, denormals, the largest binade,
 // encodings that are no number) take the multiplication.
 template <int Doublings>
-[[gnu::always_inline]] inline void StoreMinusPowerOfTwo(const Extended& x, Extended factor,
-                                                        Extended* to) {
+[[gnu::always_inline]] inline void StoreMinusPowerOfTwo(const Extended& x, Extended* to) {
+    static_assert(Doublings == 0 || Doublings == 1);
+    constexpr Extended factor = Doublings == 0 ? Reciprocal : ReciprocalSquare;
     std::uint64_t significand;
     std::uint16_t signExponent;
     std::memcpy(&significand, &x, 8);
@@ -157,7 +158,7 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
     Extended exponents[MostPowers], powers[MostPowers];
     lanes = 0;
     for (int p = 0; p < n; ++p) {
-        StoreMinusPowerOfTwo<1>(lnOut[p], ReciprocalSquare, &exponents[lanes++]);
+        StoreMinusPowerOfTwo<1>(lnOut[p], &exponents[lanes++]);
     }
     for (int b = 0; b < count; ++b) {
         BracketState& state = brackets[b];
@@ -180,7 +181,7 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
                 exponents[lanes++] = RightTermPower * lnX[t];
             }
             state.atReciprocal[t] = lanes;
-            StoreMinusPowerOfTwo<0>(lnTenthKR[t], Reciprocal, &exponents[lanes++]);
+            StoreMinusPowerOfTwo<0>(lnTenthKR[t], &exponents[lanes++]);
         }
         state.atCore = lanes;
         if (state.coreNeedsPowers) {

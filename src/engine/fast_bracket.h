@@ -89,13 +89,4 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
                   const GroupConstants* const* higherSource, Extended* toLower, Extended* toHigher,
                   Extended* rPowMinus2);
 
-/// The bracket of one pair at distance r with the source group's constants, and r^−2 as above.
-inline Extended FastBracketAndRPower(Extended r, const GroupConstants& c, Extended& rPowMinus2) {
-    const GroupConstants* const source = &c;
-    const GroupConstants* const none = nullptr;
-    Extended bracket;
-    PairBrackets(1, &r, &source, &none, &bracket, nullptr, &rPowMinus2);
-    return bracket;
-}
-
 }  // namespace kelvarin::law

@@ -50,8 +50,7 @@ struct StepEngine::Workspace {
     std::array<GroupConstants, 3> groups{};
     std::array<std::array<bool, 3>, 3> sameGroups{};
     // Per pair of slots lo < hi, at (lo − 1, hi − 1): the pair's terms of the force on each of
-    // the two. Only the row of the lower slot is written, so two workers never write into the
-    // same stretch of memory.
+    // the two, written by the one worker that took the pair.
     // Where the two groups have the same parameters, the terms on the higher are the exact
     // negation of those on the lower (but for the sign of a zero, which no sum of terms can
     // tell), and only `shared` is set: the higher's sum subtracts the lower's terms.

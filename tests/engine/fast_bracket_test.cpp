@@ -68,6 +68,15 @@ Extended LnSWhereTheCoreVanishes() {
     return t;
 }
 
+// The step's bracket of one pair at distance r with the source group's constants, and r^−2.
+Extended FastBracketAndRPower(Extended r, const law::GroupConstants& c, Extended& rPowMinus2) {
+    const law::GroupConstants* const source = &c;
+    const law::GroupConstants* const none = nullptr;
+    Extended bracket;
+    law::PairBrackets(1, &r, &source, &none, &bracket, nullptr, &rPowMinus2);
+    return bracket;
+}
+
 TEST(FastBracketTest, CoreTermEqualsTheWrittenOneAtEveryThreshold) {
     const struct {
         const char* name;
@@ -147,9 +156,8 @@ TEST(FastBracketTest, BracketEqualsTheWrittenOneWhereItSkipsLnS) {
                     Evaluate([&] { return law::PairBracket<Extended>(r, k); });
                 const Extended rPowMinus2 = law::ExpOrZero(-2.0L * Ln(r));
                 Extended taken = 0;
-                ExpectTheWrittenPiece(
-                    Evaluate([&] { return law::FastBracketAndRPower(r, c, taken); }), written,
-                    "bracket and r^-2", r);
+                ExpectTheWrittenPiece(Evaluate([&] { return FastBracketAndRPower(r, c, taken); }),
+                                      written, "bracket and r^-2", r);
                 EXPECT_TRUE(SameBits(taken, rPowMinus2)) << "r^-2 at " << r;
             }
         }
@@ -172,8 +180,7 @@ TEST(FastBracketTest, BracketEqualsTheWrittenOneOverDrawnParameters) {
             const Extended r = 0.05L * Exp(Ln(100.0L) * static_cast<Extended>(draw()));
             const Evaluated written = Evaluate([&] { return law::PairBracket<Extended>(r, k); });
             Extended rPowMinus2 = 0;
-            const Evaluated fast =
-                Evaluate([&] { return law::FastBracketAndRPower(r, c, rPowMinus2); });
+            const Evaluated fast = Evaluate([&] { return FastBracketAndRPower(r, c, rPowMinus2); });
             ExpectTheWrittenPiece(fast, written, "bracket", r);
             if (fast.raised != 0 || !SameBits(fast.value, written.value)) {
                 FAIL() << "parameter set " << set << ": B " << p.B << ", C " << p.C << ", D " << p.D
