@@ -20,6 +20,7 @@
 #include "render/render.h"
 #include "ui/common/small_widgets.h"
 #include "ui/common/taon_table_model.h"
+#include "ui/common/text_cursor_keys.h"
 #include "ui/common/widget_helpers.h"
 #include "ui/main/main_form_controls.h"
 #include "ui/view/view_canvas.h"
@@ -267,6 +268,8 @@ MainFormControls BuildMainFormControls(QMainWindow& window) {
 
     c.Comment = MakeNamed<QPlainTextEdit>(c.TabSheet2, "Comment", {0, 0, 341, 123});
     c.Comment->setPlainText(QStringLiteral("No Comment"));
+    // Ctrl with the arrows moves the memo's cursor; elsewhere in the window it pans the view.
+    TextCursorKeys::KeepFor(*c.Comment);
 
     c.FName = MakeNamed<QLineEdit>(c.Pan, "FName", {0, 153, 353, 21});
     c.FName->setText(QStringLiteral("File Name"));
