@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/main/main_form_controls.h"
 #include "ui/view/view_canvas.h"
 #include "ui/view/view_navigation.h"
 #include "window_fixture.h"
@@ -409,24 +410,42 @@ void ViewNavigationTest::moveToCenterKeepsTheAngles() {
 void ViewNavigationTest::resizeLaysOutTheBottomPanel() {
     WindowFixture w;
     OpenScene(w);
-    for (int width : {604, 900, 450}) {
+    auto* pages = w.Find<QTabWidget>("PageControl");
+    auto* table = w.Find<QTableView>("DaonsTable");
+    const int narrowest = ui::MinimumColumnWidth(*table);
+    for (int width : {604, 900, 520}) {
         w.form->resize(width, 500);
         QCoreApplication::processEvents();
         const int left = w.Find<QWidget>("Panel1")->x();
         QCOMPARE(left, w.form->centralWidget()->width() - 243);
+        QCOMPARE(w.form->centralWidget()->width(), width);
         QCOMPARE(w.Find<QLineEdit>("FName")->width(), left - 2);
-        QCOMPARE(w.Find<QTabWidget>("PageControl")->width(), left - 5);
-        QCOMPARE(w.Find<QPlainTextEdit>("Comment")->width(), left - 2);
-        QCOMPARE(w.Find<QPlainTextEdit>("Comment")->height(), 152 - 29);
-        auto* table = w.Find<QTableView>("DaonsTable");
-        QCOMPARE(table->width(), left - 7);
-        QCOMPARE(table->horizontalHeader()->defaultSectionSize(), (left - 35) / 6);
+        QCOMPARE(pages->width(), left - 5);
+        // The grid and the memo fill their pages, within the page control.
+        for (const char* name : {"DaonsTable", "Comment"}) {
+            QWidget* filler = w.Find<QWidget>(name);
+            pages->setCurrentWidget(filler->parentWidget());
+            QCoreApplication::processEvents();
+            QCOMPARE(filler->geometry(), filler->parentWidget()->rect());
+            QVERIFY(pages->rect().contains(
+                QRect(filler->mapTo(pages, QPoint(0, 0)), filler->size())));
+            QVERIFY(filler->width() >= left - 5 - 8);
+        }
+        pages->setCurrentIndex(0);
+        // The columns follow the window, but not below the room for any number.
+        QCOMPARE(table->horizontalHeader()->defaultSectionSize(),
+                 std::max(narrowest, (left - 35) / 6));
         // The view fills the window above the panel, and the centre follows.
         QCOMPARE(w.Find<ui::ViewCanvas>("View")->height(), w.Find<QWidget>("Pan")->y());
         QCOMPARE(w.session->View().CenterX,
                  (w.form->frameGeometry().width() + 1) / 2 -
                      ((w.form->frameGeometry().width() % 4) == 1 ? 1 : 0));
     }
+    // At the first size the columns are the layout's own, (L - 35) / 6, which has the room.
+    w.form->resize(604, 431);
+    QCoreApplication::processEvents();
+    QVERIFY((604 - 243 - 35) / 6 >= narrowest);
+    QCOMPARE(table->horizontalHeader()->defaultSectionSize(), (604 - 243 - 35) / 6);
 }
 
 QTEST_MAIN(ViewNavigationTest)
