@@ -165,8 +165,11 @@ class DiagnosticsTest : public QObject {
     void everyChangeOfTheSceneStartsANewSeries_data();
     void everyChangeOfTheSceneStartsANewSeries();
     void sceneOpenedDuringARunStartsASeriesTheRunExtends();
+    void aRunIsSampledOnceTheIntervalHasPassed_data();
+    void aRunIsSampledOnceTheIntervalHasPassed();
     void everyValueFitsTheWindowAtItsDefaultSize();
     void totalEnergyChangeHasItsOwnChartAndAxesUseTheGeneralFormat();
+    void aLoneSampleShowsAsADotInEveryChart();
 };
 
 void DiagnosticsTest::everyTextIsReadableOnItsBackground() {
@@ -586,6 +589,57 @@ void DiagnosticsTest::sceneOpenedDuringARunStartsASeriesTheRunExtends() {
     QCOMPARE(series.Last().figures.presentCount, 2);
 }
 
+void DiagnosticsTest::aRunIsSampledOnceTheIntervalHasPassed_data() {
+    QTest::addColumn<int>("millisecondsPerStep");
+    QTest::addColumn<int>("stepsPerSample");
+    // 100 ms pass at the 100th, the 34th (102 ms; 99 ms at the 33rd), every or every other step.
+    QTest::newRow("1 ms a step") << 1 << 100;
+    QTest::newRow("3 ms a step") << 3 << 34;
+    QTest::newRow("99 ms a step") << 99 << 2;
+    QTest::newRow("100 ms a step") << 100 << 1;
+}
+
+void DiagnosticsTest::aRunIsSampledOnceTheIntervalHasPassed() {
+    QFETCH(int, millisecondsPerStep);
+    QFETCH(int, stepsPerSample);
+    WindowFixture w;
+    auto& form = OpenWith(w, MovingScene());
+    // Each step takes the same time on the diagnostics' clock, however fast it really runs.
+    form.diagnostics().SetClock(
+        [&w, millisecondsPerStep] { return qint64{w.session->StepCount()} * millisecondsPerStep; });
+    form.runControl().SetStepsPerRedraw(50);
+    Trigger(w, "Diagnostics");
+    w.Find<QPushButton>("Go")->click();
+    QVERIFY(WaitForSteps(w, 10 * stepsPerSample + 1));
+    w.Find<QPushButton>("Go")->click();
+    const int last = w.session->StepCount();
+
+    // The run's start, a sample each time the interval has passed, and the run's end.
+    QList<int> expected;
+    for (int step = 0; step <= last; step += stepsPerSample) {
+        expected << step;
+    }
+    if (expected.back() != last) {
+        expected << last;
+    }
+    QList<int> sampled;
+    for (const ui::DiagnosticsSample& sample : SeriesOf(w).Samples()) {
+        sampled << sample.step;
+    }
+    const auto steps = [](const QList<int>& list) {
+        QStringList texts;
+        for (const int step : list) {
+            texts << QString::number(step);
+        }
+        return texts.join(' ');
+    };
+    QVERIFY2(sampled == expected,
+             qPrintable("sampled " + steps(sampled) + "; expected " + steps(expected)));
+    // No more than one sample per 100 ms of the run, besides its start and its end.
+    const qint64 runTime = qint64{last} * millisecondsPerStep;
+    QVERIFY(sampled.size() <= runTime / ui::DiagnosticsController::MinSampleMilliseconds + 2);
+}
+
 void DiagnosticsTest::everyValueFitsTheWindowAtItsDefaultSize() {
     WindowFixture w(',');
     auto& form = OpenWith(w, MovingScene());
@@ -730,6 +784,50 @@ void DiagnosticsTest::totalEnergyChangeHasItsOwnChartAndAxesUseTheGeneralFormat(
     }
     auto* steps = static_cast<QCategoryAxis*>(total->axes(Qt::Horizontal).at(0));
     QCOMPARE(steps->categoriesLabels(), QStringList({"0", "1", "2", "3"}));
+}
+
+void DiagnosticsTest::aLoneSampleShowsAsADotInEveryChart() {
+    WindowFixture w;
+    auto& form = OpenWith(w, MovingScene());
+    Trigger(w, "Diagnostics");
+    QVERIFY(QTest::qWaitForWindowExposed(form.diagnostics().Window()));
+    for (int n = 0; n < 3; ++n) {
+        Trigger(w, "SingleStep");
+    }
+    w.Find<QPushButton>("RestartSeries")->click();
+    QCOMPARE(SeriesOf(w).Samples().size(), std::size_t{1});
+    QCOMPARE(SeriesOf(w).Last().step, 3);
+    QCoreApplication::processEvents();
+
+    for (const char* name : {"EnergyChart", "TotalChart"}) {
+        QChartView* view = w.Find<QChartView>(name);
+        const QImage picture = view->grab().toImage();
+        for (QLineSeries* curve : Curves(w, name)) {
+            QCOMPARE(curve->count(), 1);
+            // The sample's place: in the middle along the steps, inside the plot area.
+            const QPointF inChart = view->chart()->mapToPosition(curve->at(0), curve);
+            const QRectF plot = view->chart()->plotArea();
+            QVERIFY2(std::abs(inChart.x() - plot.center().x()) < 1, qPrintable(curve->name()));
+            QVERIFY2(plot.contains(inChart), qPrintable(curve->name()));
+            const QPoint at = view->mapFromScene(view->chart()->mapToScene(inChart));
+            int dotPixels = 0;
+            for (int dy = -4; dy <= 4; ++dy) {
+                for (int dx = -4; dx <= 4; ++dx) {
+                    const QPoint pixel = at + QPoint(dx, dy);
+                    if (picture.rect().contains(pixel) &&
+                        picture.pixelColor(pixel).rgb() == curve->color().rgb()) {
+                        ++dotPixels;
+                    }
+                }
+            }
+            QVERIFY2(dotPixels >= 9, qPrintable(QString("%1 in %2: %3 pixels of its colour")
+                                                    .arg(curve->name(), name)
+                                                    .arg(dotPixels)));
+        }
+    }
+    auto* steps = static_cast<QCategoryAxis*>(
+        w.Find<QChartView>("TotalChart")->chart()->axes(Qt::Horizontal).at(0));
+    QCOMPARE(steps->categoriesLabels(), QStringList{"3"});
 }
 
 QTEST_MAIN(DiagnosticsTest)

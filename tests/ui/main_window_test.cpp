@@ -6,9 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
@@ -22,6 +26,7 @@
 #include "ui/common/small_widgets.h"
 #include "ui/engine/run_control.h"
 #include "ui/main/help_window.h"
+#include "ui/main/main_form_controls.h"
 #include "ui/view/view_canvas.h"
 #include "window_fixture.h"
 
@@ -65,6 +70,59 @@ QColor PixelAt(WindowFixture& w, int x, int y) {
     return QColor(w.Find<ui::ViewCanvas>("View")->Image().pixel(x, y));
 }
 
+// Where a control shows in `area`: a label only where its text inks, any other control whole.
+QRect Covered(QWidget* control, QWidget* area) {
+    QRect place(control->mapTo(area, QPoint(0, 0)), control->size());
+    auto* label = qobject_cast<QLabel*>(control);
+    if (label == nullptr || label->text().isEmpty()) {
+        return place;
+    }
+    const QFontMetrics metrics(label->font());
+    const QSize line(metrics.horizontalAdvance(label->text()), metrics.height());
+    const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(), line,
+                                           label->contentsRect());
+    return metrics.tightBoundingRect(label->text())
+        .translated(text.left(), text.top() + metrics.ascent())
+        .translated(place.topLeft());
+}
+
+// Every pair of the bottom panel's controls that overlap, and every control not wholly in the
+// window's area below the menu. The "dt=" caption is wider than the room before its box, which
+// covers its end by design.
+QStringList OverlapsAndCuts(WindowFixture& w) {
+    QWidget* area = w.form->centralWidget();
+    QList<QWidget*> controls;
+    for (const char* parent : {"Pan", "Panel1"}) {
+        for (QWidget* control : w.Find<QWidget>(parent)->findChildren<QWidget*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            if (control->objectName() != "Panel1" && control->isVisibleTo(area)) {
+                controls << control;
+            }
+        }
+    }
+    QStringList problems;
+    for (int i = 0; i < controls.size(); ++i) {
+        const QRect a = Covered(controls[i], area);
+        if (!area->rect().contains(a)) {
+            problems << controls[i]->objectName() + " is cut";
+        }
+        for (int j = i + 1; j < controls.size(); ++j) {
+            const QSet<QString> pair{controls[i]->objectName(), controls[j]->objectName()};
+            if (a.intersects(Covered(controls[j], area)) &&
+                pair != QSet<QString>{"DtLabel", "EditDT"}) {
+                problems << controls[i]->objectName() + " overlaps " + controls[j]->objectName();
+            }
+        }
+    }
+    return problems;
+}
+
+// How far the listing's third column reaches past the grid's visible part; 0 or less: it shows.
+int LastColumnOverhang(QTableView* table) {
+    const QHeaderView* header = table->horizontalHeader();
+    return header->sectionViewportPosition(2) + header->sectionSize(2) - table->viewport()->width();
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -97,6 +155,7 @@ class MainWindowTest : public QObject {
     void autoFromTheViewMenuFillsEachRedrawWithSteps();
 
     void helpAndAboutOpenTheirWindows();
+    void smallestWindowKeepsEveryControlWholeAndApart();
 };
 
 void MainWindowTest::firstStartShowsTheFigureAndCreatesTheStartFile() {
@@ -592,6 +651,64 @@ void MainWindowTest::helpAndAboutOpenTheirWindows() {
     form.menu().About1->trigger();
     QCOMPARE(w.dialogs.modalDialogsShown, QStringList{"AboutBox"});
     QCOMPARE(product, QString("Kelvarin Version 1.1 freeware"));
+}
+
+void MainWindowTest::smallestWindowKeepsEveryControlWholeAndApart() {
+    WindowFixture w;
+    w.WriteStartFile(w.folder.File("gone.kvrn"));  // the easy square, the longest name shown
+    ui::MainForm& form = w.Open();
+    QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString("The easy square"));
+    QVERIFY2(OverlapsAndCuts(w).isEmpty(), qPrintable(OverlapsAndCuts(w).join("; ")));
+    QCoreApplication::processEvents();
+    QWidget* area = form.centralWidget();
+    const QSize least = ui::MinimumCentralSize(form.controls());
+    QVERIFY(least.width() < 604 && least.height() < 431 - form.menuBar()->height());
+
+    // The window takes the least size, and no less by a pixel either way.
+    const QSize below(least.width(), least.height() + form.menuBar()->height());
+    for (const QSize tried : {below, below - QSize(1, 0), below - QSize(0, 1), QSize(1, 1)}) {
+        form.resize(tried);
+        QCoreApplication::processEvents();
+        QCOMPARE(area->size(), least);
+    }
+    QCOMPARE(form.minimumSize(), below);
+    QCOMPARE(w.Find<QWidget>("View")->height(), least.height() - 182);
+
+    // Nothing overlaps or is cut, and each control is usable: both tabs whole, the listing's
+    // three columns beside the scroll bar, each wide enough for any number, the name whole.
+    QVERIFY2(OverlapsAndCuts(w).isEmpty(), qPrintable(OverlapsAndCuts(w).join("; ")));
+    auto* pages = w.Find<QTabWidget>("PageControl");
+    for (int tab = 0; tab < pages->count(); ++tab) {
+        QVERIFY(pages->tabBar()->rect().contains(pages->tabBar()->tabRect(tab)));
+    }
+    QVERIFY(pages->rect().contains(pages->tabBar()->geometry()));
+    auto* table = w.Find<QTableView>("DaonsTable");
+    QVERIFY2(LastColumnOverhang(table) <= 0,
+             qPrintable(QString::number(LastColumnOverhang(table))));
+    const QFontMetrics cells(table->font());
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    for (int column = 0; column < 3; ++column) {
+        QVERIFY(table->columnWidth(column) >= cells.horizontalAdvance("-8E-4951") + 2 * margin);
+    }
+    QVERIFY(table->verticalScrollBar()->isVisible());
+    auto* name = w.Find<QLineEdit>("FName");
+    QVERIFY(QFontMetrics(name->font()).horizontalAdvance(name->text()) + 8 <= name->width());
+    pages->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    auto* memo = w.Find<QPlainTextEdit>("Comment");
+    QVERIFY(QRect(QPoint(0, 0), memo->parentWidget()->size()).contains(memo->geometry()));
+    pages->setCurrentIndex(0);
+
+    // The least size is tight: a pixel narrower, the listing's last column would be cut.
+    ui::LayOutBottomPanel(form.controls(), least.width() - 1);
+    QCOMPARE(LastColumnOverhang(table), 1);
+    ui::LayOutBottomPanel(form.controls(), least.width());
+    QCOMPARE(LastColumnOverhang(table), 0);
+
+    // At the first size, too, nothing overlaps.
+    form.resize(604, 431);
+    QCoreApplication::processEvents();
+    QVERIFY2(OverlapsAndCuts(w).isEmpty(), qPrintable(OverlapsAndCuts(w).join("; ")));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/main/main_form_controls.h"
 #include "ui/view/view_canvas.h"
 #include "ui/view/view_navigation.h"
 #include "window_fixture.h"
@@ -57,6 +58,7 @@ class ViewNavigationTest : public QObject {
 
   private slots:
     void zoomButtonsFollowTheZoomRule();
+    void zoomOutSubtractsFromNineZoomStepsOnAndDividesBelow();
     void wheelZoomsLikeTheZoomButtons();
     void padButtonsAndParameterBoxesHaveTooltips();
     void trackBarSetsTheStepsWithoutRedrawing();
@@ -64,6 +66,7 @@ class ViewNavigationTest : public QObject {
     void dragsTurnAndZoomInSceneMode();
     void dragOverTheFigureWithShowSpinKeepsItTurning();
     void panShortcutsWorkWithTheFocusInAnEditBox();
+    void ctrlArrowsInTheCommentaryMoveItsCursor();
     void moveToCenterKeepsTheAngles();
     void resizeLaysOutTheBottomPanel();
 };
@@ -90,6 +93,31 @@ void ViewNavigationTest::zoomButtonsFollowTheZoomRule() {
     w.session->ChangeView().ViewScale = 4;
     Click(w, "DaoBack");
     QCOMPARE(w.session->View().ViewScale, 8.0L);
+}
+
+void ViewNavigationTest::zoomOutSubtractsFromNineZoomStepsOnAndDividesBelow() {
+    WindowFixture w;
+    OpenScene(w);
+    // Eight, nine and ten zoom steps of the start step 3 and of the bar's steps 0.5 and 7.
+    const struct {
+        int trackBar;  // -1: the start steps
+        long double scale, zoomedOut;
+    } cases[] = {
+        {-1, 24, 8},  {-1, 27, 18}, {-1, 30, 21}, {0, 4, 8},   {0, 4.5L, 3},
+        {0, 5, 3.5L}, {5, 56, 8},   {5, 63, 42},  {5, 70, 49},
+    };
+    for (const auto& c : cases) {
+        if (c.trackBar >= 0) {
+            w.Find<QSlider>("TrackBar")->setValue(c.trackBar);
+        }
+        w.session->ChangeView().ViewScale = c.scale;
+        Click(w, "DaoBack");
+        QVERIFY2(w.session->View().ViewScale == c.zoomedOut,
+                 qPrintable(QString("%1 with step %2 gave %3")
+                                .arg(static_cast<double>(c.scale))
+                                .arg(static_cast<double>(w.session->View().ZoomStep))
+                                .arg(static_cast<double>(w.session->View().ViewScale))));
+    }
 }
 
 void ViewNavigationTest::wheelZoomsLikeTheZoomButtons() {
@@ -142,13 +170,12 @@ void ViewNavigationTest::wheelZoomsLikeTheZoomButtons() {
             QCOMPARE(byWheel, c.scale);  // less than a notch in all: nothing changes
             continue;
         }
-        QVERIFY2(wheelPicture == view->Image(),
-                 qPrintable(QString("scale %1 size %2x%3 vs %4x%5")
-                                .arg(double(c.scale))
-                                .arg(wheelPicture.width())
-                                .arg(wheelPicture.height())
-                                .arg(view->Image().width())
-                                .arg(view->Image().height())));
+        QVERIFY2(wheelPicture == view->Image(), qPrintable(QString("scale %1 size %2x%3 vs %4x%5")
+                                                               .arg(double(c.scale))
+                                                               .arg(wheelPicture.width())
+                                                               .arg(wheelPicture.height())
+                                                               .arg(view->Image().width())
+                                                               .arg(view->Image().height())));
         QVERIFY(byWheel != c.scale);
     }
 }
@@ -297,23 +324,73 @@ void ViewNavigationTest::panShortcutsWorkWithTheFocusInAnEditBox() {
     WindowFixture w;
     OpenScene(w);
     const view::ViewState& v = w.session->View();
-    auto* box = w.Find<QLineEdit>("EditB1");
-    box->setFocus();
-    box->setCursorPosition(1);
     const int screenX = v.ScreenX[1];
+    // Wherever the focus is outside the commentary: a parameter box, the listing, the window.
+    QWidget* const targets[] = {w.Find<QLineEdit>("EditB1"), w.Find<QTableView>("DaonsTable"),
+                                w.form.get()};
+    const struct {
+        Qt::Key key;
+        long double dx, dy;
+    } pans[] = {
+        {Qt::Key_Left, -5, 0}, {Qt::Key_Right, 5, 0}, {Qt::Key_Up, 0, -5}, {Qt::Key_Down, 0, 5}};
+    auto* box = w.Find<QLineEdit>("EditB1");
+    for (QWidget* target : targets) {
+        target->setFocus();
+        box->setCursorPosition(1);
+        for (const auto& pan : pans) {
+            const long double x = v.ShiftX, y = v.ShiftY;
+            QTest::keyClick(target, pan.key, Qt::ControlModifier);
+            QVERIFY2(v.ShiftX == x + pan.dx && v.ShiftY == y + pan.dy,
+                     qPrintable(target->objectName()));
+        }
+        QCOMPARE(box->cursorPosition(), 1);
+    }
     QTest::keyClick(box, Qt::Key_Left, Qt::ControlModifier);
     QCOMPARE(v.ShiftX, -5.0L);
     QCOMPARE(v.ScreenX[1], screenX - 5);
-    QCOMPARE(box->cursorPosition(), 1);
-    QTest::keyClick(box, Qt::Key_Down, Qt::ControlModifier);
-    QCOMPARE(v.ShiftY, 5.0L);
+}
 
+void ViewNavigationTest::ctrlArrowsInTheCommentaryMoveItsCursor() {
+    WindowFixture w;
+    OpenScene(w);
+    const view::ViewState& v = w.session->View();
+    w.Find<QTabWidget>("PageControl")->setCurrentIndex(1);
     auto* memo = w.Find<QPlainTextEdit>("Comment");
+    // Paragraphs start at 0, 17 and 34; the text ends at 44. 23 is the space after "second".
+    memo->setPlainText("alpha beta gamma\nsecond line here\nthird line");
     memo->setFocus();
-    QTest::keyClick(memo, Qt::Key_Right, Qt::ControlModifier);
-    QTest::keyClick(memo, Qt::Key_Up, Qt::ControlModifier);
-    QCOMPARE(v.ShiftX, 0.0L);
-    QCOMPARE(v.ShiftY, 0.0L);
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers select = Qt::ControlModifier | Qt::ShiftModifier;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int from, to, anchor;
+    } moves[] = {
+        {Qt::Key_Left, ctrl, 23, 17, 17},   {Qt::Key_Right, ctrl, 23, 24, 24},
+        {Qt::Key_Up, ctrl, 23, 17, 17},     {Qt::Key_Up, ctrl, 17, 0, 0},
+        {Qt::Key_Down, ctrl, 23, 34, 34},   {Qt::Key_Down, ctrl, 40, 44, 44},
+        {Qt::Key_Home, ctrl, 23, 0, 0},     {Qt::Key_End, ctrl, 23, 44, 44},
+        {Qt::Key_Left, select, 23, 17, 23}, {Qt::Key_Right, select, 23, 24, 23},
+        {Qt::Key_Up, select, 23, 17, 23},   {Qt::Key_Down, select, 23, 34, 23},
+        {Qt::Key_Home, select, 23, 0, 23},  {Qt::Key_End, select, 23, 44, 23},
+    };
+    for (const auto& move : moves) {
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(move.from);
+        memo->setTextCursor(cursor);
+        QTest::keyClick(memo, move.key, move.modifiers);
+        const QString what = QString("key %1 from %2").arg(move.key, 0, 16).arg(move.from);
+        QVERIFY2(memo->textCursor().position() == move.to, qPrintable(what));
+        QVERIFY2(memo->textCursor().anchor() == move.anchor, qPrintable(what));
+        QVERIFY2(v.ShiftX == 0 && v.ShiftY == 0, qPrintable(what));
+    }
+    QCOMPARE(memo->toPlainText(), QString("alpha beta gamma\nsecond line here\nthird line"));
+    QVERIFY(memo->hasFocus());
+
+    // Out of the memo the keys pan again.
+    w.Find<QLineEdit>("EditB1")->setFocus();
+    QTest::keyClick(w.Find<QLineEdit>("EditB1"), Qt::Key_Right, ctrl);
+    QCOMPARE(v.ShiftX, 5.0L);
 }
 
 void ViewNavigationTest::moveToCenterKeepsTheAngles() {
@@ -333,24 +410,42 @@ void ViewNavigationTest::moveToCenterKeepsTheAngles() {
 void ViewNavigationTest::resizeLaysOutTheBottomPanel() {
     WindowFixture w;
     OpenScene(w);
-    for (int width : {604, 900, 450}) {
+    auto* pages = w.Find<QTabWidget>("PageControl");
+    auto* table = w.Find<QTableView>("DaonsTable");
+    const int narrowest = ui::MinimumColumnWidth(*table);
+    for (int width : {604, 900, 520}) {
         w.form->resize(width, 500);
         QCoreApplication::processEvents();
         const int left = w.Find<QWidget>("Panel1")->x();
         QCOMPARE(left, w.form->centralWidget()->width() - 243);
+        QCOMPARE(w.form->centralWidget()->width(), width);
         QCOMPARE(w.Find<QLineEdit>("FName")->width(), left - 2);
-        QCOMPARE(w.Find<QTabWidget>("PageControl")->width(), left - 5);
-        QCOMPARE(w.Find<QPlainTextEdit>("Comment")->width(), left - 2);
-        QCOMPARE(w.Find<QPlainTextEdit>("Comment")->height(), 152 - 29);
-        auto* table = w.Find<QTableView>("DaonsTable");
-        QCOMPARE(table->width(), left - 7);
-        QCOMPARE(table->horizontalHeader()->defaultSectionSize(), (left - 35) / 6);
+        QCOMPARE(pages->width(), left - 5);
+        // The grid and the memo fill their pages, within the page control.
+        for (const char* name : {"DaonsTable", "Comment"}) {
+            QWidget* filler = w.Find<QWidget>(name);
+            pages->setCurrentWidget(filler->parentWidget());
+            QCoreApplication::processEvents();
+            QCOMPARE(filler->geometry(), filler->parentWidget()->rect());
+            QVERIFY(pages->rect().contains(
+                QRect(filler->mapTo(pages, QPoint(0, 0)), filler->size())));
+            QVERIFY(filler->width() >= left - 5 - 8);
+        }
+        pages->setCurrentIndex(0);
+        // The columns follow the window, but not below the room for any number.
+        QCOMPARE(table->horizontalHeader()->defaultSectionSize(),
+                 std::max(narrowest, (left - 35) / 6));
         // The view fills the window above the panel, and the centre follows.
         QCOMPARE(w.Find<ui::ViewCanvas>("View")->height(), w.Find<QWidget>("Pan")->y());
         QCOMPARE(w.session->View().CenterX,
                  (w.form->frameGeometry().width() + 1) / 2 -
                      ((w.form->frameGeometry().width() % 4) == 1 ? 1 : 0));
     }
+    // At the first size the columns are the layout's own, (L - 35) / 6, which has the room.
+    w.form->resize(604, 431);
+    QCoreApplication::processEvents();
+    QVERIFY((604 - 243 - 35) / 6 >= narrowest);
+    QCOMPARE(table->horizontalHeader()->defaultSectionSize(), (604 - 243 - 35) / 6);
 }
 
 QTEST_MAIN(ViewNavigationTest)

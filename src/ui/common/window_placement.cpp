@@ -46,6 +46,33 @@ BesidePlaces PlaceBeside(const QRect& main, const QSize& size, const QRect& scre
     return {main.topLeft(), {x, top}};
 }
 
+QSize SizeBeside(const QRect& main, const QSize& preferred, const QSize& minimum,
+                 const QRect& screen) {
+    const int room = screen.width() - main.width() - Gap;
+    const int width =
+        std::min({preferred.width(), std::max(room, minimum.width()), screen.width()});
+    return {width, std::min(preferred.height(), screen.height())};
+}
+
+namespace {
+
+// The frame a window manager puts around a window: not known before the window is shown, the
+// main window's is a good guess.
+QSize FrameOf(const QWidget& main) {
+    return main.frameGeometry().size() - main.geometry().size();
+}
+
+void MoveBeside(QWidget& window, QWidget& main, const QRect& screen) {
+    const QSize size = window.size() + FrameOf(main);
+    const BesidePlaces places = PlaceBeside(main.frameGeometry(), size, screen);
+    if (places.main != main.frameGeometry().topLeft()) {
+        main.move(places.main);
+    }
+    window.move(places.beside);
+}
+
+}  // namespace
+
 void ShowBeside(QWidget& window, QWidget& main) {
     const QScreen* screen = main.screen();
     if (screen == nullptr) {
@@ -53,15 +80,19 @@ void ShowBeside(QWidget& window, QWidget& main) {
     }
     window.ensurePolished();
     window.adjustSize();
-    // The new window's frame is not known before it is shown; the main window's is a good guess.
-    const QSize frame = main.frameGeometry().size() - main.geometry().size();
-    const QSize size = window.size() + frame;
-    const BesidePlaces places =
-        PlaceBeside(main.frameGeometry(), size, screen->availableGeometry());
-    if (places.main != main.frameGeometry().topLeft()) {
-        main.move(places.main);
+    MoveBeside(window, main, screen->availableGeometry());
+}
+
+void ShowBesideSized(QWidget& window, QWidget& main, const QSize& preferred, const QSize& minimum) {
+    const QScreen* screen = main.screen();
+    if (screen == nullptr) {
+        return;
     }
-    window.move(places.beside);
+    const QSize frame = FrameOf(main);
+    const QRect available = screen->availableGeometry();
+    window.resize(SizeBeside(main.frameGeometry(), preferred + frame, minimum + frame, available) -
+                  frame);
+    MoveBeside(window, main, available);
 }
 
 }  // namespace kelvarin::ui

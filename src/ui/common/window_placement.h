@@ -20,7 +20,17 @@ struct BesidePlaces {
 /// on the side with more room, kept on the screen.
 BesidePlaces PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
 
+/// The size of a frame to stand beside `main` on `screen`: `preferred`, narrowed to the room the
+/// screen leaves beside the main window (which PlaceBeside may move to make it) but never below
+/// `minimum` wide, and never larger than the screen.
+QSize SizeBeside(const QRect& main, const QSize& preferred, const QSize& minimum,
+                 const QRect& screen);
+
 /// Moves `window` (not yet shown, or hidden) beside `main`, moving `main` when that makes room.
 void ShowBeside(QWidget& window, QWidget& main);
+
+/// Sizes `window` (not yet shown, or hidden) by SizeBeside from its `preferred` and `minimum`
+/// sizes, then moves it beside `main` as ShowBeside does.
+void ShowBesideSized(QWidget& window, QWidget& main, const QSize& preferred, const QSize& minimum);
 
 }  // namespace kelvarin::ui

@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/diagnostics.h"
 #include "engine/errors.h"
@@ -43,11 +44,21 @@ bool GroupsInUseDiffer(const Scene& state) {
     return false;
 }
 
+DiagnosticsController::Clock SteadyClock() {
+    QElapsedTimer since;
+    since.start();
+    return [since] { return since.elapsed(); };
+}
+
 }  // namespace
 
 DiagnosticsController::DiagnosticsController(Session& session, RunControl& run,
                                              UserDialogs& dialogs, QWidget* windowParent)
-    : session_(session), run_(run), dialogs_(dialogs), windowParent_(windowParent) {
+    : session_(session),
+      run_(run),
+      dialogs_(dialogs),
+      windowParent_(windowParent),
+      clock_(SteadyClock()) {
     refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(&run_, &RunControl::StepCompleted, this, [this] { OnStepCompleted(); });
@@ -57,6 +68,11 @@ DiagnosticsController::DiagnosticsController(Session& session, RunControl& run,
 }
 
 DiagnosticsController::~DiagnosticsController() = default;
+
+void DiagnosticsController::SetClock(Clock clock) {
+    clock_ = std::move(clock);
+    sampledAt_.reset();
+}
 
 DiagnosticsWindow* DiagnosticsController::Window() const {
     return window_;
@@ -139,7 +155,7 @@ void DiagnosticsController::OnStepCompleted() {
     if (!Recording()) {
         return;
     }
-    if (run_.Running() && sinceSample_.isValid() && sinceSample_.elapsed() < sampleInterval_) {
+    if (run_.Running() && sampledAt_ && clock_() - *sampledAt_ < sampleInterval_) {
         return;
     }
     Sample();
@@ -162,14 +178,13 @@ void DiagnosticsController::OnRunStopped() {
 
 bool DiagnosticsController::Sample() {
     const Scene& state = session_.State();
-    sinceSample_.start();
+    const qint64 began = clock_();
+    sampledAt_ = began;
     ScheduleRefresh();
     if (session_.ImageMode()) {
         problem_.clear();  // the conditions line says there is no scene
         return false;
     }
-    QElapsedTimer cost;
-    cost.start();
     try {
         series_.Record(session_.StepCount(), ComputeDiagnostics(state));
         problem_.clear();
@@ -180,7 +195,7 @@ bool DiagnosticsController::Sample() {
                        .arg(QString::fromUtf8(error.what()));
         return false;
     }
-    sampleInterval_ = std::max(MinSampleMilliseconds, 10 * cost.elapsed());
+    sampleInterval_ = std::max(MinSampleMilliseconds, 10 * (clock_() - began));
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <optional>
 
 #include "ui/common/dialog_folders.h"
 #include "ui/diagnostics/diagnostics_series.h"
@@ -51,6 +53,11 @@ class DiagnosticsController : public QObject {
     /// The window once it has been opened, else null; the main window owns it.
     DiagnosticsWindow* Window() const;
 
+    /// Milliseconds on a clock that never goes back; the pace of sampling follows it.
+    using Clock = std::function<qint64()>;
+    /// Measures the sampling intervals and the samples' cost with `clock` from now on.
+    void SetClock(Clock clock);
+
     static constexpr qint64 MinSampleMilliseconds = 100;
     static constexpr qint64 RefreshMilliseconds = 250;
 
@@ -78,7 +85,9 @@ class DiagnosticsController : public QObject {
     QString problem_;
     QTimer refreshTimer_;
     QElapsedTimer sinceRefresh_;
-    QElapsedTimer sinceSample_;
+    Clock clock_;
+    /// When the last sample was taken, by the clock.
+    std::optional<qint64> sampledAt_;
     qint64 sampleInterval_ = MinSampleMilliseconds;
     /// A run has gone on during this series, so its pace belongs to it.
     bool seriesRun_ = false;

@@ -405,6 +405,10 @@ void DiagnosticsWindow::ShowCharts(const DiagnosticsSeries& series, char separat
     kineticCurve_->replace(kinetic);
     potentialCurve_->replace(potential);
     totalDriftCurve_->replace(drift);
+    // A line needs two points: a lone sample shows as a dot.
+    for (QLineSeries* curve : {kineticCurve_, potentialCurve_, totalDriftCurve_}) {
+        curve->setPointsVisible(n == 1);
+    }
     if (n == 0) {
         for (QCategoryAxis* axis :
              {energyStepAxis_, energyAxis_, totalStepAxis_, totalDriftAxis_}) {
@@ -414,8 +418,15 @@ void DiagnosticsWindow::ShowCharts(const DiagnosticsSeries& series, char separat
         }
         return;
     }
-    const Extended firstStep = samples.front().step;
-    const Extended lastStep = std::max<Extended>(samples.back().step, firstStep + 1);
+    Extended firstStep = samples.front().step;
+    Extended lastStep = samples.back().step;
+    if (n == 1) {
+        // The lone sample in the middle, above its own step's label.
+        firstStep -= 0.5L;
+        lastStep += 0.5L;
+    } else {
+        lastStep = std::max(lastStep, firstStep + 1);
+    }
     for (QCategoryAxis* axis : {energyStepAxis_, totalStepAxis_}) {
         ShowAxis(axis, firstStep, lastStep, 1, separator);
     }

@@ -13,8 +13,17 @@
 
 #include "engine/errors.h"
 #include "ui/common/widget_helpers.h"
+#include "ui/common/window_placement.h"
 
 namespace kelvarin::ui {
+
+namespace {
+
+// Lines of a comfortable length and a good part of a page in sight; narrower still reads well.
+constexpr QSize PreferredSize(720, 560);
+constexpr QSize MinimumBesideSize(480, 360);
+
+}  // namespace
 
 HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBrowser(this)) {
     setObjectName(QStringLiteral("HelpWindow"));
@@ -23,7 +32,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBro
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);
-    resize(720, 560);
+    resize(PreferredSize);
 }
 
 QString HelpWindow::FindPage(const QString& page) {
@@ -52,6 +61,11 @@ void HelpWindow::ShowPage(const QString& page) {
     }
     browser_->setSource(QUrl::fromLocalFile(path));
     setWindowTitle(browser_->documentTitle().isEmpty() ? page : browser_->documentTitle());
+    if (!isVisible() && parentWidget() != nullptr) {
+        // Beside the main window, so the help can be read while the window is used; where it
+        // was left when it is open already.
+        ShowBesideSized(*this, *parentWidget()->window(), PreferredSize, MinimumBesideSize);
+    }
     show();
     raise();
     activateWindow();

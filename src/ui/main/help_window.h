@@ -15,7 +15,8 @@ class HelpWindow : public QDialog {
     explicit HelpWindow(QWidget* parent = nullptr);
 
     /// Shows the named page, found beside the program, in the build folder or in the installed
-    /// data folder. Throws KelvarinError naming the page when it is missing.
+    /// data folder. Throws KelvarinError naming the page when it is missing. A window not open
+    /// yet opens beside its parent's window, as wide as the screen leaves room for.
     void ShowPage(const QString& page);
 
     /// The file of a help page, or an empty string when none of the places holds it.

@@ -10,6 +10,7 @@ class QMainWindow;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSize;
 class QSlider;
 class QTabWidget;
 class QTableView;
@@ -96,7 +97,17 @@ MainFormControls BuildMainFormControls(QMainWindow& window);
 /// Creates the main menu; the "Manager" commands are not shown but their shortcuts work.
 MainMenuActions BuildMainMenu(QMainWindow& window);
 
-/// Lays out the bottom panel's left half from the left edge of Panel1, as the window resizes.
+/// Lays out the bottom panel's left half from the left edge of Panel1, as the window resizes, and
+/// keeps the window from getting smaller than MinimumCentralSize.
 void LayOutBottomPanel(MainFormControls& controls, int panelWidth);
+
+/// The narrowest value column of the listing: it still shows any number with its sign and its
+/// exponent.
+int MinimumColumnWidth(const QTableView& table);
+
+/// The smallest the window's area below the menu gets: every control of the bottom panel whole
+/// and usable (both tabs, the listing's three columns beside its scroll bar, "The easy square" in
+/// the name box) and a strip of the view above it.
+QSize MinimumCentralSize(const MainFormControls& controls);
 
 }  // namespace kelvarin::ui

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,15 +12,19 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "render/render.h"
 #include "ui/common/small_widgets.h"
 #include "ui/common/taon_table_model.h"
+#include "ui/common/text_cursor_keys.h"
 #include "ui/common/widget_helpers.h"
 #include "ui/main/main_form_controls.h"
 #include "ui/view/view_canvas.h"
@@ -30,6 +35,8 @@ namespace {
 
 constexpr int PanHeight = 182;
 constexpr int Panel1Width = 243;
+// The fewest rows of the view above the bottom panel: room to see and drag the picture.
+constexpr int MinViewHeight = 100;
 
 void SetColours(QWidget* widget, QColor background, QColor text) {
     QPalette palette = widget->palette();
@@ -175,16 +182,16 @@ void BuildPanel1(MainFormControls& c) {
     c.Label1 = MakeLabel(panel, "Label1", QStringLiteral("Time:"), {0, 0}, QColor(0, 0, 128), true);
     c.LTime = new ClickableLabel(QStringLiteral("0"), panel);
     c.LTime->setObjectName(QStringLiteral("LTime"));
-    c.LTime->setGeometry(32, 0, 80, 16);
-    // "Time:" in bold reaches the counter's left edge; the count keeps a pixel's distance.
-    c.LTime->setContentsMargins(1, 0, 0, 0);
+    // "Time:" in bold inks 33 pixels: the counter starts a pixel right of its place, 32.
+    c.LTime->setGeometry(33, 0, 79, 16);
 
-    // It ends where the row labels begin.
-    c.ShowList = MakeNamed<QCheckBox>(panel, "ShowList", {16, 16, 104, 17});
+    // It ends where the row labels begin, and a pixel above EditDT.
+    c.ShowList = MakeNamed<QCheckBox>(panel, "ShowList", {16, 16, 104, 16});
     c.ShowList->setText(QStringLiteral("Show Listing"));
     SetColours(c.ShowList, panel->palette().color(QPalette::Window), QColor(0, 0, 128));
 
-    c.Cool = MakeNamed<QCheckBox>(panel, "Cool", {64, 32, 56, 21});
+    // A pixel right of its place, 64, which is EditDT's last column.
+    c.Cool = MakeNamed<QCheckBox>(panel, "Cool", {65, 32, 55, 21});
     c.Cool->setText(QStringLiteral("Cool"));
     QPalette coolPalette = c.Cool->palette();  // the box itself keeps its usual colours
     coolPalette.setColor(QPalette::Window, Qt::black);
@@ -215,7 +222,8 @@ void BuildPanel1(MainFormControls& c) {
         c.*(pad.member) = button;
     }
 
-    c.Null00 = MakeNamed<QToolButton>(panel, "Null00", {0, 104, 17, 23});
+    // A pixel below its place, 104, which is DaoBack's last row.
+    c.Null00 = MakeNamed<QToolButton>(panel, "Null00", {0, 105, 17, 23});
     c.Null00->setText(QStringLiteral("0"));
     c.Null00->setToolTip(QStringLiteral("Make null of velocity"));
     c.Null00->setFont(ProgramFont(QStringLiteral("Arial"), 16, true));
@@ -228,7 +236,8 @@ void BuildPanel1(MainFormControls& c) {
     c.ShapeLime->setObjectName(QStringLiteral("ShapeLime"));
     c.ShapeLime->setGeometry(94, 153, 19, 21);
 
-    c.Go = MakeNamed<QPushButton>(panel, "Go", {3, 152, 86, 25});
+    // A pixel below its place, 152, which is the last row of the pad's lower buttons.
+    c.Go = MakeNamed<QPushButton>(panel, "Go", {3, 153, 86, 25});
     c.Go->setText(QStringLiteral("Go"));
     c.Go->setIcon(c.Go->style()->standardIcon(QStyle::SP_DialogOkButton));
     c.Go->setFont(ProgramFont(QStringLiteral("Times New Roman"), 16, true));
@@ -256,7 +265,14 @@ MainFormControls BuildMainFormControls(QMainWindow& window) {
     c.PageControl->addTab(c.TabSheet1, QStringLiteral("Listing"));
     c.PageControl->addTab(c.TabSheet2, QStringLiteral("Commentary"));
 
+    // The grid and the memo fill their pages: at the widths the window gives them, L - 7 and
+    // L - 2, they would reach past the page's edge, which hides the memo's scroll bar.
+    for (QWidget* page : {c.TabSheet1, c.TabSheet2}) {
+        auto* fill = new QVBoxLayout(page);
+        fill->setContentsMargins(0, 0, 0, 0);
+    }
     c.DaonsTable = MakeNamed<QTableView>(c.TabSheet1, "DaonsTable", {0, 0, 349, 125});
+    c.TabSheet1->layout()->addWidget(c.DaonsTable);
     c.DaonsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     c.DaonsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     c.DaonsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -266,7 +282,10 @@ MainFormControls BuildMainFormControls(QMainWindow& window) {
     ShowCellsClipped(c.DaonsTable);
 
     c.Comment = MakeNamed<QPlainTextEdit>(c.TabSheet2, "Comment", {0, 0, 341, 123});
+    c.TabSheet2->layout()->addWidget(c.Comment);
     c.Comment->setPlainText(QStringLiteral("No Comment"));
+    // Ctrl with the arrows moves the memo's cursor; elsewhere in the window it pans the view.
+    TextCursorKeys::KeepFor(*c.Comment);
 
     c.FName = MakeNamed<QLineEdit>(c.Pan, "FName", {0, 153, 353, 21});
     c.FName->setText(QStringLiteral("File Name"));
@@ -284,10 +303,39 @@ void LayOutBottomPanel(MainFormControls& c, int panelWidth) {
     const int left = c.Panel1->x();
     c.FName->resize(left - 2, c.FName->height());
     c.PageControl->resize(left - 5, c.PageControl->height());
-    c.Comment->resize(left - 2, c.PageControl->height() - 29);
-    c.DaonsTable->resize(left - 7, c.DaonsTable->height());
-    // A window too narrow for columns keeps them one pixel wide rather than hiding them.
-    c.DaonsTable->horizontalHeader()->setDefaultSectionSize(std::max(1, (left - 35) / 6));
+    // Below the window's first size the columns keep room for any number.
+    c.DaonsTable->horizontalHeader()->setDefaultSectionSize(
+        std::max(MinimumColumnWidth(*c.DaonsTable), (left - 35) / 6));
+    c.Pan->parentWidget()->setMinimumSize(MinimumCentralSize(c));
+}
+
+int MinimumColumnWidth(const QTableView& table) {
+    const int margin =
+        table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+    // The shortest form that shows any extended value whole: sign, one digit, the exponent of
+    // the smallest ones; then the cell's margins and its grid line.
+    return table.fontMetrics().horizontalAdvance(QStringLiteral("-8E-4951")) + 2 * margin + 1;
+}
+
+QSize MinimumCentralSize(const MainFormControls& c) {
+    const QTableView& table = *c.DaonsTable;
+    // The page control's frame around its pages, as laid out; before that its style's usual.
+    const QWidget* pages = c.TabSheet1->parentWidget();
+    const int pageFrame = c.PageControl->isVisible() && pages != nullptr
+                              ? c.PageControl->width() - pages->width()
+                              : 4;
+    const int grid = 2 * table.frameWidth() + table.verticalHeader()->sizeHint().width() +
+                     3 * MinimumColumnWidth(table) + table.verticalScrollBar()->sizeHint().width();
+    const int tabs = c.PageControl->tabBar()->sizeHint().width();
+    const int nameFrame =
+        2 * (c.FName->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, c.FName) + 2);
+    const int name =
+        QFontMetrics(c.FName->font()).horizontalAdvance(QStringLiteral("The easy square")) +
+        nameFrame;
+    // The left part's widths are those of the left edge L of Panel1: the page control L - 5, the
+    // name box L - 2.
+    const int left = std::max({grid + pageFrame + 5, tabs + 5, name + 2});
+    return {left + Panel1Width, PanHeight + MinViewHeight};
 }
 
 MainMenuActions BuildMainMenu(QMainWindow& window) {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "ui/common/text_cursor_keys.h"
 #include "ui/main/session.h"
 
 namespace kelvarin::ui {
@@ -202,7 +203,8 @@ bool ViewNavigation::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride &&
         IsPanShortcut(*static_cast<QKeyEvent*>(event))) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->window() == window_) {
+        // The commentary moves its cursor with these keys, as any text editor does.
+        if (widget != nullptr && widget->window() == window_ && !TextCursorKeys::KeptBy(widget)) {
             // Declining the override lets the window's pan shortcut fire instead of the box
             // moving its cursor by a word.
             event->ignore();
