@@ -89,6 +89,7 @@ class StartFileMemoryTest : public QObject {
     void everyCommandCompletesAndTheNamesFollowTheFile();
     void theFailureIsToldOnceUntilTheStartFileWorksAgain();
     void aStartFileThatCannotBeCreatedAtStartUpIsToldOnce();
+    void aNameEndingInSpacesIsRememberedWhole();
 };
 
 void StartFileMemoryTest::everyCommandCompletesAndTheNamesFollowTheFile() {
@@ -208,6 +209,33 @@ void StartFileMemoryTest::aStartFileThatCannotBeCreatedAtStartUpIsToldOnce() {
     QCOMPARE(w.State().A1, 4.0L);
     QCOMPARE(w.session->SceneFileName(), scene);
     QCOMPARE(w.session->LastFileName(), scene);
+}
+
+void StartFileMemoryTest::aNameEndingInSpacesIsRememberedWhole() {
+    WindowFixture w;
+    w.Open();
+    // A Linux name may end in spaces; the same name without them is another scene.
+    const std::string spaced = w.WriteScene("orbit.kvrn  ", SceneWithA1(5));
+    w.WriteScene("orbit.kvrn", SceneWithA1(6));
+    w.dialogs.openAnswers = {QString::fromStdString(spaced)};
+    Trigger(w, "Open1");
+    QCOMPARE(ReadBytes(w.StartFilePath()), testing::Bytes(spaced));
+
+    // The next start reopens that scene, and Save writes it.
+    w.form.reset();
+    w.Open();
+    QCOMPARE(w.session->SceneFileName(), spaced);
+    QCOMPARE(w.State().A1, 5.0L);
+    w.ArrangeState().A1 = 8;
+    Trigger(w, "Save1");
+    QCOMPARE(SavedScene(spaced).A1, 8.0L);
+    QCOMPARE(SavedScene(w.folder.File("orbit.kvrn")).A1, 6.0L);
+    // Taons too.
+    Trigger(w, "Spiral1");
+    Trigger(w, "Daons1");
+    QCOMPARE(w.session->SceneFileName(), spaced);
+    QCOMPARE(w.State().A1, 8.0L);
+    QVERIFY(w.dialogs.errors.isEmpty());
 }
 
 QTEST_MAIN(StartFileMemoryTest)
