@@ -58,7 +58,7 @@ void Break(WindowFixture& w, Fault fault) {
     }
 }
 
-void Mend(WindowFixture& w) {
+void Repair(WindowFixture& w) {
     fs::remove_all(fs::path(w.StartFilePath()).parent_path());
 }
 
@@ -182,7 +182,7 @@ void StartFileMemoryTest::theFailureIsToldOnceUntilTheStartFileWorksAgain() {
                                             NotRemembered(w, "File not found")}));
 
     // Once the start file is written again, a new failure is new to the user.
-    Mend(w);
+    Repair(w);
     saveAs("f.kvrn");
     QCOMPARE(ReadBytes(w.StartFilePath()), testing::Bytes(w.folder.File("f.kvrn")));
     QCOMPARE(w.dialogs.errors.size(), 2);
