@@ -2,6 +2,7 @@
 
 #include "engine/errors.h"
 #include "storage/file_io.h"
+#include "storage/output_check.h"
 #include "text/utf8.h"
 
 namespace kelvarin::storage {
@@ -31,6 +32,10 @@ std::string CommentFileNameOf(const std::string& sceneFileName) {
         name.resize(starts[starts.size() - 4]);
     }
     return name + ".txt";
+}
+
+bool CommentFileIsTheScene(const std::string& sceneFileName) {
+    return SameFile(CommentFileNameOf(sceneFileName), sceneFileName);
 }
 
 std::vector<std::string> SplitCommentLines(std::string_view text) {

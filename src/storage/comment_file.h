@@ -12,6 +12,11 @@ namespace kelvarin::storage {
 /// bytes, are counted in a UTF-8 name; no dot, extension or folder is looked for.
 std::string CommentFileNameOf(const std::string& sceneFileName);
 
+/// Whether the comment file of a scene file is the scene file itself: a name ending in ".txt" is
+/// its own comment file's name, and a link can make another name reach it. Such a scene has no
+/// commentary of its own, and none may be saved for it.
+bool CommentFileIsTheScene(const std::string& sceneFileName);
+
 /// Splits a commentary into lines at LF, CR and CR LF; a text ending in a line end gives an empty
 /// last line, an empty text one empty line.
 std::vector<std::string> SplitCommentLines(std::string_view text);

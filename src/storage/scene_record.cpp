@@ -1,6 +1,8 @@
 #include "storage/scene_record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/errors.h"
 #include "storage/file_io.h"
@@ -61,6 +63,17 @@ SceneRecord ReadSceneFile(const std::string& name) {
     SceneRecord record;
     std::memcpy(record.data(), bytes.data(), SceneRecordSize);
     return record;
+}
+
+bool HoldsSceneRecord(const std::string& name) {
+    std::vector<unsigned char> bytes;
+    try {
+        bytes = ReadFilePrefix(name, SceneRecordSize);
+    } catch (const FileError&) {
+        return false;  // missing, or not a file that reads
+    }
+    return bytes.size() == SceneRecordSize &&
+           std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
 }
 
 void WriteSceneFile(const std::string& name, const Scene& state, SceneRecord& record) {

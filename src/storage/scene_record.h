@@ -43,6 +43,11 @@ void UnpackSceneRecord(const SceneRecord& record, Scene& state);
 /// cannot be read ("Read beyond end of file" for a short file, and the like).
 SceneRecord ReadSceneFile(const std::string& name);
 
+/// Whether the file holds a scene: a regular file at least one record long with a zero byte in
+/// its first record. A commentary is text, which holds none; a record holds many (the reserved
+/// bytes, empty slots, the high bytes of small values). Never waits on a pipe or device.
+bool HoldsSceneRecord(const std::string& name);
+
 /// Packs the state into the record and writes it as the whole file, atomically. Throws FileError.
 void WriteSceneFile(const std::string& name, const Scene& state, SceneRecord& record);
 

@@ -44,19 +44,27 @@ void CreateFolderOf(const std::string& path) {
     }
 }
 
+[[noreturn]] void ThrowNotCreated(const FileError& error) {
+    throw StartFileNotCreated(error.what(), error.errorNumber());
+}
+
 /// Creates the start file empty. One that exists but did not open (no access, a folder) is left
 /// alone and the failure to open it reported, so a start file is never emptied by reading it.
 void CreateEmpty(const std::string& path, const FileOpenError& openError) {
-    CreateFolderOf(path);
+    try {
+        CreateFolderOf(path);
+    } catch (const FileError& error) {
+        ThrowNotCreated(error);
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST) {
             throw openError;
         }
-        throw FileErrorFor(errno);
+        ThrowNotCreated(FileErrorFor(errno));
     }
     if (::close(fd) != 0) {
-        throw FileErrorFor(errno);
+        ThrowNotCreated(FileErrorFor(errno));
     }
 }
 

@@ -4,7 +4,15 @@
 #include <string>
 #include <utility>
 
+#include "engine/errors.h"
+
 namespace kelvarin::storage {
+
+/// The start file was missing and could not be created: a failure to write, not to read.
+class StartFileNotCreated : public FileError {
+  public:
+    using FileError::FileError;
+};
 
 /// The start file of this user: $XDG_CONFIG_HOME/kelvarin/Start.-kvn-, or
 /// ~/.config/kelvarin/Start.-kvn- when XDG_CONFIG_HOME is unset or not an absolute path.
@@ -31,10 +39,10 @@ class StartFile {
 
     const std::string& path() const { return path_; }
 
-    /// Reads the first line (up to the first LF or CR LF, or the end). A start file that cannot
-    /// be opened is created empty, with its folder, and gives Missing. Throws FileError when it
-    /// cannot be created, when an existing one cannot be opened (it is not emptied), or when it
-    /// opens but cannot be read.
+    /// Reads the first line (up to the first LF or CR LF, or the end), every byte kept: a name
+    /// may end in spaces. A start file that cannot be opened is created empty, with its folder,
+    /// and gives Missing. Throws StartFileNotCreated when it cannot be created, FileError when
+    /// an existing one cannot be opened (it is not emptied) or opens but cannot be read.
     StartFileReading Read() const;
 
     /// The first line, or nothing when the start file cannot be opened; creates nothing.

@@ -38,6 +38,11 @@ QString NotAFloat(const QString& text) {
     return QString("'%1' is not a valid floating point value").arg(text);
 }
 
+// "Cannot read /path/x.kvrn: Read beyond end of file" and its like: the file, then the reason.
+QString Cannot(const char* verb, const std::string& file, const QString& reason) {
+    return QString("Cannot %1 %2: %3").arg(verb, QString::fromStdString(file), reason);
+}
+
 QString NotAnInteger(const QString& text) {
     return QString("'%1' is not a valid integer value").arg(text);
 }
@@ -513,7 +518,7 @@ void BadInputTest::sceneFilesThatDoNotRead() {
         const Snapshot before = Take(w);
         w.dialogs.openAnswers = {QString::fromStdString(bad)};
         Trigger(w, "Open1");
-        QCOMPARE(w.dialogs.errors, QStringList{message});
+        QCOMPARE(w.dialogs.errors, QStringList{Cannot("read", bad, message)});
         VERIFY_UNCHANGED(before, w, "Open");
     }
     {  // Start-up: one that does not open gives the easy square under its name, quietly; one that
@@ -525,7 +530,7 @@ void BadInputTest::sceneFilesThatDoNotRead() {
         w.Open();
         ui::MainFormControls& c = w.form->controls();
         if (opens) {
-            QCOMPARE(w.dialogs.errors, QStringList{message});
+            QCOMPARE(w.dialogs.errors, QStringList{Cannot("read", bad, message)});
             QVERIFY(ShowsTheFigure(*w.session));
             QVERIFY(!c.Go->isEnabled());
             QCOMPARE(c.FName->text(), QString("File Name"));
@@ -539,7 +544,8 @@ void BadInputTest::sceneFilesThatDoNotRead() {
         QCOMPARE(c.ParameterBoxes[0]->text(), QString("0.001"));
         QCOMPARE(FolderContents(w.folder.path()), files);
     }
-    {  // Taons: the same choice, from a scene already shown.
+    {  // Taons: the same choice, from a scene already shown, but a scene that does not open is
+       // named too: the user asked for that scene.
         WindowFixture w;
         OpenOnScene(w);
         const std::string bad = MakeUnreadableScene(w, kind);
@@ -547,10 +553,11 @@ void BadInputTest::sceneFilesThatDoNotRead() {
         const Snapshot before = Take(w);
         Trigger(w, "Daons1");
         if (opens) {
-            QCOMPARE(w.dialogs.errors, QStringList{message});
+            QCOMPARE(w.dialogs.errors, QStringList{Cannot("read", bad, message)});
             VERIFY_UNCHANGED(before, w, "Taons");
         } else {
-            QVERIFY(w.dialogs.errors.isEmpty());
+            QCOMPARE(w.dialogs.errors, QStringList{Cannot("read", bad, message) +
+                                                   "\nThe easy square is shown in its place."});
             QVERIFY(w.dialogs.informations.isEmpty());
             QVERIFY(IsEasySquare(*w.session));
             QCOMPARE(w.form->controls().FName->text(), QString::fromStdString(bad));
@@ -645,7 +652,7 @@ void BadInputTest::placesThatRefuseAWrite() {
             });
         }
         QCOMPARE(w.dialogs.saveDialogsShown, 1);
-        QVERIFY2(w.dialogs.errors == QStringList{message},
+        QVERIFY2(w.dialogs.errors == QStringList{Cannot("write", target, message)},
                  qPrintable(QString(door) + ": " + w.dialogs.errors.join(" | ")));
         VERIFY_UNCHANGED(before, w, door);
     }
@@ -660,7 +667,7 @@ void BadInputTest::placesThatRefuseAWrite() {
         const Snapshot before = Take(w);
         Trigger(w, "Save1");
         QCOMPARE(w.dialogs.saveDialogsShown, 0);
-        QCOMPARE(w.dialogs.errors, QStringList{message});
+        QCOMPARE(w.dialogs.errors, QStringList{Cannot("write", target, message)});
         VERIFY_UNCHANGED(before, w, "Save");
     }
     QVERIFY(!fs::exists("/proc/kelvarin-bad-input.kvrn"));
@@ -717,7 +724,16 @@ void BadInputTest::startFileHoldingJunk() {
         } else {
             Trigger(w, "Daons1");
         }
-        QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(where + ": " + w.dialogs.errors.join("|")));
+        if (atStartUp || loadsTheScene) {
+            QVERIFY2(w.dialogs.errors.isEmpty(),
+                     qPrintable(where + ": " + w.dialogs.errors.join("|")));
+        } else {
+            // Taons was asked for that scene: it says it cannot read it.
+            QCOMPARE(w.dialogs.errors.size(), 1);
+            QVERIFY(w.dialogs.errors.front().startsWith("Cannot read "));
+            QVERIFY(w.dialogs.errors.front().endsWith("\nThe easy square is shown in its place."));
+            w.dialogs.errors.clear();
+        }
         QVERIFY(w.dialogs.informations.isEmpty());
         const Scene& s = w.State();
         QCOMPARE(w.session->SceneFileName(), name);
@@ -736,8 +752,8 @@ void BadInputTest::startFileHoldingJunk() {
             QCOMPARE(fname, atStartUp ? QString("The easy square")
                                       : QString::fromStdString(name).left(shown));
         }
-        // No commentary came from a file the name does not quite name.
-        QCOMPARE(w.form->controls().Comment->toPlainText(), QString("No Comment"));
+        // No commentary came from a file the name does not quite name: the scene shown has none.
+        QCOMPARE(w.form->controls().Comment->toPlainText(), QString());
         QCOMPARE(FolderContents(w.folder.path()), files);
 
         // Save goes to the name as it is, and nothing else is written.
@@ -746,7 +762,18 @@ void BadInputTest::startFileHoldingJunk() {
         if (saveMessage.isEmpty()) {
             QVERIFY(w.dialogs.errors.isEmpty());
         } else {
-            QCOMPARE(w.dialogs.errors, QStringList{saveMessage});
+            // The message names the file, a NUL byte shown and the middle of a very long name
+            // left out, and ends with the reason.
+            QCOMPARE(w.dialogs.errors.size(), 1);
+            const QString error = w.dialogs.errors.front();
+            QVERIFY2(error.startsWith("Cannot write ") && error.endsWith(": " + saveMessage),
+                     qPrintable(error.left(200)));
+            QVERIFY2(error.size() < 1100, qPrintable(where));
+            if (name.size() < 1000 && name.find('\0') != std::string::npos) {
+                QCOMPARE(error, "Cannot write " +
+                                    QString::fromStdString(name).replace(QChar(0), "\\0") + ": " +
+                                    saveMessage);
+            }
         }
         QCOMPARE(FolderContents(w.folder.path()), files);
         QCOMPARE(ReadBytes(w.StartFilePath()),
@@ -759,7 +786,8 @@ void BadInputTest::startFileThatIsAFolder() {
     fs::create_directories(w.StartFilePath());
     WriteBytes(w.StartFilePath() + "/inside", {'k'});
     w.Open();
-    QCOMPARE(w.dialogs.errors, QStringList{"File access denied"});
+    QCOMPARE(w.dialogs.errors,
+             QStringList{Cannot("read", w.StartFilePath(), "File access denied")});
     // A usable window: the figure, the default time step, stopped.
     QVERIFY(ShowsTheFigure(*w.session));
     ui::MainFormControls& c = w.form->controls();
@@ -777,21 +805,25 @@ void BadInputTest::startFileThatIsAFolder() {
     QVERIFY(w.dialogs.errors.isEmpty());
     VERIFY_UNCHANGED(before, w, "Taons");
 
-    // The editor's OK writes its scene, but cannot make it current without the start file: the
-    // names would part at the next paint, and Save would write to the old name under the new.
+    // The editor's OK writes its scene and makes it current; only its memory is lost, and the
+    // user is told.
     const std::string copy = w.folder.File("copy.kvrn");
     w.dialogs.saveAnswers = {QString::fromStdString(copy)};
     UseEditor(w, [&](ui::EditDlg& d) {
         Paste(d.findChild<QLineEdit*>("EditB1"), "4");
         Click(d, "OKBtn");
-        QVERIFY(d.isVisible());
-        QVERIFY(d.result() != QDialog::Accepted);
-        Click(d, "CancelBtn");
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
     });
-    QCOMPARE(w.dialogs.errors, QStringList{"File access denied"});
-    QCOMPARE(w.session->SceneFileName(), std::string("ThetraSpiral"));
-    QCOMPARE(c.FName->text(), QString("File Name"));
-    QVERIFY(testing::SameTaonState(w.State(), before.state));
+    QCOMPARE(w.dialogs.errors,
+             QStringList{Cannot("write", w.StartFilePath(), "File access denied") +
+                         "\nThe scenes you open and save will not be remembered for the next "
+                         "start."});
+    QCOMPARE(w.session->SceneFileName(), copy);
+    QCOMPARE(w.session->LastFileName(), copy);
+    QCOMPARE(c.FName->text(), QString::fromStdString(copy));
+    QVERIFY(!w.session->ImageMode());
+    QCOMPARE(w.State().B1, 4.0L);
     Scene written;
     storage::UnpackSceneRecord(storage::ReadSceneFile(copy), written);
     QCOMPARE(written.B1, 4.0L);

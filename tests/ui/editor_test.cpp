@@ -128,7 +128,7 @@ class EditorTest : public QObject {
 
     void okWritesTheSceneAndMakesItCurrent();
     void okFromTheFigureSwitchesToSceneMode();
-    void okWithTheSaveDialogCancelledKeepsEditing();
+    void okWithTheSaveDialogCancelledClosesWithNothingApplied();
     void saveAsWritesACopyAndKeepsTheNames();
     void boxThatDoesNotConvertStopsTheCommand();
     void failedWriteChangesNothing();
@@ -511,7 +511,7 @@ void EditorTest::okFromTheFigureSwitchesToSceneMode() {
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
-void EditorTest::okWithTheSaveDialogCancelledKeepsEditing() {
+void EditorTest::okWithTheSaveDialogCancelledClosesWithNothingApplied() {
     WindowFixture w;
     const std::string path = OpenThreeTaons(w);
     const auto before = std::distance(std::filesystem::directory_iterator(w.folder.path()),
@@ -520,21 +520,22 @@ void EditorTest::okWithTheSaveDialogCancelledKeepsEditing() {
     UseEditor(w, [&](ui::EditDlg& d) {
         Type(d, "EditA1", "7");
         Click(d, "OKBtn");
-        QVERIFY(d.isVisible());
-        QVERIFY(d.result() != QDialog::Accepted);
-        QCOMPARE(In(d, "EditA1")->text(), QString("7"));  // still there to save
-        Click(d, "CancelBtn");
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
     });
     QCOMPARE(w.dialogs.saveDialogsShown, 1);
     const Scene& s = w.State();
-    QCOMPARE(s.A1, 1.0L);
+    QCOMPARE(s.A1, 1.0L);  // not applied
     QCOMPARE(w.session->SceneFileName(), path);
     QCOMPARE(FileText(w.StartFilePath()), path);
     QCOMPARE(std::distance(std::filesystem::directory_iterator(w.folder.path()),
                            std::filesystem::directory_iterator()),
              before);
-    QCOMPARE(w.session->StepCount(), 5);
-    QCOMPARE(w.form->controls().LTime->text(), QString("5"));
+    // New brings the main window up to date as after any OK.
+    QCOMPARE(w.session->StepCount(), 0);
+    QCOMPARE(w.form->controls().LTime->text(), QString("0"));
+    QCOMPARE(w.form->controls().FName->text(), QString::fromStdString(path));
+    QCOMPARE(w.form->controls().ParameterBoxes[1]->text(), QString("1"));
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 

@@ -391,7 +391,11 @@ void ExportTest::badSceneFromTheCommandLineLeavesTheWindowUsable() {
     for (const char* name : {"missing.kvrn", "short.kvrn"}) {
         w.form->Run([&] { w.form->fileCommands().OpenSceneFile(w.folder.File(name)); });
     }
-    QCOMPARE(w.dialogs.errors, (QStringList{"File not found", "Read beyond end of file"}));
+    QCOMPARE(w.dialogs.errors,
+             (QStringList{QString::fromStdString("Cannot read " + w.folder.File("missing.kvrn") +
+                                                 ": File not found"),
+                          QString::fromStdString("Cannot read " + w.folder.File("short.kvrn") +
+                                                 ": Read beyond end of file")}));
     QVERIFY(testing::SameTaonState(w.State(), before));
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
     const auto startFile = ReadBytes(w.StartFilePath());

@@ -89,7 +89,7 @@ class FileCommandsTest : public QObject {
     void saveWithNoFileBehindTheSceneAsksForAName();
 
     void changedCommentaryIsOfferedForSaving();
-    void loadedCommentaryCountsAsAChange();
+    void loadedCommentaryIsNoChangeOfTheUsers();
 
     void zeroingClearsEveryVelocityAndSaves();
     void zeroingIsRefusedForTheFigureAndDuringARun();
@@ -262,9 +262,11 @@ void FileCommandsTest::openThatFailsChangesNothing() {
         const bool goEnabled = w.Find<QPushButton>("Go")->isEnabled();
         const std::string startFile = StartFileText(w);
 
-        w.dialogs.openAnswers.push_back(QString::fromStdString(w.folder.File(file.toStdString())));
+        const std::string chosen = w.folder.File(file.toStdString());
+        w.dialogs.openAnswers.push_back(QString::fromStdString(chosen));
         Trigger(w, "Open1");
-        QCOMPARE(w.dialogs.errors, QStringList{message});
+        QCOMPARE(w.dialogs.errors,
+                 QStringList{"Cannot read " + QString::fromStdString(chosen) + ": " + message});
         QVERIFY(testing::SameTaonState(w.State(), before));
         QCOMPARE(w.session->ImageMode(), imageMode);
         QCOMPARE(w.session->SceneFileName(), sceneFileName);
@@ -307,22 +309,13 @@ void FileCommandsTest::failedWriteKeepsTheOldFileAndTheNames() {
     QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
     QCOMPARE(StartFileText(w), current);
 
-    w.dialogs.saveAnswers.push_back(QString::fromStdString(w.folder.File("no/such/folder.kvrn")));
+    const std::string unreachable = w.folder.File("no/such/folder.kvrn");
+    w.dialogs.saveAnswers.push_back(QString::fromStdString(unreachable));
     Trigger(w, "Saveas1");
-    QCOMPARE(w.dialogs.errors.last(), QString("File not found"));
-    QCOMPARE(w.session->SceneFileName(), current);
-
-    // The scene file is written but the start file cannot be: the names stay with the old file.
-    const std::string copy = w.folder.File("copy.kvrn");
-    std::filesystem::remove(w.StartFilePath());
-    std::filesystem::create_directory(w.StartFilePath());
-    w.dialogs.saveAnswers.push_back(QString::fromStdString(copy));
-    Trigger(w, "Saveas1");
-    QCOMPARE(w.dialogs.errors.last(), QString("File access denied"));
-    QVERIFY(std::filesystem::exists(copy));
+    QCOMPARE(w.dialogs.errors.last(),
+             "Cannot write " + QString::fromStdString(unreachable) + ": File not found");
     QCOMPARE(w.session->SceneFileName(), current);
     QCOMPARE(w.session->LastFileName(), current);
-    QCOMPARE(w.Find<QLineEdit>("FName")->text(), QString::fromStdString(current));
 }
 
 void FileCommandsTest::saveWithNoFileBehindTheSceneAsksForAName() {
@@ -371,25 +364,39 @@ void FileCommandsTest::changedCommentaryIsOfferedForSaving() {
     QCOMPARE(std::string(bytes.begin(), bytes.end()), std::string("first\r\nsecond!"));
 }
 
-void FileCommandsTest::loadedCommentaryCountsAsAChange() {
+void FileCommandsTest::loadedCommentaryIsNoChangeOfTheUsers() {
     WindowFixture w;
     w.Open();
     const std::string scene = w.WriteScene("noted.kvrn", MovingScene());
     storage::SaveCommentText(scene, {"from the file"});
     const std::string plain = w.WriteScene("plain.kvrn", MovingScene());
+    auto* memo = w.Find<QPlainTextEdit>("Comment");
 
     w.dialogs.openAnswers.push_back(QString::fromStdString(scene));
     Trigger(w, "Open1");
-    QCOMPARE(w.Find<QPlainTextEdit>("Comment")->toPlainText(), QString("from the file"));
-    LeaveComment(w);
-    QCOMPARE(w.dialogs.questions.size(), 1);
+    QCOMPARE(memo->toPlainText(), QString("from the file"));
+    LeaveComment(w);  // into the memo and out again, nothing typed
+    QVERIFY(w.dialogs.questions.isEmpty());
 
-    // A scene without a comment file keeps the commentary shown before.
+    // A scene without a comment file has no commentary: not the one shown before.
     w.dialogs.openAnswers.push_back(QString::fromStdString(plain));
     Trigger(w, "Open1");
-    QCOMPARE(w.Find<QPlainTextEdit>("Comment")->toPlainText(), QString("from the file"));
+    QCOMPARE(memo->toPlainText(), QString());
     LeaveComment(w);
-    QCOMPARE(w.dialogs.questions.size(), 1);
+    QVERIFY(w.dialogs.questions.isEmpty());
+
+    // Typing and taking it back is no change either; typing is.
+    memo->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(memo, "x");
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    LeaveComment(w);
+    QVERIFY(w.dialogs.questions.isEmpty());
+    memo->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(memo, "y");
+    LeaveComment(w);
+    QCOMPARE(w.dialogs.questions, QStringList{"The text was changed. Save now?"});
+    QVERIFY(!std::filesystem::exists(w.folder.File("plain..txt")));
+    QVERIFY(w.dialogs.errors.isEmpty());
 }
 
 void FileCommandsTest::zeroingClearsEveryVelocityAndSaves() {
@@ -497,7 +504,14 @@ void FileCommandsTest::taonsWithAnEmptyOrMissingSceneGivesTheEasySquare() {
         QCOMPARE(w.Find<QTableView>("DaonsTable")->model()->index(0, 0).data().toString(),
                  QString("0.212"));
         QVERIFY(w.Find<QPushButton>("Go")->isEnabled());
-        QVERIFY(w.dialogs.errors.isEmpty());
+        // A remembered scene that is gone is named; no scene named is no failure.
+        if (c.fname) {
+            QVERIFY(w.dialogs.errors.isEmpty());
+        } else {
+            QCOMPARE(w.dialogs.errors,
+                     QStringList{"Cannot read " + QString::fromStdString(named) +
+                                 ": File not found\nThe easy square is shown in its place."});
+        }
     }
 }
 

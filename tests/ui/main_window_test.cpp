@@ -232,7 +232,9 @@ void MainWindowTest::unreadableSceneOrStartFileStillGivesAUsableWindow() {
         testing::WriteBytes(w.folder.File("short.kvrn"), std::vector<unsigned char>(6295, 0));
         w.WriteStartFile(w.folder.File("short.kvrn"));
         w.Open();
-        QCOMPARE(w.dialogs.errors, QStringList{"Read beyond end of file"});
+        QCOMPARE(w.dialogs.errors,
+                 QStringList{QString::fromStdString("Cannot read " + w.folder.File("short.kvrn") +
+                                                    ": Read beyond end of file")});
         QVERIFY(w.session->ImageMode());  // the figure, so nothing can overwrite the broken file
         QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
         QCOMPARE(w.Find<QLineEdit>("EditDT")->text(), QString("0.001"));

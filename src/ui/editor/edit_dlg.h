@@ -52,7 +52,7 @@ class EditDlg : public QDialog {
     /// "&Yes": stores the shown taon's position, velocity and presence.
     void SubmitClick();
     /// "OK": takes the parameters over, writes the scene to a chosen file and makes it current;
-    /// the dialog closes with the OK result only once the scene and the start file are written.
+    /// the dialog then closes with the OK result, as it does when no file is chosen.
     void OKBtnClick();
     /// "Save As": takes the parameters over and writes a copy of the scene; the current scene
     /// file and the start file stay as they are.

@@ -7,12 +7,14 @@
 #include <QLineEdit>
 
 #include "storage/scene_record.h"
-#include "storage/start_file.h"
 #include "text/number_text.h"
 #include "ui/common/dialog_folders.h"
+#include "ui/common/file_messages.h"
 #include "ui/common/user_dialogs.h"
 #include "ui/editor/edit_dlg.h"
 #include "ui/main/session.h"
+#include "ui/storage/remembered_scene.h"
+#include "ui/storage/scene_names.h"
 
 namespace kelvarin::ui {
 
@@ -46,11 +48,12 @@ std::optional<std::string> EditDlg::WriteSceneWith(const Parameters& parameters)
         return std::nullopt;
     }
     const std::string name = chosen->toStdString();
+    RefuseSceneNameOfItsOwnCommentary(name);
     // The scene as it will be once the parameters are taken over; the state itself changes only
     // after the file is written.
     Scene scene = session_.State();
     StoreParameters(scene, parameters);
-    storage::WriteSceneFile(name, scene, session_.Record());
+    Writing(name, [&] { storage::WriteSceneFile(name, scene, session_.Record()); });
     return name;
 }
 
@@ -78,14 +81,18 @@ void EditDlg::SubmitClick() {
 void EditDlg::OKBtnClick() {
     const Parameters parameters = ReadParameterBoxes();
     const std::optional<std::string> name = WriteSceneWith(parameters);
-    if (!name) {
-        return;  // no file chosen: the user goes on editing
-    }
     Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
-    // The start file takes the name before the scene becomes current: were it left behind, the
-    // next paint would put its old name back under the new one shown, and Save would write there.
-    // If it cannot be written, the dialog stays open and the written file is only a copy.
-    session_.RememberLastScene(*name);
+    if (!name) {
+        // No file chosen: nothing is applied or written, and the dialog closes with OK all the
+        // same. Over the figure, the view is to show the taons where they are.
+        if (session_.ImageMode()) {
+            for (int i = 1; i <= MaxTaons; ++i) {
+                SetTaon(s, i, TaonAt(s, i));
+            }
+        }
+        accept();
+        return;
+    }
     StoreParameters(s, parameters);
     session_.SetSceneFileName(*name);
     session_.SetSceneHasFile(true);
@@ -95,6 +102,8 @@ void EditDlg::OKBtnClick() {
         }
     }
     stateChanged_ = true;
+    // The start file is only a memory: the scene is current whether or not it can keep it.
+    RememberScene(session_, dialogs_, *name);
     accept();
 }
 

@@ -5,13 +5,17 @@ namespace kelvarin::ui {
 class Session;
 class UserDialogs;
 class PendingEdits;
+class FileCommands;
 
 /// View > Show Images: Spiral shows the built-in figure, Taons returns to the scene named in the
 /// start file (or the easy square).
 class ImageCommands {
   public:
-    ImageCommands(Session& session, UserDialogs& dialogs, PendingEdits& edits)
-        : session_(session), dialogs_(dialogs), edits_(edits) {}
+    /// `commentary` shows the commentary of the scene Taons returns to; without it (a window
+    /// with no memo) the commentary is left alone.
+    ImageCommands(Session& session, UserDialogs& dialogs, PendingEdits& edits,
+                  FileCommands* commentary = nullptr)
+        : session_(session), dialogs_(dialogs), edits_(edits), commentary_(commentary) {}
 
     void Spiral1Click();
     void Daons1Click();
@@ -24,6 +28,7 @@ class ImageCommands {
     Session& session_;
     UserDialogs& dialogs_;
     PendingEdits& edits_;
+    FileCommands* commentary_;
 };
 
 }  // namespace kelvarin::ui

@@ -2,8 +2,10 @@
 
 #include <QFlags>
 #include <QObject>
+#include <optional>
 #include <string>
 
+#include "engine/errors.h"
 #include "engine/scene.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
@@ -159,11 +161,24 @@ class Session : public QObject {
         rightDownY_ = y;
     }
 
-    /// Writes the name to the start file; LastFileName takes it once the write has succeeded.
-    void RememberLastScene(const std::string& name) {
-        startFile_.Write(name);
+    /// The scene file just opened or written becomes LastFileName, and the start file is asked
+    /// to keep it. The start file is a memory, not a precondition: its failure is returned, not
+    /// thrown, and LastFileName names the scene in force all the same, so the next paint leaves
+    /// Save writing the file the user chose.
+    std::optional<FileError> RememberLastScene(const std::string& name) {
         lastFileName_ = name;
+        try {
+            startFile_.Write(name);
+        } catch (const FileError& error) {
+            return error;
+        }
+        startFileFailureTold_.clear();
+        return std::nullopt;
     }
+    /// What the user was last told about the start file not being written; empty once a write
+    /// succeeds, so each failure is told once.
+    const std::string& StartFileFailureTold() const { return startFileFailureTold_; }
+    void SetStartFileFailureTold(const std::string& told) { startFileFailureTold_ = told; }
 
     /// The painters' own work, which follows the announcements and announces nothing: the
     /// view's rotation, and in image mode the figure's shown points, turned as they are drawn.
@@ -218,6 +233,7 @@ class Session : public QObject {
     bool listVelocities_ = false;
     bool commentChanged_ = false;
     bool sceneHasFile_ = false;
+    std::string startFileFailureTold_;
     int leftDownX_ = 0, leftDownY_ = 0;
     int rightDownX_ = 0, rightDownY_ = 0;
 

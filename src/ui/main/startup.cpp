@@ -4,10 +4,12 @@
 #include "engine/errors.h"
 #include "figures/figure_builder.h"
 #include "storage/start_file.h"
+#include "ui/common/file_messages.h"
 #include "ui/common/guard.h"
 #include "ui/main/main_form.h"
 #include "ui/main/session.h"
 #include "ui/storage/file_commands.h"
+#include "ui/storage/remembered_scene.h"
 #include "view/projection.h"
 
 namespace kelvarin::ui {
@@ -37,7 +39,17 @@ void MainForm::FormCreate() {
     bool sceneLoaded = false;
     // Part of the start-up's command: a failure is shown, and what went before stays.
     Guarded(dialogs_, [&] {
-        storage::StartFileReading reading = session_.StartFile().Read();
+        const std::string& startFile = session_.StartFile().path();
+        storage::StartFileReading reading;
+        try {
+            reading = session_.StartFile().Read();
+        } catch (const storage::StartFileNotCreated& error) {
+            // Nothing to reopen, and nothing will be remembered: the figure, and the user told.
+            TellStartFileNotWritten(session_, dialogs_, error);
+            return;
+        } catch (const FileError& error) {
+            throw CannotRead(startFile, error);
+        }
         if (reading.outcome != storage::StartFileOutcome::Missing) {
             session_.SetLastFileName(std::move(reading.name));
         }
@@ -45,6 +57,13 @@ void MainForm::FormCreate() {
             sceneLoaded = ReadLastScene();
         }
     });
+    if (!session_.ImageMode()) {
+        // The scene's own commentary or none, also for the easy square, which has no file.
+        Guarded(dialogs_, [&] {
+            fileCommands_->ShowCommentOf(sceneLoaded ? std::optional(session_.SceneFileName())
+                                                     : std::nullopt);
+        });
+    }
     v.ShiftStep = 5;
     v.ZoomStep = 3;
     v.AngleStep = 0.01L;
@@ -75,8 +94,8 @@ void MainForm::ShowFigure() {
 }
 
 // The scene named in the start file; true when it was read. A file that cannot be opened gives
-// the easy square under its name; one that opens but cannot be read is reported and leaves the
-// figure.
+// the easy square under its name; one that opens but cannot be read is reported, naming it, and
+// leaves the figure.
 bool MainForm::ReadLastScene() {
     Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
     const std::string name = session_.LastFileName();
@@ -90,6 +109,8 @@ bool MainForm::ReadLastScene() {
         session_.SetSceneHasFile(true);
         session_.SetShownFileName("The easy square");
         return false;
+    } catch (const FileError& error) {
+        throw CannotRead(name, error);
     }
     session_.SetImageMode(false);
     session_.Record() = record;
@@ -97,7 +118,6 @@ bool MainForm::ReadLastScene() {
     session_.SetSceneFileName(name);
     session_.SetSceneHasFile(true);
     session_.SetShownFileName(name);
-    fileCommands_->LoadComment(name);
     return true;
 }
 

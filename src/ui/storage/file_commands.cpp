@@ -3,19 +3,27 @@
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 
+#include "engine/errors.h"
 #include "storage/comment_file.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 #include "ui/common/dialog_folders.h"
+#include "ui/common/file_messages.h"
 #include "ui/common/guard.h"
 #include "ui/common/pending_edits.h"
 #include "ui/main/session.h"
+#include "ui/storage/remembered_scene.h"
+#include "ui/storage/scene_names.h"
 
 namespace kelvarin::ui {
 
 FileCommands::FileCommands(Session& session, UserDialogs& dialogs, PendingEdits& edits,
                            QPlainTextEdit& comment)
-    : session_(session), dialogs_(dialogs), edits_(edits), comment_(comment) {
+    : session_(session),
+      dialogs_(dialogs),
+      edits_(edits),
+      comment_(comment),
+      commentAsFiled_(comment.toPlainText()) {
     connect(&comment_, &QPlainTextEdit::textChanged, this, [this] { CommentChange(); });
     comment_.installEventFilter(this);
 }
@@ -29,10 +37,11 @@ void FileCommands::Open1Click() {
 }
 
 void FileCommands::OpenSceneFile(const std::string& name) {
-    // Everything that can fail comes first: a file that cannot be read, or a start file that
-    // cannot be written, leaves the window as it was.
-    const storage::SceneRecord record = storage::ReadSceneFile(name);
-    session_.RememberLastScene(name);
+    // The file is read before anything changes: one that cannot be read leaves the window as
+    // it was.
+    const storage::SceneRecord record = Reading(name, [&] { return storage::ReadSceneFile(name); });
+    // A commentary the user changed is offered for its own scene before it is replaced.
+    CommentExit();
     Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
 
     session_.SetImageMode(false);
@@ -40,7 +49,10 @@ void FileCommands::OpenSceneFile(const std::string& name) {
     session_.Record() = record;
     storage::UnpackSceneRecord(session_.Record(), s);
     session_.SetStepCount(0);
-    LoadComment(name);
+    // Every name follows the file read, also when the commentary fails to load.
+    const std::optional<FileError> notRemembered = session_.RememberLastScene(name);
+    ShowCommentOf(name);
+    TellIfNotRemembered(session_, dialogs_, notRemembered);
 }
 
 void FileCommands::Save1Click() {
@@ -53,7 +65,8 @@ void FileCommands::Save1Click() {
         SaveAsSequence();
         return;
     }
-    storage::WriteSceneFile(session_.SceneFileName(), session_.State(), session_.Record());
+    const std::string& name = session_.SceneFileName();
+    Writing(name, [&] { storage::WriteSceneFile(name, session_.State(), session_.Record()); });
 }
 
 void FileCommands::Saveas1Click() {
@@ -69,11 +82,10 @@ bool FileCommands::SaveAsSequence() {
         return false;
     }
     const std::string name = chosen->toStdString();
-    storage::WriteSceneFile(name, session_.State(), session_.Record());
-    // The new name takes over only when the start file holds it too; otherwise the next paint
-    // would bring the old name back under the new one shown, and Save would write the old file.
-    session_.RememberLastScene(name);
+    RefuseSceneNameOfItsOwnCommentary(name);
+    Writing(name, [&] { storage::WriteSceneFile(name, session_.State(), session_.Record()); });
     TakeSceneFileName(name);
+    RememberScene(session_, dialogs_, name);
     return true;
 }
 
@@ -88,7 +100,7 @@ void FileCommands::Null00Click() {
 }
 
 void FileCommands::CommentChange() {
-    session_.SetCommentChanged(true);
+    session_.SetCommentChanged(comment_.toPlainText() != commentAsFiled_);
 }
 
 void FileCommands::CommentExit() {
@@ -96,23 +108,51 @@ void FileCommands::CommentExit() {
         return;
     }
     session_.SetCommentChanged(false);
+    const QString text = comment_.toPlainText();
+    commentAsFiled_ = text;  // asked about: not asked again until it changes once more
     if (!dialogs_.AskYesNo(QStringLiteral("The text was changed. Save now?"))) {
         return;
     }
-    const QString text = comment_.toPlainText();
-    storage::SaveCommentText(session_.SceneFileName(),
-                             storage::SplitCommentLines(text.toStdString()));
+    const std::string& scene = session_.SceneFileName();
+    const std::string commentFile = storage::CommentFileNameOf(scene);
+    // A commentary never replaces a scene: neither the one shown nor any other.
+    if (storage::CommentFileIsTheScene(scene)) {
+        throw KelvarinError("Cannot save the commentary to " + FileNameInMessage(commentFile) +
+                            ": that is the scene file itself.");
+    }
+    if (storage::HoldsSceneRecord(commentFile)) {
+        throw KelvarinError("Cannot save the commentary to " + FileNameInMessage(commentFile) +
+                            ": that file holds a scene.");
+    }
+    Writing(commentFile, [&] {
+        storage::SaveCommentText(scene, storage::SplitCommentLines(text.toStdString()));
+    });
 }
 
-void FileCommands::LoadComment(const std::string& sceneFileName) {
-    const auto text = storage::LoadCommentText(sceneFileName);
-    if (!text) {
+void FileCommands::ShowCommentOf(const std::optional<std::string>& sceneFileName) {
+    // A comment file that is a scene is no commentary: its bytes are not shown as text.
+    if (!sceneFileName || storage::CommentFileIsTheScene(*sceneFileName) ||
+        storage::HoldsSceneRecord(storage::CommentFileNameOf(*sceneFileName))) {
+        ShowComment({});
         return;
     }
-    const QString loaded = QString::fromStdString(*text);
-    if (loaded != comment_.toPlainText()) {
-        comment_.setPlainText(loaded);  // reported as a change, as typing would be
+    const std::string commentFile = storage::CommentFileNameOf(*sceneFileName);
+    std::optional<std::string> text;
+    try {
+        text = Reading(commentFile, [&] { return storage::LoadCommentText(*sceneFileName); });
+    } catch (const FileError&) {
+        ShowComment({});  // never the commentary of the scene before
+        throw;
     }
+    ShowComment(text ? QString::fromStdString(*text) : QString());
+}
+
+void FileCommands::ShowComment(const QString& text) {
+    commentAsFiled_ = text;
+    if (text != comment_.toPlainText()) {
+        comment_.setPlainText(text);
+    }
+    session_.SetCommentChanged(false);
 }
 
 bool FileCommands::eventFilter(QObject*, QEvent* event) {

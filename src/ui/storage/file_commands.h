@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <optional>
 #include <string>
 
 class QPlainTextEdit;
@@ -22,28 +24,34 @@ class FileCommands : public QObject {
                  QPlainTextEdit& comment);
 
     void Open1Click();
-    /// Opens a scene file as File > Open does once the file is chosen: the scene, the start
-    /// file, the name, the view, the listing, the parameters and the commentary. Throws the
-    /// file's error with the window and the start file left as they were.
+    /// Opens a scene file as File > Open does once the file is chosen: the scene, the name, the
+    /// view, the listing, the parameters, the commentary and the start file. A file that cannot
+    /// be read throws its error, naming it, with the window and the start file left as they
+    /// were; a start file that cannot be written is only told of.
     void OpenSceneFile(const std::string& name);
     void Save1Click();
     void Saveas1Click();
     void Null00Click();
     void CommentChange();
+    /// Asks "The text was changed. Save now?" when the user changed the commentary since it was
+    /// loaded, saved or last asked about, and saves it for the current scene on Yes. Also run
+    /// before a command replaces the commentary, so no typed text is lost unasked.
     void CommentExit();
 
     /// Asks for a file name and writes the scene there; on success it becomes the current scene
     /// file and the start file's name. False when the user cancels.
     bool SaveAsSequence();
 
-    /// Loads the commentary of a scene file into the memo if there is one; a text that differs
-    /// from the memo's counts as a change of the commentary.
-    void LoadComment(const std::string& sceneFileName);
+    /// Shows the commentary of the scene now in force: its comment file, or an empty commentary
+    /// when it has none, or no file at all (nothing). What is loaded is no change of the user's.
+    void ShowCommentOf(const std::optional<std::string>& sceneFileName);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    /// The memo shows `text` as the commentary on file, no change of the user's.
+    void ShowComment(const QString& text);
     /// Makes a file just read or written the current scene file and shows its name.
     void TakeSceneFileName(const std::string& name);
 
@@ -51,6 +59,9 @@ class FileCommands : public QObject {
     UserDialogs& dialogs_;
     PendingEdits& edits_;
     QPlainTextEdit& comment_;
+    /// The commentary as it was last loaded, saved or asked about: only a text that differs
+    /// from it is a change of the user's.
+    QString commentAsFiled_;
 };
 
 }  // namespace kelvarin::ui
