@@ -426,6 +426,18 @@ void RunHoldTest::zeroButtonLooksReadyWhileTheFigureIsShownAndRefusesTheClick() 
     QVERIFY(testing::SameTaonState(w.State(), before));
     QVERIFY(w.dialogs.fileDialogs.empty());
     QVERIFY(w.dialogs.errors.isEmpty());
+
+    // The figure shown over a scene: the same.
+    RunningWindow r;
+    r.w.form->menu().Spiral1->trigger();
+    QVERIFY(r.w.session->ImageMode());
+    auto* shown = r.w.Find<QToolButton>("Null00");
+    QVERIFY(shown->isEnabled());
+    const Scene behind = r.w.State();
+    shown->click();
+    QVERIFY(!r.w.session->Zeroed());
+    QVERIFY(testing::SameTaonState(r.w.State(), behind));
+    QVERIFY(r.dialogs.fileDialogs.empty());
 }
 
 void RunHoldTest::aCaptionTooWideGoesOnLinesOfItsOwn() {
