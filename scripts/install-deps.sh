@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   fonts-liberation fonts-dejavu-core
-  xvfb openbox x11-utils
+  xvfb openbox x11-utils libxcb1-dev
   locales
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
   python3-ase python3-hypothesis python3-psutil

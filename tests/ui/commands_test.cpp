@@ -161,6 +161,7 @@ class CommandsTest : public QObject {
     void autoGivesACostlyStepARedrawOfItsOwn();
     void autoKeepsACostlyRedrawToAFewPercentOfTheRun();
     void autoCountsThePaintingAfterARedrawAsTheRedraws();
+    void autosRuleAtItsExactThresholds();
     void imageCommandsAndViewNavigationChangeTheSessionAndSaySo();
 };
 
@@ -334,48 +335,51 @@ void CommandsTest::liveCounterIsWrittenOncePerFrameAndShowsTheFinalCount() {
                      [&](Changes what) { counter.Follow(what); });
     ui::RunControl run(b.session, b.dialogs, b.edits);
 
-    // Off, a run leaves the label alone.
+    // Off, a run leaves the label alone while it goes on; its stop shows the last step.
     b.Do([&] { run.GoClick(); });
     for (int n = 0; n < 20; ++n) {
+        now += ui::StepCounterLabel::FrameMilliseconds;
         b.Do([&] { run.RunPass(); });
     }
-    b.Do([&] { run.GoClick(); });
-    QCOMPARE(b.session.StepCount(), 20);
     QCOMPARE(label.text(), QString("0"));
     QCOMPARE(counter.Writes(), 0);
+    b.Do([&] { run.GoClick(); });
+    QCOMPARE(b.session.StepCount(), 20);
+    QCOMPARE(label.text(), QString("20"));
+    QCOMPARE(counter.Writes(), 1);
 
     run.LTimeDblClick();
     QVERIFY(b.session.ShowTime());
     b.Do([&] { run.GoClick(); });  // the count the run starts from
-    QCOMPARE(counter.Writes(), 1);
+    QCOMPARE(counter.Writes(), 2);
     for (int n = 0; n < 100; ++n) {
         b.Do([&] { run.RunPass(); });  // a hundred steps within one frame
     }
-    QCOMPARE(counter.Writes(), 1);
+    QCOMPARE(counter.Writes(), 2);
     QCOMPARE(label.text(), QString("20"));
     now += ui::StepCounterLabel::FrameMilliseconds;
     b.Do([&] { run.RunPass(); });
-    QCOMPARE(counter.Writes(), 2);
+    QCOMPARE(counter.Writes(), 3);
     QCOMPARE(label.text(), QString("121"));
     for (int n = 0; n < 30; ++n) {
         now += 1;  // half a frame per 8 steps
         b.Do([&] { run.RunPass(); });
     }
-    QCOMPARE(counter.Writes(), 3);
+    QCOMPARE(counter.Writes(), 4);
     b.Do([&] { run.GoClick(); });
     QCOMPARE(b.session.StepCount(), 151);
     QCOMPARE(label.text(), QString("151"));
 
-    // Single steps are shown each, whatever the clock says.
+    // Single steps are shown each, whatever the clock says, and with the live count off too.
     b.Do([&] { run.SingleStepClick(); });
     QCOMPARE(label.text(), QString("152"));
     b.Do([&] { run.SingleStepClick(); });
     QCOMPARE(label.text(), QString("153"));
-
-    // A count a command sets is shown even with the live count off.
     run.LTimeDblClick();
     b.Do([&] { run.SingleStepClick(); });
-    QCOMPARE(label.text(), QString("153"));
+    QCOMPARE(label.text(), QString("154"));
+
+    // A count a command sets is shown even with the live count off.
     b.Do([&] { b.session.SetStepCount(0); });
     QCOMPARE(label.text(), QString("0"));
 }
@@ -469,6 +473,55 @@ void CommandsTest::autoCountsThePaintingAfterARedrawAsTheRedraws() {
     const int most = MostStepsPerCostlyRedraw(true);
     QVERIFY2(most >= FewestStepsPerCostlyRedraw,
              qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
+}
+
+void CommandsTest::autosRuleAtItsExactThresholds() {
+    using ui::RunControl;
+    // The rule at its numbers: a frame of a 60 Hz display is 16666666 ns, a costly redraw gets
+    // 32 times its cost in steps, the menu's largest is a million.
+    constexpr int Max = 1000000;
+    const struct {
+        const char* what;
+        qint64 stepsNanoseconds;
+        int steps;
+        qint64 redrawNanoseconds;
+        int current;
+        int expected;
+    } cases[] = {
+        // What is left of a frame, in steps of 17 ns: 16666666 / 17.
+        {"a free redraw fills the frame", 17, 1, 0, Max, 980392},
+        {"the steps' time is shared out", 170, 10, 0, Max, 980392},
+        {"a cheap redraw leaves the rest of the frame", 1000, 1, 1000, Max, 16665},
+        // A frame's 33rd, 505050.48 ns: below it the frame's rest counts, above it 32 redraws.
+        {"just below a frame's 33rd", 17, 1, 505049, Max, 950683},  // 16161617 / 17
+        {"at a frame's 33rd", 17, 1, 505050, Max, 950683},          // 16161616 / 17
+        {"just above a frame's 33rd", 17, 1, 505051, Max, 950684},  // 16161632 / 17
+        {"a costly redraw: 32 of its cost in steps", 1000000, 1, 1000000, Max, 32},
+        {"a costlier redraw", 1000000, 1, 3000000, Max, 96},
+        // At least one step, however costly; a step measured as nothing costs 1 ns.
+        {"a step costlier than the frame", 20000000, 1, 0, Max, 1},
+        {"no steps measured", 17, 0, 0, Max, 980392},
+        {"a step measured as nothing", 0, 1, 16666665, Max, Max},
+        // At most twice the steps in force and one more.
+        {"from none", 1, 1, 0, 0, 1},
+        {"the ceiling below what fits", 1, 1, 0, 10, 21},
+        {"just below the ceiling", 800000, 1, 0, 10, 20},  // 16666666 / 800000 = 20.8
+        {"at the ceiling", 793650, 1, 0, 10, 21},          // 21.00002
+        {"just above the ceiling", 750000, 1, 0, 10, 21},  // 22.2
+        // And never more than the menu's largest.
+        {"just below the largest", 1, 1, 0, Max / 2 - 1, Max - 1},
+        {"the largest", 1, 1, 0, Max / 2, Max},
+        {"beyond the largest", 1, 1, 0, Max, Max},
+    };
+    for (const auto& c : cases) {
+        QVERIFY2(RunControl::AdaptedAutoSteps(c.stepsNanoseconds, c.steps, c.redrawNanoseconds,
+                                              c.current) == c.expected,
+                 qPrintable(QStringLiteral("%1: %2 steps, %3 expected")
+                                .arg(QLatin1String(c.what))
+                                .arg(RunControl::AdaptedAutoSteps(c.stepsNanoseconds, c.steps,
+                                                                  c.redrawNanoseconds, c.current))
+                                .arg(c.expected)));
+    }
 }
 
 void CommandsTest::imageCommandsAndViewNavigationChangeTheSessionAndSaySo() {

@@ -545,8 +545,8 @@ void FileCommandsTest::spiralShowsTheFigureInItsStartingOrientation() {
     }
     QVERIFY(w.session->ImageMode());
     QVERIFY(!w.Find<QPushButton>("Go")->isEnabled());
-    QVERIFY(!w.Find<QToolButton>("Null00")->isEnabled());
-    QCOMPARE(w.State().X[1], 0.3L);  // the scene behind stays
+    QVERIFY(w.Find<QToolButton>("Null00")->isEnabled());  // it looks ready; the click refuses
+    QCOMPARE(w.State().X[1], 0.3L);                       // the scene behind stays
     QCOMPARE(w.session->SceneFileName(), scene);
 }
 

@@ -407,8 +407,10 @@ void MainWindowTest::listingFollowsARunOnlyWhenShown() {
 
     go->click();
     QVERIFY(WaitForSteps(w, 3));
-    go->click();
     QCOMPARE(CellText(table, 0, 0), QString("0"));  // not refreshed during the run
+    go->click();
+    // The stop shows the last step.
+    QCOMPARE(CellText(table, 0, 0), QString::fromStdString(text::FormatGeneral(w.State().X[1])));
 
     w.Find<QCheckBox>("ShowList")->setChecked(true);
     go->click();
@@ -566,8 +568,9 @@ void MainWindowTest::timeLabelFollowsTheCountOnlyAfterADoubleClick() {
     auto* go = w.Find<QPushButton>("Go");
     go->click();
     QVERIFY(WaitForSteps(w, 2));
+    QCOMPARE(label->text(), QString("0"));  // not followed during the run
     go->click();
-    QCOMPARE(label->text(), QString("0"));
+    QCOMPARE(label->text(), QString::number(w.session->StepCount()));  // the stop shows it
 
     QTest::mouseDClick(label, Qt::LeftButton);
     go->click();
@@ -579,8 +582,9 @@ void MainWindowTest::timeLabelFollowsTheCountOnlyAfterADoubleClick() {
     const QString frozen = label->text();
     go->click();
     QVERIFY(WaitForSteps(w, w.session->StepCount() + 2));
-    go->click();
     QCOMPARE(label->text(), frozen);
+    go->click();
+    QCOMPARE(label->text(), QString::number(w.session->StepCount()));
 }
 
 void MainWindowTest::autoFromTheViewMenuFillsEachRedrawWithSteps() {

@@ -55,7 +55,7 @@ void SessionTest::FollowersShowWhatTheSessionSaysChanged() {
         {"figure mode", ui::Change::Mode, [&] { session.SetImageMode(true); },
          [&] {
              return !w.Find<QPushButton>("Go")->isEnabled() &&
-                    !w.Find<QToolButton>("Null00")->isEnabled();
+                    w.Find<QToolButton>("Null00")->isEnabled();
          }},
         {"scene mode", ui::Change::Mode, [&] { session.SetImageMode(false); },
          [&] {

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +51,31 @@ void CloseNextModal() {
     poll->start();
 }
 
+// Once the next modal window is up, lets it stand `milliseconds`, then closes it as the user
+// would; `up` is told when it came up and `closing` just before it is closed.
+void HoldNextModal(int milliseconds, std::function<void()> up, std::function<void()> closing) {
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        up();
+        QTimer::singleShot(milliseconds, modal, [modal, closing] {
+            closing();
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else {
+                modal->close();
+            }
+        });
+    });
+    poll->start();
+}
+
 // A main window with the real dialogs, on a scene that runs.
 struct RealWindow {
     explicit RealWindow(WindowFixture& w) {
@@ -76,6 +102,7 @@ class WindowMannersTest : public QObject {
     void placesBesideOnEitherSideOrMakesRoom();
     void diagnosticsOpensBesideTheMainWindow();
     void shortcutsWorkAfterEveryDialog();
+    void aRealDialogHoldsTheRun();
 };
 
 void WindowMannersTest::placesBesideOnEitherSideOrMakesRoom() {
@@ -183,6 +210,50 @@ void WindowMannersTest::shortcutsWorkAfterEveryDialog() {
         QTest::keyClick(focus, Qt::Key_F9);
         QVERIFY2(real.session->StepCount() == before + 1, dialog.what);
     }
+}
+
+void WindowMannersTest::aRealDialogHoldsTheRun() {
+    WindowFixture w;
+    RealWindow real(w);
+    ui::MainForm& form = *real.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* go = form.findChild<QPushButton*>(QStringLiteral("Go"));
+    const struct {
+        const char* what;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"File > Open", [&] { form.menu().Open1->trigger(); }},
+        {"an error message", [&] { form.dialogs().ShowError(QStringLiteral("No luck")); }},
+    };
+    go->click();
+    for (const auto& dialog : dialogs) {
+        QVERIFY(QTest::qWaitFor([&] { return real.session->StepCount() >= 3; }, 20000));
+        int atUp = -1;
+        int atClose = -1;
+        QString look;
+        HoldNextModal(
+            400, [&] { atUp = real.session->StepCount(); },
+            [&] {
+                atClose = real.session->StepCount();
+                look = go->text();
+            });
+        // Opened from a turn of the event loop, as the user's click is.
+        QTimer::singleShot(0, &form, dialog.open);
+        QTRY_VERIFY2_WITH_TIMEOUT(atClose >= 0, dialog.what, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, dialog.what, 5000);
+        QVERIFY2(atUp >= 3 && atClose == atUp,
+                 qPrintable(QStringLiteral("%1: %2 steps when up, %3 when closed")
+                                .arg(dialog.what)
+                                .arg(atUp)
+                                .arg(atClose)));
+        QCOMPARE(look, QString("Stop"));
+        // And the run goes on.
+        QVERIFY2(QTest::qWaitFor([&] { return real.session->StepCount() >= atClose + 3; }, 20000),
+                 dialog.what);
+        QVERIFY(!real.session->Stopped());
+    }
+    go->click();
+    QVERIFY(real.session->Stopped());
 }
 
 int main(int argc, char** argv) {

@@ -30,6 +30,31 @@ bool RunControl::Running() const {
     return !session_.Stopped();
 }
 
+void RunControl::HoldForModal() {
+    if (holds_++ > 0) {
+        return;
+    }
+    passTimer_.stop();
+    holdClock_.start();
+    // The window's time until now is the last redraw's; the time held is nobody's.
+    if (sincePass_.isValid()) {
+        outsideNanoseconds_ += sincePass_.nsecsElapsed();
+        sincePass_.invalidate();
+    }
+}
+
+void RunControl::ReleaseAfterModal() {
+    if (holds_ == 0 || --holds_ > 0) {
+        return;
+    }
+    if (Running()) {
+        heldNanoseconds_ += holdClock_.nsecsElapsed();
+        sincePass_.start();
+        passTimer_.start();
+    }
+    holdClock_.invalidate();
+}
+
 void RunControl::GoClick() {
     if (session_.Stopped()) {
         // Enter presses Go with the focus still in a box: the run takes what the box shows.
@@ -44,9 +69,14 @@ void RunControl::GoClick() {
         autoSteps_ = 1;
         runSteps_ = 0;
         runSeconds_ = 0;
+        heldNanoseconds_ = 0;
         runClock_.start();
         emit RunStarted();
-        passTimer_.start();
+        if (Held()) {
+            holdClock_.start();  // the run's time begins now, held
+        } else {
+            passTimer_.start();
+        }
     } else {
         Stop();
     }
@@ -56,7 +86,7 @@ void RunControl::Stop() {
     passTimer_.stop();
     const bool wasRunning = !session_.Stopped();
     if (wasRunning && runClock_.isValid()) {
-        runSeconds_ = static_cast<double>(runClock_.nsecsElapsed()) / 1e9;
+        runSeconds_ = static_cast<double>(RunNanoseconds()) / 1e9;
     }
     session_.SetStopped(true);
     // What the user sees after a stop is the state in force.
@@ -73,7 +103,7 @@ void RunControl::LTimeDblClick() {
 }
 
 void RunControl::RunPass() {
-    if (!Running()) {
+    if (!Running() || Held()) {
         passTimer_.stop();
         return;
     }
@@ -124,7 +154,7 @@ int RunControl::StepsPerRedrawInForce() const {
 
 double RunControl::StepsPerSecond() const {
     const double seconds = Running() && runClock_.isValid()
-                               ? static_cast<double>(runClock_.nsecsElapsed()) / 1e9
+                               ? static_cast<double>(RunNanoseconds()) / 1e9
                                : runSeconds_;
     return seconds > 0 ? static_cast<double>(runSteps_) / seconds : 0.0;
 }
@@ -172,15 +202,26 @@ void RunControl::ShowSteps() {
     }
 }
 
+qint64 RunControl::RunNanoseconds() const {
+    const qint64 held =
+        heldNanoseconds_ + (Held() && holdClock_.isValid() ? holdClock_.nsecsElapsed() : 0);
+    return std::max<qint64>(0, runClock_.nsecsElapsed() - held);
+}
+
 void RunControl::AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds) {
+    autoSteps_ = AdaptedAutoSteps(stepsNanoseconds, steps, redrawNanoseconds, autoSteps_);
+}
+
+int RunControl::AdaptedAutoSteps(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds,
+                                 int current) {
     const qint64 perStep = std::max<qint64>(1, stepsNanoseconds / std::max(1, steps));
     const qint64 budget =
         std::max(FrameNanoseconds - redrawNanoseconds, StepsPerRedrawCost * redrawNanoseconds);
     const qint64 fit = std::max<qint64>(1, budget / perStep);
     // Doubling at most per frame: one step measured short (a cache, a preempted clock) cannot
     // make a frame last seconds; a step grown costly is followed at once.
-    const qint64 ceiling = std::min<qint64>(MaxStepsPerRedraw, 2 * qint64{autoSteps_} + 1);
-    autoSteps_ = static_cast<int>(std::min(fit, ceiling));
+    const qint64 ceiling = std::min<qint64>(MaxStepsPerRedraw, 2 * qint64{current} + 1);
+    return static_cast<int>(std::min(fit, ceiling));
 }
 
 }  // namespace kelvarin::ui

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "engine/step_engine.h"
+#include "ui/common/holding_dialogs.h"
 
 namespace kelvarin::ui {
 
@@ -15,14 +16,19 @@ class PendingEdits;
 /// Starting and stopping runs, single steps and the pace of a run. A run does its steps in
 /// turns of the event loop, so every other handler runs between two steps and never during one.
 /// It changes the session and tells its followers: Steps | StepCount when steps are to be shown,
-/// RunState when a run starts or stops.
-class RunControl : public QObject {
+/// RunState when a run starts or stops. While a modal window of the program is open the run
+/// waits, still running, and goes on from the same step when the window closes.
+class RunControl : public QObject, public ModalHold {
     Q_OBJECT
 
   public:
     RunControl(Session& session, UserDialogs& dialogs, PendingEdits& edits);
 
     bool Running() const;
+    /// A modal window is open: no step is done until it closes (holds nest).
+    bool Held() const { return holds_ > 0; }
+    void HoldForModal() override;
+    void ReleaseAfterModal() override;
 
     /// Starts a run when stopped, stops it when running.
     void GoClick();
@@ -47,7 +53,7 @@ class RunControl : public QObject {
     void SetStepsPerRedraw(int steps);
     /// View > Auto: while on, a run does as many steps between two redraws as fit in one frame
     /// of a 60 Hz display, measured as it runs, instead of the number chosen; where a redraw
-    /// costs more than a thirty-second of a frame, enough steps that redraws take at most about
+    /// costs more than a thirty-third of a frame, enough steps that redraws take at most about
     /// 3 % of the run's time. A redraw's cost is the notice of the steps and all the time the
     /// window spends outside the run's steps until the next redraw (its painting among it).
     bool AutoStepsPerRedraw() const { return autoStepsPerRedraw_; }
@@ -67,6 +73,14 @@ class RunControl : public QObject {
     /// Auto's steps between two redraws take at least this many times what a redraw costs.
     static constexpr qint64 StepsPerRedrawCost = 32;
 
+    /// Auto's rule: the steps between two redraws after a measure of `steps` steps that took
+    /// `stepsNanoseconds` and a redraw that took `redrawNanoseconds`, when `current` steps were
+    /// in force. As many steps as fill what is left of a frame, or, where a redraw costs more
+    /// than a thirty-third of a frame, StepsPerRedrawCost times the redraw; at least 1, at most
+    /// twice the current count and one more, and at most MaxStepsPerRedraw.
+    static int AdaptedAutoSteps(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds,
+                                int current);
+
   signals:
     /// A step has completed and been stored; the state holds its result. Once per step.
     void StepCompleted();
@@ -85,11 +99,17 @@ class RunControl : public QObject {
     void ShowSteps();
     /// Auto's steps per redraw from the latest measure of a step and of a redraw.
     void AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds);
+    /// The run's time so far, the time held by modal windows left out.
+    qint64 RunNanoseconds() const;
 
     Session& session_;
     UserDialogs& dialogs_;
     PendingEdits& edits_;
     QTimer passTimer_;
+    int holds_ = 0;
+    /// Since the outermost hold began: its time is neither the run's nor the window's.
+    QElapsedTimer holdClock_;
+    qint64 heldNanoseconds_ = 0;
     StepEngine engine_;
     /// The run's own step count; it goes on from where it began even if a scene is loaded
     /// meanwhile.

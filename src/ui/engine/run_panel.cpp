@@ -8,17 +8,23 @@
 #include <QToolButton>
 
 #include "ui/common/small_widgets.h"
+#include "ui/engine/fitting_caption_style.h"
 
 namespace kelvarin::ui {
 
 RunPanel::RunPanel(const Widgets& widgets, const Session& session)
-    : widgets_(widgets), session_(session), counter_(*widgets.time, session) {}
+    : widgets_(widgets), session_(session), counter_(*widgets.time, session) {
+    // "Yes Null" is far wider than the 17-pixel button: its two words go on two lines.
+    auto* style = new FittingCaptionStyle;
+    style->setParent(widgets_.null00);
+    widgets_.null00->setStyle(style);
+}
 
 void RunPanel::Follow(Changes what) {
     if (what & (Change::Mode | Change::RunState)) {
         // The figure cannot run, be zeroed or saved; nothing is zeroed during a run.
         widgets_.go->setEnabled(!session_.ImageMode());
-        widgets_.null00->setEnabled(!session_.ImageMode() && session_.Stopped());
+        widgets_.null00->setEnabled(session_.Stopped());
     }
     if (what & Change::RunState) {
         ShowRunningLook();
@@ -38,6 +44,7 @@ void RunPanel::ShowRunningLook() {
     widgets_.images->setEnabled(!running);
     widgets_.daons->setEnabled(!running);
     widgets_.spiral->setEnabled(!running);
+    widgets_.singleStep->setEnabled(!running);
 
     QToolButton* null00 = widgets_.null00;
     null00->setText(session_.Zeroed() ? QStringLiteral("Yes Null") : QStringLiteral("0"));

@@ -13,8 +13,9 @@ namespace kelvarin::ui {
 class CircleShape;
 
 /// The run controls of the bottom panel follow the session: Go and the lights show whether a
-/// run is going on, the zero button and the image commands are blocked during a run (and the
-/// run, zeroing and saving while the figure is shown), and the time label shows the count.
+/// run is going on, the zero button, the image commands and Single Step are blocked during a
+/// run (Go also while the figure is shown; the zero button looks ready then and refuses the
+/// click itself), and the time label shows the count.
 class RunPanel {
   public:
     struct Widgets {
@@ -27,6 +28,8 @@ class RunPanel {
         QMenu* images;
         QAction* daons;
         QAction* spiral;
+        /// View > Single Step, whose shortcut works on its own too.
+        QAction* singleStep;
     };
 
     RunPanel(const Widgets& widgets, const Session& session);

@@ -22,13 +22,15 @@ void StepCounterLabel::Follow(Changes what) {
         Write();  // a command set the count
         return;
     }
-    if (!session_.ShowTime()) {
-        return;  // the label keeps the last count it showed
-    }
     if (session_.Stopped()) {
-        Write();  // the final count of a run, or a single step's
+        // Once no run goes on the label shows the step in force, the live count on or off: the
+        // final count of a run, or a single step's.
+        Write();
         lastLiveWrite_.reset();
         return;
+    }
+    if (!session_.ShowTime()) {
+        return;  // the label keeps the last count it showed while the run goes on
     }
     const qint64 now = clock_();
     if (!lastLiveWrite_ || now - *lastLiveWrite_ >= FrameMilliseconds) {

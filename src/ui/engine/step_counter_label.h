@@ -11,9 +11,9 @@ class QLabel;
 namespace kelvarin::ui {
 
 /// The time label `LTime`. A count a command sets (Open, New) is shown at once. The count of a
-/// run is shown only while ShowTime is on, and then at most once per display frame however fast
-/// the run goes, so following it costs the run almost nothing; when the run stops, and after a
-/// single step, the label shows the final count.
+/// run in progress is shown only while ShowTime is on, and then at most once per display frame
+/// however fast the run goes, so following it costs the run almost nothing; when the run stops,
+/// and after a single step, the label shows the final count whether ShowTime is on or not.
 class StepCounterLabel {
   public:
     /// Milliseconds on a steady clock.

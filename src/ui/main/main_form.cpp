@@ -57,9 +57,11 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
         std::make_unique<ParameterPanel>(controls_.ParameterBoxes, session_, dialogs_);
     listing_ = std::make_unique<Listing>(controls_.DaonsTable, session_);
     runControl_ = std::make_unique<RunControl>(session_, dialogs_, *parameterPanel_);
+    dialogs_.SetHold(runControl_.get());
     runPanel_ = std::make_unique<RunPanel>(
         RunPanel::Widgets{controls_.Go, controls_.ShapeRed, controls_.ShapeLime, controls_.Null00,
-                          controls_.LTime, menu_.Images, menu_.Daons1, menu_.Spiral1},
+                          controls_.LTime, menu_.Images, menu_.Daons1, menu_.Spiral1,
+                          menu_.SingleStep},
         session_);
     fileCommands_ =
         std::make_unique<FileCommands>(session_, dialogs_, *parameterPanel_, *controls_.Comment);
@@ -82,7 +84,9 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     editDlg_ = std::make_unique<EditDlg>(session_, dialogs_, this);
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm() {
+    dialogs_.SetHold(nullptr);
+}
 
 void MainForm::WireControls() {
     MainFormControls& c = controls_;
@@ -249,8 +253,11 @@ void MainForm::FollowSession(Changes what) {
     } else if (what & (Change::Mode | Change::Taons | Change::View | Change::Steps)) {
         DrawScene();
     }
+    // During a run the listing follows only while Show Listing is ticked; once no run goes on
+    // it shows the step in force.
+    const bool stepsShown = what & (Change::Steps | Change::RunState);
     if ((what & (Change::Mode | Change::Taons)) ||
-        ((what & Change::Steps) && session_.ShowListing())) {
+        (stepsShown && (session_.ShowListing() || session_.Stopped()))) {
         FillListing();
     }
     if (what & Change::Parameters) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/common/guard.h"
+#include "ui/common/holding_dialogs.h"
 #include "ui/main/main_form_controls.h"
 #include "ui/main/session.h"
 
@@ -94,7 +95,8 @@ class MainForm : public QMainWindow {
     void ShowFigure();
 
     Session& session_;
-    UserDialogs& dialogs_;
+    /// The dialogs every command uses: the ones given, with the run held while one is open.
+    HoldingDialogs dialogs_;
     MainFormControls controls_;
     MainMenuActions menu_;
     std::unique_ptr<ParameterPanel> parameterPanel_;
