@@ -89,9 +89,10 @@ std::optional<std::string> CanonicalFloatText(std::string_view text, char decima
 }
 
 /// The general format's text with the given number of significant digits, which may go past the
-/// 15 that FormatGeneral shows. The choice between fixed and exponent form stays the general
-/// format's own.
-std::string FormatWithDigits(Extended value, char decimalSeparator, int significantDigits) {
+/// 15 that FormatGeneral shows: fixed notation for exponents from -4 to below `fixedBelow`
+/// (decided on the rounded value), exponent notation otherwise.
+std::string FormatWithDigits(Extended value, char decimalSeparator, int significantDigits,
+                             int fixedBelow = SignificantDigits) {
     if (std::isnan(value)) {
         return "NAN";
     }
@@ -119,7 +120,7 @@ std::string FormatWithDigits(Extended value, char decimalSeparator, int signific
     DropTrailingZeros(digits);
 
     std::string result = value < 0 ? "-" : "";
-    if (exponent >= -4 && exponent < SignificantDigits) {
+    if (exponent >= -4 && exponent < fixedBelow) {
         if (exponent < 0) {
             result += '0';
             result += decimalSeparator;
@@ -157,6 +158,11 @@ std::string FormatGeneral(Extended value, char decimalSeparator) {
 std::string FormatGeneral(Extended value, char decimalSeparator, int significantDigits) {
     return FormatWithDigits(value, decimalSeparator,
                             std::clamp(significantDigits, 1, SignificantDigits));
+}
+
+std::string FormatShortened(Extended value, char decimalSeparator, int significantDigits) {
+    const int digits = std::clamp(significantDigits, 1, SignificantDigits);
+    return FormatWithDigits(value, decimalSeparator, digits, digits);
 }
 
 std::string FormatExact(Extended value, char decimalSeparator) {

@@ -18,6 +18,13 @@ std::string FormatGeneral(Extended value, char decimalSeparator = '.');
 /// number needing more integer digits than given is rounded in them: 1661 with three reads 1660.
 std::string FormatGeneral(Extended value, char decimalSeparator, int significantDigits);
 
+/// The general format with fewer significant digits, for a place too narrow for the whole number:
+/// rounded to `significantDigits` (1 to 15), fixed notation from 0.0001 to below
+/// 10^significantDigits and exponent notation otherwise, so that the text shows no digit it did
+/// not keep and keeps the sign and the exponent: -1.5772673621115E-5 reads -1.5773E-5 with five
+/// digits, 123456 reads 1.23E5 with three and 123.456 reads 123. With 15 it is FormatGeneral.
+std::string FormatShortened(Extended value, char decimalSeparator, int significantDigits);
+
 /// The shortest text that reads back with ParseFloat as exactly this value: the general format
 /// when its 15 digits do, otherwise the same style with the fewest digits from 16 to 21 that do
 /// (0.1 typed reads back from 0.1, while the extended value nearest to 1/3 needs 20 digits).

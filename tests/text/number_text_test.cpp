@@ -132,6 +132,84 @@ TEST_P(NumberTextTest, FormatGeneralWithFewerDigitsRoundsOnlyTheDigits) {
     EXPECT_EQ(FormatGeneral(std::numeric_limits<Extended>::quiet_NaN(), separator(), 3), "NAN");
 }
 
+TEST_P(NumberTextTest, FormatShortenedKeepsSignAndExponentWithFewerDigits) {
+    struct DigitsCase {
+        Extended value;
+        int digits;
+        const char* text;
+    };
+    const Extended x = -1.5772673621115e-5L;
+    const std::vector<DigitsCase> cases = {
+        {x, 15, "-1.5772673621115E-5"},
+        {x, 14, "-1.5772673621115E-5"},
+        {x, 12, "-1.57726736211E-5"},
+        {x, 5, "-1.5773E-5"},
+        {x, 2, "-1.6E-5"},
+        {x, 1, "-2E-5"},
+        {-0.0187654321987654L, 4, "-0.01877"},
+        {0.0L, 1, "0"},
+        {-0.0L, 3, "0"},
+        {-5.0L, 1, "-5"},
+        // Fixed up to below 10^digits, decided on the rounded value; never a digit not kept.
+        {99.94L, 3, "99.9"},
+        {999.4L, 3, "999"},
+        {999.5L, 3, "1E3"},
+        {1000.0L, 3, "1E3"},
+        {1000.0L, 4, "1000"},
+        {9999.4L, 4, "9999"},
+        {10000.0L, 4, "1E4"},
+        {123456.0L, 3, "1.23E5"},
+        {-123456.0L, 6, "-123456"},
+        {-123456.0L, 5, "-1.2346E5"},
+        {12.5L, 1, "1E1"},  // halfway, to even
+        {17.0L, 1, "2E1"},
+        {123456789012345.6L, 14, "1.2345678901235E14"},
+        // Fixed from 0.0001, as the general format.
+        {0.0001L, 2, "0.0001"},
+        {0.00012345L, 3, "0.000123"},
+        {0.000099L, 2, "9.9E-5"},
+        {0.000099996L, 3, "0.0001"},
+        {0.000099996L, 5, "9.9996E-5"},
+        {1e300L, 1, "1E300"},
+        {1.0L / 3.0L, 40, "0.333333333333333"},  // never more than 15
+        {1.0L / 3.0L, 0, "0.3"},                 // never fewer than one
+        {1.0L / 3.0L, -3, "0.3"},
+    };
+    for (const DigitsCase& c : cases) {
+        EXPECT_EQ(FormatShortened(c.value, separator(), c.digits),
+                  WithSeparator(c.text, separator()))
+            << "value " << static_cast<double>(c.value) << " digits " << c.digits;
+    }
+    EXPECT_EQ(FormatShortened(std::numeric_limits<Extended>::quiet_NaN(), separator(), 2), "NAN");
+    EXPECT_EQ(FormatShortened(-std::numeric_limits<Extended>::infinity(), separator(), 1), "-INF");
+}
+
+TEST_P(NumberTextTest, FormatShortenedReadsBackWithinHalfItsLastDigit) {
+    std::mt19937_64 random(32);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int n = 0; n < 2000; ++n) {
+        const Extended value = mantissa(random) * std::pow(10.0L, exponent(random));
+        if (value == 0) {
+            continue;
+        }
+        ASSERT_EQ(FormatShortened(value, separator(), 15), FormatGeneral(value, separator()));
+        for (int digits = 1; digits <= 15; ++digits) {
+            const std::string text = FormatShortened(value, separator(), digits);
+            const Extended back = ParseFloat(text, separator());
+            const Extended bound = 0.5L * std::pow(10.0L, 1 - digits) * std::fabs(value);
+            ASSERT_LE(std::fabs(back - value), bound * (1 + 1e-15L))
+                << text << " for " << FormatGeneral(value, separator()) << " digits " << digits;
+            ASSERT_EQ(std::signbit(back), std::signbit(value)) << text;
+            // Never more digits shown than kept: 123456 with three is 1.23E5, not 123000.
+            std::string shown = text.substr(0, text.find('E'));
+            std::erase_if(shown, [](char c) { return c < '0' || c > '9'; });
+            shown.erase(0, std::min(shown.find_first_not_of('0'), shown.size()));
+            ASSERT_LE(static_cast<int>(shown.size()), digits) << text;
+        }
+    }
+}
+
 TEST_P(NumberTextTest, FormatGeneralNamesNotANumberAndInfinities) {
     EXPECT_EQ(FormatGeneral(std::numeric_limits<Extended>::quiet_NaN(), separator()), "NAN");
     EXPECT_EQ(FormatGeneral(std::numeric_limits<Extended>::infinity(), separator()), "INF");

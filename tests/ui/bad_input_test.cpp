@@ -438,7 +438,12 @@ void BadInputTest::calculatorNumbersRefuseBadText() {
                     Paste(calculator.Part2, "51");
                     Paste(bad, text);
                     QTest::mouseClick(calculator.Calculate, Qt::LeftButton);
-                    QCOMPARE(w.dialogs.errors, QStringList{NotAnInteger(text)});
+                    const QString box = bad == calculator.Part1 ? "first" : "second";
+                    QCOMPARE(w.dialogs.errors,
+                             QStringList{QString("Calculation of distance %1, %2 taon: ")
+                                             .arg(calculator.Number)
+                                             .arg(box) +
+                                         NotAnInteger(text)});
                     QCOMPARE(calculator.Result->text(), result);
                     w.dialogs.errors.clear();
                 }

@@ -3,6 +3,9 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -84,6 +87,64 @@ QString FocusProblem(QLineEdit* box, const QString& text) {
     return {};
 }
 
+// Where a box draws its cursor once painted: a box scrolled to show its end draws the cursor at
+// the start of its text left of its edge.
+int CursorLeft(QLineEdit* box) {
+    box->grab();  // the box works out how far it scrolls when it paints
+    return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+}
+
+// The ways the focus comes into a box from the control before or after it, or by a shortcut.
+struct FocusWay {
+    const char* name;
+    std::function<void(QLineEdit* box, QWidget* before, QWidget* after)> come;
+};
+
+const FocusWay FocusWays[] = {
+    {"Tab", [](QLineEdit*, QWidget* before, QWidget*) { QTest::keyClick(before, Qt::Key_Tab); }},
+    {"Shift+Tab", [](QLineEdit*, QWidget*,
+                     QWidget* after) { QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier); }},
+    {"shortcut",
+     [](QLineEdit* box, QWidget*, QWidget*) { box->setFocus(Qt::ShortcutFocusReason); }},
+};
+
+// The ways a menu takes the focus from the box being typed into, and gives it back.
+struct MenuWay {
+    const char* name;
+    std::function<void(QMainWindow& window, QLineEdit* box)> open;
+};
+
+QMenuBar* BarOf(QMainWindow& window) {
+    return window.menuBar();
+}
+
+const MenuWay MenuWays[] = {
+    {"click on the menu bar",
+     [](QMainWindow& window, QLineEdit*) {
+         QMenuBar* bar = BarOf(window);
+         QAction* file = bar->actions().at(0);
+         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+     }},
+    {"Alt+F",
+     [](QMainWindow&, QLineEdit* box) { QTest::keyClick(box, Qt::Key_F, Qt::AltModifier); }},
+    {"Alt alone",
+     [](QMainWindow&, QLineEdit* box) {
+         QTest::keyPress(box, Qt::Key_Alt, Qt::AltModifier);
+         QTest::keyRelease(box, Qt::Key_Alt);
+     }},
+};
+
+// Closes whatever menu is open, as Esc does, until the focus is back in the window's controls.
+void CloseMenus(QMainWindow& window) {
+    for (int n = 0; n < 4 && QApplication::activePopupWidget() != nullptr; ++n) {
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    }
+    if (QApplication::focusWidget() == BarOf(window)) {
+        QTest::keyClick(BarOf(window), Qt::Key_Escape);
+    }
+    QCoreApplication::processEvents();
+}
+
 // The commands that use the parameters, each started the way the user starts it while the focus
 // is still in the box being typed into.
 struct Command {
@@ -109,6 +170,11 @@ class EditBoxesTest : public QObject {
 
   private slots:
     void textShowsFromItsStart();
+    void focusComingInShowsTheStart_data();
+    void focusComingInShowsTheStart();
+    void openingAMenuLeavesTheBoxBeingEdited_data();
+    void openingAMenuLeavesTheBoxBeingEdited();
+    void focusGoingOnFromTheMenuToAControlCommits();
     void commandsTakeTheValueTheBoxShows_data();
     void commandsTakeTheValueTheBoxShows();
     void commandsStopAtABoxThatDoesNotConvert_data();
@@ -199,6 +265,117 @@ void EditBoxesTest::textShowsFromItsStart() {
                                                             .arg(box->cursorPosition())
                                                             .arg(box->text())));
     }
+}
+
+void EditBoxesTest::focusComingInShowsTheStart_data() {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("editor");
+    for (int n = 0; n < static_cast<int>(std::size(FocusWays)); ++n) {
+        QTest::addRow("main window, %s", FocusWays[n].name) << n << false;
+        QTest::addRow("editor, %s", FocusWays[n].name) << n << true;
+    }
+}
+
+// The focus coming into a box by Tab selects its whole text, as it always did, but keeps the
+// cursor home, so a narrow box shows 2.7 of 2.718, never 718; typing replaces the text.
+void EditBoxesTest::focusComingInShowsTheStart() {
+    QFETCH(int, way);
+    QFETCH(bool, editor);
+    WindowFixture w;
+    OpenOnScene(w);
+    auto check = [&](QWidget* window, const char* before, const char* name, const char* after,
+                     const QString& text) {
+        auto* box = window->findChild<QLineEdit*>(name);
+        auto* previous = window->findChild<QWidget*>(before);
+        auto* next = window->findChild<QWidget*>(after);
+        QVERIFY(box != nullptr && previous != nullptr && next != nullptr);
+        QVERIFY2(QFontMetrics(box->font()).horizontalAdvance(text) > box->width(),
+                 "the text must be longer than the box");
+        const int home = CursorLeft(box);
+        (way == 1 ? next : previous)->setFocus(Qt::OtherFocusReason);
+        FocusWays[way].come(box, previous, next);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+        QCOMPARE(box->selectedText(), text);
+        QCOMPARE(box->cursorPosition(), 0);
+        QCOMPARE(CursorLeft(box), home);
+        QTest::keyClicks(box, "3.25");
+        QCOMPARE(box->text(), QString("3.25"));
+        QVERIFY(box->isModified());
+    };
+    if (editor) {
+        Scene& s = w.ArrangeState();
+        s.A2 = -1.5772673621115e-5L;
+        UseEditor(w, [&](ui::EditDlg& d) {
+            check(&d, "EditG1", "EditA2", "EditB2", "-1.5772673621115E-5");
+            d.reject();
+        });
+    } else {
+        check(w.form.get(), "EditA1", "EditB1", "EditC1", "2.718");
+    }
+}
+
+void EditBoxesTest::openingAMenuLeavesTheBoxBeingEdited_data() {
+    QTest::addColumn<int>("way");
+    for (int n = 0; n < static_cast<int>(std::size(MenuWays)); ++n) {
+        QTest::addRow("%s", MenuWays[n].name) << n;
+    }
+}
+
+// A menu only borrows the focus: the text typed so far stays in the box, uncommitted, with the
+// cursor where the user was typing, until the box loses the focus to another control.
+void EditBoxesTest::openingAMenuLeavesTheBoxBeingEdited() {
+    QFETCH(int, way);
+    WindowFixture w;
+    OpenOnScene(w);
+    const Scene before = w.State();
+    auto* box = w.Find<QLineEdit>("EditA1");
+    Type(box, "0.5");
+    box->setCursorPosition(2);
+    int announcements = 0;
+    QObject::connect(w.session.get(), &ui::Session::changed, w.session.get(),
+                     [&] { ++announcements; });
+
+    MenuWays[way].open(*w.form, box);
+    QCoreApplication::processEvents();
+    QVERIFY2(QApplication::activePopupWidget() != nullptr ||
+                 QApplication::focusWidget() == w.form->menuBar(),
+             "no menu took the focus");
+    QCOMPARE(w.State().A1, before.A1);
+    CloseMenus(*w.form);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    QCOMPARE(w.State().A1, before.A1);
+    QCOMPARE(announcements, 0);
+    QCOMPARE(box->text(), QString("0.5"));
+    QVERIFY(box->isModified());
+    QCOMPARE(box->cursorPosition(), 2);
+    QVERIFY(w.dialogs.errors.isEmpty());
+
+    TabOut(box);
+    QCOMPARE(w.State().A1, 0.5L);
+    QCOMPARE(announcements, 1);
+}
+
+void EditBoxesTest::focusGoingOnFromTheMenuToAControlCommits() {
+    WindowFixture w;
+    OpenOnScene(w);
+    auto* box = w.Find<QLineEdit>("EditA1");
+    auto* other = w.Find<QLineEdit>("EditD3");
+    Type(box, "0.5");
+    w.form->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QCOMPARE(w.State().A1, 1.0L);
+    QTest::mouseClick(other, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(other));
+    QCOMPARE(w.State().A1, 0.5L);
+    // A text that does not convert is reported once the focus has settled, and the user is back
+    // in the box.
+    Type(box, "0.5.");
+    w.form->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QTest::mouseClick(other, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.dialogs.errors, QStringList{NotAFloat("0.5.")});
+    QCOMPARE(w.State().A1, 0.5L);
+    const QString problem = FocusProblem(box, "0.5.");
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void EditBoxesTest::commandsTakeTheValueTheBoxShows_data() {
@@ -349,7 +526,12 @@ void EditBoxesTest::editorReturnsToTheBoxThatDoesNotConvert() {
         {"EditY", "1..", "Submit", "'1..' is not a valid floating point value"},
         {"EditA2", "", "OKBtn", "'' is not a valid floating point value"},
         {"EditDT", "-", "Saveas", "'-' is not a valid floating point value"},
-        {"EditCal3Part2", "1.5", "Calculate3", "'1.5' is not a valid integer value"},
+        {"EditCal3Part2", "1.5", "Calculate3",
+         "Calculation of distance 3, second taon: '1.5' is not a valid integer value"},
+        {"EditCal3Part2", "0", "Calculate3",
+         "Calculation of distance 3, second taon: 0 is not a taon number from 1 to 100"},
+        {"EditCal3Part2", "9", "Calculate3",
+         "Calculation of distance 3, second taon: slot 9 is empty"},
     };
     for (const auto& c : cases) {
         WindowFixture w;

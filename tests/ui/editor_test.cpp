@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "text/number_text.h"
 #include "ui/common/small_widgets.h"
@@ -121,6 +122,11 @@ class EditorTest : public QObject {
     void gridViewAndSelectionPersistBetweenOpenings();
     void keysMoveTheSelection();
     void numberBoxesFilterKeys();
+    void escapeInAnyBoxCancels_data();
+    void escapeInAnyBoxCancels();
+    void enterInABoxPressesItsDefaultButton_data();
+    void enterInABoxPressesItsDefaultButton();
+    void defaultButtonFollowsTheFocus();
 
     void submitStoresTheTaonAndItsCopies();
     void submitOfAnAbsentTaonEmptiesItsRowAndBack();
@@ -137,6 +143,7 @@ class EditorTest : public QObject {
     void calculatorsMeasureBetweenGridRows();
     void calculatorsReadTheVelocitiesView();
     void calculatorErrorsKeepTheResult();
+    void calculatorOverflowNamesTheCalculator();
     void resetClearsOneCalculatorOnly();
     void anotherSceneClearsTheCalculators();
 };
@@ -297,28 +304,172 @@ void EditorTest::keysMoveTheSelection() {
     QCOMPARE(w.State().X[1], 0.0L);
 }
 
+namespace {
+
+// Every number box of the editor: the parameters, the selected taon and the calculators.
+const char* const NumberBoxNames[] = {
+    "EditDT",        "EditA1",        "EditB1",        "EditC1",        "EditD1",
+    "EditF1",        "EditG1",        "EditA2",        "EditB2",        "EditC2",
+    "EditD2",        "EditF2",        "EditG2",        "EditA3",        "EditB3",
+    "EditC3",        "EditD3",        "EditF3",        "EditG3",        "EditX",
+    "EditY",         "EditZ",         "EditV",         "EditU",         "EditW",
+    "EditCal1Part1", "EditCal1Part2", "EditCal2Part1", "EditCal2Part2", "EditCal3Part1",
+    "EditCal3Part2", "EditCal4Part1", "EditCal4Part2"};
+
+bool IsTaonBox(const QString& name) {
+    return QStringList{"EditX", "EditY", "EditZ", "EditV", "EditU", "EditW"}.contains(name);
+}
+
+}  // namespace
+
 void EditorTest::numberBoxesFilterKeys() {
     WindowFixture w;
     OpenThreeTaons(w);
-    const char* const names[] = {
-        "EditDT",        "EditA1",        "EditB1",        "EditC1",        "EditD1",
-        "EditF1",        "EditG1",        "EditA2",        "EditB2",        "EditC2",
-        "EditD2",        "EditF2",        "EditG2",        "EditA3",        "EditB3",
-        "EditC3",        "EditD3",        "EditF3",        "EditG3",        "EditX",
-        "EditY",         "EditZ",         "EditV",         "EditU",         "EditW",
-        "EditCal1Part1", "EditCal1Part2", "EditCal2Part1", "EditCal2Part2", "EditCal3Part1",
-        "EditCal3Part2", "EditCal4Part1", "EditCal4Part2"};
     UseEditor(w, [&](ui::EditDlg& d) {
-        for (const char* name : names) {
+        for (const char* name : NumberBoxNames) {
             Type(d, name, "a1 ,x-.eE+");
-            QTest::keyClick(In(d, name), Qt::Key_Return);
+            for (const char control : {'\t', '\r', '\x01', '\x1b', '\x7f'}) {
+                // Control characters typed as such, with no key of their own: nothing goes in.
+                QTest::sendKeyEvent(QTest::KeyAction::Click, In(d, name), Qt::Key_unknown,
+                                    QString(QChar(control)), Qt::NoModifier);
+            }
             QCOMPARE(In(d, name)->text(), QString("1,-."));
         }
-        QVERIFY(d.isVisible());  // Enter in a number box presses nothing
+        QVERIFY(d.isVisible());
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     QVERIFY(w.dialogs.errors.isEmpty());
     QCOMPARE(w.dialogs.saveDialogsShown, 0);
+}
+
+void EditorTest::escapeInAnyBoxCancels_data() {
+    QTest::addColumn<QString>("box");
+    for (const char* name : NumberBoxNames) {
+        QTest::newRow(name) << QString(name);
+    }
+}
+
+void EditorTest::escapeInAnyBoxCancels() {
+    QFETCH(QString, box);
+    WindowFixture w;
+    OpenThreeTaons(w);
+    const Scene before = w.State();
+    int result = -1;
+    UseEditor(w, [&](ui::EditDlg& d) {
+        Type(d, qPrintable(box), "7");
+        QTest::keyClick(In(d, box), Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        result = d.result();
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(testing::SameTaonState(w.State(), before));
+    QCOMPARE(w.State().A1, before.A1);
+    QCOMPARE(w.session->StepCount(), 5);  // New did not go on
+    QCOMPARE(w.dialogs.saveDialogsShown, 0);
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void EditorTest::enterInABoxPressesItsDefaultButton_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("keypad");
+    for (const char* name : NumberBoxNames) {
+        QTest::addRow("%s", name) << QString(name) << false;
+    }
+    for (const char* name : {"EditX", "EditW", "EditC2", "EditCal4Part2"}) {
+        QTest::addRow("%s, keypad Enter", name) << QString(name) << true;
+    }
+}
+
+// The selected taon's boxes submit it with "&Yes" and the dialog stays; every other box presses
+// OK, which takes the parameters over, writes the scene and closes the dialog.
+void EditorTest::enterInABoxPressesItsDefaultButton() {
+    QFETCH(QString, box);
+    QFETCH(bool, keypad);
+    WindowFixture w;
+    OpenThreeTaons(w);
+    const std::string saved = w.folder.File("entered.kvrn");
+    w.dialogs.saveAnswers = {QString::fromStdString(saved)};
+    const bool submits = IsTaonBox(box);
+    const bool calculator = box.startsWith("EditCal");
+    int result = -1;
+    UseEditor(w, [&](ui::EditDlg& d) {
+        ClickRow(Grid(d), 1);  // taon 2
+        Type(d, qPrintable(box), calculator ? "2" : "0.5");
+        QCOMPARE(In<QPushButton>(d, "Submit")->isDefault(), submits);
+        QCOMPARE(In<QPushButton>(d, "OKBtn")->isDefault(), !submits);
+        if (keypad) {
+            QTest::keyClick(In(d, box), Qt::Key_Enter, Qt::KeypadModifier);
+        } else {
+            QTest::keyClick(In(d, box), Qt::Key_Return);
+        }
+        QCOMPARE(d.isVisible(), submits);
+        QCOMPARE(In(d, box)->text(), QString(calculator ? "2" : "0.5"));  // nothing inserted
+        result = d.result();
+        if (submits) {
+            QCOMPARE(QApplication::focusWidget(), In(d, box));  // the user goes on editing
+            d.reject();
+        }
+    });
+    QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(" | ")));
+    const Scene& s = w.State();
+    if (submits) {
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(w.dialogs.saveDialogsShown, 0);
+        const Extended taon[6] = {s.X[2], s.Y[2], s.Z[2], s.V[2], s.U[2], s.W[2]};
+        const QStringList names{"EditX", "EditY", "EditZ", "EditV", "EditU", "EditW"};
+        QCOMPARE(taon[names.indexOf(box)], 0.5L);
+        return;
+    }
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(w.dialogs.saveDialogsShown, 1);
+    QCOMPARE(w.session->SceneFileName(), saved);
+    if (!calculator) {
+        const QStringList names{"EditDT", "EditA1", "EditB1", "EditC1", "EditD1",
+                                "EditF1", "EditG1", "EditA2", "EditB2", "EditC2",
+                                "EditD2", "EditF2", "EditG2", "EditA3", "EditB3",
+                                "EditC3", "EditD3", "EditF3", "EditG3"};
+        const auto at = static_cast<std::size_t>(names.indexOf(box));
+        QCOMPARE(*ScalarParameters(s)[at], 0.5L);
+        Scene written;
+        storage::UnpackSceneRecord(storage::ReadSceneFile(saved), written);
+        QCOMPARE(*ScalarParameters(written)[at], 0.5L);
+    }
+}
+
+void EditorTest::defaultButtonFollowsTheFocus() {
+    WindowFixture w;
+    OpenThreeTaons(w);
+    UseEditor(w, [&](ui::EditDlg& d) {
+        auto* ok = In<QPushButton>(d, "OKBtn");
+        auto* submit = In<QPushButton>(d, "Submit");
+        // Tab from the last taon box to the presence box, to "&Yes", and on to "Save As".
+        In(d, "EditW")->setFocus(Qt::TabFocusReason);
+        QVERIFY(submit->isDefault() && !ok->isDefault());
+        QTest::keyClick(In(d, "EditW"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), In<QWidget>(d, "DaoTrue"));
+        QVERIFY(submit->isDefault());
+        In<QCheckBox>(d, "DaoTrue")->setChecked(false);
+        QTest::keyClick(In<QWidget>(d, "DaoTrue"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(submit));
+        QVERIFY(submit->isDefault());
+        QTest::keyClick(submit, Qt::Key_Return);  // "&Yes" with the presence box cleared
+        QVERIFY(d.isVisible());
+        QVERIFY(!w.State().IsPresent(1));
+        // Into the grid: OK again.
+        Grid(d)->setFocus(Qt::MouseFocusReason);
+        QVERIFY(ok->isDefault() && !submit->isDefault());
+        In(d, "EditX")->setFocus(Qt::MouseFocusReason);
+        d.reject();
+    });
+    // The next opening chooses by the box the focus was left in.
+    UseEditor(w, [&](ui::EditDlg& d) {
+        QVERIFY(QApplication::focusWidget() == In(d, "EditX"));
+        QVERIFY(In<QPushButton>(d, "Submit")->isDefault());
+        In(d, "EditA1")->setFocus(Qt::MouseFocusReason);
+        QVERIFY(In<QPushButton>(d, "OKBtn")->isDefault());
+        d.reject();
+    });
+    QVERIFY(w.dialogs.errors.isEmpty());
 }
 
 void EditorTest::submitStoresTheTaonAndItsCopies() {
@@ -794,21 +945,27 @@ void EditorTest::calculatorsReadTheVelocitiesView() {
 }
 
 void EditorTest::calculatorErrorsKeepTheResult() {
+    const QString first = "Calculation of distance 3, first taon: ";
+    const QString second = "Calculation of distance 3, second taon: ";
     const struct {
         const char* first;
         const char* second;
         bool velocities;
-        const char* message;
+        QString message;
     } cases[] = {
-        {"x", "1", false, "'x' is not a valid integer value"},
-        {"1", "", false, "'' is not a valid integer value"},
-        {"1,5", "1", false, "'1,5' is not a valid integer value"},
-        {"0", "0", false, "'X' is not a valid floating point value"},
-        {"1", "0", true, "'u(x)' is not a valid floating point value"},
-        {"1", "3", false, "'' is not a valid floating point value"},
-        {"101", "1", false, "'' is not a valid floating point value"},
-        {"-1", "1", false, "List index out of bounds (-1)"},
-        {"1", "-7", false, "List index out of bounds (-7)"},
+        {"x", "1", false, first + "'x' is not a valid integer value"},
+        {"1", "", false, second + "'' is not a valid integer value"},
+        {"1,5", "1", false, first + "'1,5' is not a valid integer value"},
+        {"2147483648", "1", false, first + "'2147483648' is not a valid integer value"},
+        // The taon numbers run from 1 to 100: each bound from both sides.
+        {"0", "0", false, first + "0 is not a taon number from 1 to 100"},
+        {"1", "0", true, second + "0 is not a taon number from 1 to 100"},
+        {"101", "1", false, first + "101 is not a taon number from 1 to 100"},
+        {"1", "100", false, second + "slot 100 is empty"},
+        {"-1", "1", false, first + "-1 is not a taon number from 1 to 100"},
+        {"1", "-7", true, second + "-7 is not a taon number from 1 to 100"},
+        {"3", "1", false, first + "slot 3 is empty"},
+        {"1", "3", true, second + "slot 3 is empty"},
     };
     WindowFixture w;
     OpenThreeTaons(w);
@@ -829,16 +986,42 @@ void EditorTest::calculatorErrorsKeepTheResult() {
             Click(d, "Calculate3");
             QCOMPARE(w.dialogs.errors, QStringList{c.message});
             QCOMPARE(In(d, "EditResult3")->text(), before);
+            // Back in the box to correct.
+            const bool firstFailed = c.message.startsWith(first);
+            QCOMPARE(QApplication::focusWidget(),
+                     In<QWidget>(d, firstFailed ? "EditCal3Part1" : "EditCal3Part2"));
         }
-        // The design texts "0" and "0" name the header row.
+        // The design texts "0" and "0" name no taon.
         w.dialogs.errors.clear();
-        if (d.ShowVelocities()) {
-            DoubleClickRow(Grid(d), 0);
-        }
         Click(d, "Calculate1");
-        QCOMPARE(w.dialogs.errors, QStringList{"'X' is not a valid floating point value"});
+        QCOMPARE(w.dialogs.errors,
+                 QStringList{"Calculation of distance 1, first taon: 0 is not a taon number from "
+                             "1 to 100"});
         QCOMPARE(In(d, "EditResult1")->text(), QString("0"));
         QVERIFY(d.isVisible());
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+}
+
+void EditorTest::calculatorOverflowNamesTheCalculator() {
+    WindowFixture w;
+    Scene scene = RunnableScene();
+    const Extended huge = std::numeric_limits<Extended>::max();
+    PlaceTaon(scene, 1, huge, 0, 0);
+    PlaceTaon(scene, 2, -huge, 0, 0);
+    w.WriteStartFile(w.WriteScene("huge.kvrn", scene));
+    w.Open();
+    UseEditor(w, [&](ui::EditDlg& d) {
+        Type(d, "EditCal4Part1", "1");
+        Type(d, "EditCal4Part2", "1");
+        Click(d, "Calculate4");
+        QCOMPARE(In(d, "EditResult4")->text(), QString("0"));
+        In(d, "EditResult4")->setText("7");  // a result from before
+        Type(d, "EditCal4Part2", "2");
+        Click(d, "Calculate4");
+        QCOMPARE(w.dialogs.errors,
+                 QStringList{"Calculation of distance 4: Floating point overflow"});
+        QCOMPARE(In(d, "EditResult4")->text(), QString("7"));
         QTest::keyClick(&d, Qt::Key_Escape);
     });
 }

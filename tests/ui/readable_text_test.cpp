@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -20,6 +22,8 @@
 #include <optional>
 
 #include "text/number_text.h"
+#include "ui/common/taon_table_model.h"
+#include "ui/common/widget_helpers.h"
 #include "ui/editor/edit_dlg.h"
 #include "window_fixture.h"
 
@@ -30,15 +34,6 @@ using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 
 namespace {
-
-// A number longer than any cell: fifteen significant digits, none of them a zero.
-const Extended LongNumber = -0.0187654321987654L;
-
-// The pixels of a cell's left part, `width` pixels wide.
-QImage CellStart(QTableView* table, int row, int width) {
-    const QRect cell = table->visualRect(table->model()->index(row, 0));
-    return table->viewport()->grab().toImage().copy(cell.left(), cell.top(), width, cell.height());
-}
 
 // The room a control gives its text, and the text, or nothing for controls without a caption.
 struct Caption {
@@ -187,8 +182,9 @@ class ReadableTextTest : public QObject {
   private slots:
     void facesAtTheirPixelHeights();
     void captionsFitTheirControls();
-    void tablesClipNumbersAtTheCellEdge_data();
-    void tablesClipNumbersAtTheCellEdge();
+    void numberTextToFitKeepsTheMostDigitsThatFit();
+    void numbersFitTheirCells_data();
+    void numbersFitTheirCells();
 };
 
 void ReadableTextTest::facesAtTheirPixelHeights() {
@@ -252,55 +248,125 @@ void ReadableTextTest::captionsFitTheirControls() {
     }
 }
 
-void ReadableTextTest::tablesClipNumbersAtTheCellEdge_data() {
-    QTest::addColumn<bool>("editor");
-    QTest::addColumn<int>("columnWidth");
-    // The listing's columns follow the window: (left edge of Panel1 - 35) / 6.
-    QTest::newRow("listing") << false << (604 - 243 - 35) / 6;
-    QTest::newRow("editor grid") << true << 92;
+void ReadableTextTest::numberTextToFitKeepsTheMostDigitsThatFit() {
+    const QFont font = ui::ProgramFont(QStringLiteral("MS Sans Serif"), 11);
+    const QFontMetricsF metrics(font);
+    auto width = [&](const char* text) { return metrics.horizontalAdvance(QString(text)); };
+    const Extended x = -1.5772673621115e-5L;
+    const struct {
+        Extended value;
+        char separator;
+        qreal room;
+        QString shown;
+    } cases[] = {
+        // Each text at exactly its own width, and a hair less.
+        {x, '.', width("-1.5772673621115E-5"), "-1.5772673621115E-5"},
+        {x, '.', width("-1.5772673621115E-5") - 0.01, "-1.577267362111E-5"},
+        {x, ',', width("-1,5773E-5"), "-1,5773E-5"},
+        {x, ',', width("-1,5773E-5") - 0.01, "-1,577E-5"},
+        {x, '.', width("-2E-5"), "-2E-5"},
+        // Not even one digit with its exponent: marks, as many as fit, at least one.
+        {x, '.', width("-2E-5") - 0.01, QString(int((width("-2E-5") - 0.01) / width("#")), '#')},
+        {x, '.', 1, "#"},
+        {123456, '.', width("123456"), "123456"},
+        {123456, '.', width("123456") - 0.01, "1.23E5"},
+        {0.061396551L, '.', width("0.0614"), "0.0614"},
+        {0, '.', width("0"), "0"},
+    };
+    for (const auto& c : cases) {
+        QCOMPARE(ui::NumberTextToFit(c.value, c.separator, font, c.room), c.shown);
+    }
 }
 
-void ReadableTextTest::tablesClipNumbersAtTheCellEdge() {
+void ReadableTextTest::numbersFitTheirCells_data() {
+    QTest::addColumn<bool>("editor");
+    QTest::addColumn<char>("separator");
+    QTest::newRow("listing") << false << '.';
+    QTest::newRow("editor grid") << true << ',';
+}
+
+// A number too long for its cell shows with the digits that fit, its sign and exponent in sight,
+// whatever width the column has; the tooltip holds the whole number.
+void ReadableTextTest::numbersFitTheirCells() {
     QFETCH(bool, editor);
-    QFETCH(int, columnWidth);
-    WindowFixture w;
+    QFETCH(char, separator);
+    WindowFixture w(separator);
     w.Open();
-    const QString longText = QString::fromStdString(text::FormatGeneral(LongNumber));
-    QTableView* listing = w.Find<QTableView>("DaonsTable");
-
-    // The longest start of the number that fits the cell whole, and that number itself.
-    const QFontMetrics metrics(listing->font());
-    const int margin = listing->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
-    QString start = longText;
-    while (metrics.horizontalAdvance(start) > columnWidth - 2 * margin - 2 || start.endsWith('.') ||
-           start.endsWith('0')) {
-        start.chop(1);
-    }
-    QVERIFY2(start.size() >= 5, qPrintable(start));  // room for more than a "0.0"
-    Scene scene = RunnableScene();
-    PlaceTaon(scene, 3, LongNumber, 0, 0);
-    PlaceTaon(scene, 4, text::ParseFloat(start.toStdString(), '.'), 0, 0);
-    w.dialogs.openAnswers = {QString::fromStdString(w.WriteScene("long.kvrn", scene))};
-    w.form->findChild<QAction*>("Open1")->trigger();
-
+    const Extended x = -1.5772673621115e-5L;
+    const Extended big = 123456789.123456L;
+    auto whole = [&](Extended value) {
+        return QString::fromStdString(text::FormatGeneral(value, separator));
+    };
+    // Taon 5 holds the long numbers, taon 7 a number whose whole text is what the cell of taon
+    // 5 is to show, so it shows it unshortened. Neither is the grid's selected row.
+    std::function<void()> refill;
+    auto place = [&](Extended shortX) {
+        Scene& scene = w.ArrangeState();
+        PlaceTaon(scene, 5, x, big, 0);
+        PlaceTaon(scene, 7, shortX, 0, 0);
+        refill();
+    };
+    // The room the table's style gives a cell's text: the column less the grid line and the
+    // style's margins.
+    auto roomOf = [](QTableView* table, int column) {
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        return table->horizontalHeader()->sectionSize(column) - 1 - 2 * margin;
+    };
+    auto cell = [](QTableView* table, int row, int column) {
+        const QModelIndex index = table->model()->index(row, column);
+        table->scrollTo(index);
+        return table->viewport()->grab(table->visualRect(index)).toImage();
+    };
+    // Checks that the long number shows as the text that fits and returns that text.
     auto check = [&](QTableView* table) {
-        const QHeaderView* header = table->horizontalHeader();
-        for (int column = 0; column < 3; ++column) {
-            QCOMPARE(header->sectionResizeMode(column), QHeaderView::Interactive);
-            QCOMPARE(header->sectionSize(column), columnWidth);
+        const QString shown = ui::NumberTextToFit(x, separator, table->font(), roomOf(table, 0));
+        if (!shown.endsWith("E-5")) {
+            qWarning("%s has no exponent", qPrintable(shown));
+            return QString();
         }
-        QCOMPARE(table->model()->index(2, 0).data().toString(), longText);
-        QCOMPARE(table->model()->index(3, 0).data().toString(), start);
-        table->scrollTo(table->model()->index(2, 0));
-        // Cut at the edge, the long number shows exactly what its start alone shows.
-        const int shown = margin + metrics.horizontalAdvance(start) - 1;
-        QVERIFY2(CellStart(table, 2, shown) == CellStart(table, 3, shown),
-                 qPrintable(longText + " does not show as " + start));
+        place(text::ParseFloat(shown.toStdString(), separator));
+        if (cell(table, 4, 0) != cell(table, 6, 0)) {
+            qWarning("%s does not show as %s", qPrintable(whole(x)), qPrintable(shown));
+            return QString();
+        }
+        return shown;
+    };
+    auto inTable = [&](QTableView* table) {
+        QCOMPARE(table->horizontalHeader()->sectionSize(0), editor ? 92 : (604 - 243 - 35) / 6);
+        const QString narrow = check(table);
+        // The sign, the leading digits and the exponent, with a digit at least after the point.
+        QVERIFY2(
+            narrow.startsWith(QString("-1") + separator + "5") && narrow.size() < whole(x).size(),
+            qPrintable(narrow));
+        QCOMPARE(table->model()->index(4, 0).data(Qt::ToolTipRole).toString(), whole(x));
+        QCOMPARE(table->model()->index(4, 1).data(Qt::ToolTipRole).toString(), whole(big));
+        QVERIFY(table->model()->index(5, 0).data(Qt::ToolTipRole).isNull());  // an empty slot
+        const QImage narrowLook = cell(table, 4, 0);
+        // The user drags the column wider: more digits, up to the whole number.
+        table->horizontalHeader()->resizeSection(0, table->horizontalHeader()->sectionSize(0) + 12);
+        const QString wider = check(table);
+        QVERIFY2(wider.size() > narrow.size(), qPrintable(wider));
+        table->horizontalHeader()->resizeSection(0, 200);
+        QCOMPARE(check(table), whole(x));
+        QVERIFY(cell(table, 4, 0).copy(narrowLook.rect()) != narrowLook);
     };
     if (editor) {
-        UseEditor(w, [&](ui::EditDlg& d) { check(d.findChild<QTableView*>("DaonsTable")); });
+        UseEditor(w, [&](ui::EditDlg& d) {
+            refill = [&d] { d.FillEditorGrid(); };
+            inTable(d.findChild<QTableView*>("DaonsTable"));
+        });
     } else {
-        check(listing);
+        refill = [&w] { w.form->FillListing(); };
+        QTableView* listing = w.form->controls().DaonsTable;
+        inTable(listing);
+        // A wider window gives the columns more room.
+        listing->horizontalHeader()->resizeSection(0, (604 - 243 - 35) / 6);
+        const QString before = check(listing);
+        w.form->resize(w.form->width() + 240, w.form->height());
+        QCoreApplication::processEvents();
+        QVERIFY(listing->horizontalHeader()->sectionSize(1) > (604 - 243 - 35) / 6);
+        const QString after = check(listing);
+        QVERIFY2(!after.isEmpty() && after.size() >= before.size(), qPrintable(after));
     }
 }
 

@@ -7,18 +7,37 @@ namespace kelvarin::ui {
 
 namespace {
 
-// Moves the cursor home when the focus goes to another control; switching windows or opening a
-// menu leaves it where the user was typing.
-class HomeOnLeave : public QObject {
+// Whether the focus left for another control or came from one, rather than for a moment to a
+// menu or another window, after which the user goes on typing where they were.
+bool MovesBetweenControls(Qt::FocusReason reason) {
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+           reason != Qt::MenuBarFocusReason;
+}
+
+// Keeps a box's text in sight from its start while the focus comes and goes: the cursor goes home
+// when the focus leaves for another control, and the focus coming in by Tab, Shift+Tab or a
+// shortcut selects the whole text, as it always did, but from the end back to the start, so the
+// cursor stays home and a narrow box shows 2.7 of 2.718, not 718. Typing replaces the text, as
+// after any select-all; a click puts the cursor where the user clicked.
+class TextFromStart : public QObject {
   public:
     using QObject::QObject;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = static_cast<QLineEdit*>(watched);
         if (event->type() == QEvent::FocusOut) {
+            if (MovesBetweenControls(static_cast<QFocusEvent*>(event)->reason())) {
+                box->setCursorPosition(0);
+            }
+        } else if (event->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-                static_cast<QLineEdit*>(watched)->setCursorPosition(0);
+            // The box selects everything itself unless a selection is there already.
+            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                 reason == Qt::ShortcutFocusReason) &&
+                !box->hasSelectedText()) {
+                const int length = static_cast<int>(box->text().size());
+                box->setSelection(length, -length);
             }
         }
         return false;
@@ -28,7 +47,7 @@ class HomeOnLeave : public QObject {
 }  // namespace
 
 void ShowTextFromStart(QLineEdit* box) {
-    box->installEventFilter(new HomeOnLeave(box));
+    box->installEventFilter(new TextFromStart(box));
     // Writing a text clears the modified flag before the change is announced; typing sets it.
     QObject::connect(box, &QLineEdit::textChanged, box, [box] {
         if (!box->isModified()) {

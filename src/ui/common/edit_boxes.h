@@ -7,9 +7,11 @@ class QWidget;
 
 namespace kelvarin::ui {
 
-/// Makes a box show its text from the first character whenever the program writes the text and
-/// whenever the focus leaves the box for another control, as edit boxes always did: a narrow box
-/// shows the leading digits of a number, never a tail such as "718" of 2.718.
+/// Makes a box show its text from the first character whenever the program writes the text,
+/// whenever the focus leaves the box for another control, as edit boxes always did, and when the
+/// focus comes in by Tab, Shift+Tab or a shortcut (the whole text selected, the cursor home): a
+/// narrow box shows the leading digits of a number, never a tail such as "718" of 2.718. A menu
+/// or another window taking the focus for a while leaves the cursor where the user was typing.
 void ShowTextFromStart(QLineEdit* box);
 
 /// ShowTextFromStart for every edit box inside `window`.

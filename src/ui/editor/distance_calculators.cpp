@@ -49,23 +49,45 @@ void FitWidth(QLabel* label, int width) {
     label->adjustSize();
 }
 
-// The three values of row `row` of the grid, as the grid shows them.
-std::array<Extended, 3> RowValues(const EditorGridModel& grid, int row, char decimalSeparator) {
-    std::array<Extended, 3> values{};
-    for (int column = 1; column <= 3; ++column) {
-        values[static_cast<std::size_t>(column - 1)] =
-            text::ParseFloat(grid.Text(row, column).toStdString(), decimalSeparator);
-    }
-    return values;
+// "Calculation of distance 2, first taon: ", before what went wrong with that box.
+std::string BoxPrefix(const DistanceCalculator& calculator, bool first) {
+    return "Calculation of distance " + std::to_string(calculator.Number) +
+           (first ? ", first taon: " : ", second taon: ");
 }
 
-// The taon number in a calculator's number box.
-int TaonNumber(QLineEdit* box) {
+// The three values of the taon a number box names, as the grid shows them. A failure names the
+// calculator and the box, and the focus returns to the box.
+std::array<Extended, 3> TaonValues(const DistanceCalculator& calculator, bool first,
+                                   const EditorGridModel& grid, char decimalSeparator) {
+    QLineEdit* box = first ? calculator.Part1 : calculator.Part2;
+    const std::string prefix = BoxPrefix(calculator, first);
+    const auto fail = [&](const std::string& what) {
+        return BoxConversionError(ConversionError(prefix + what), box);
+    };
+    int taon = 0;
     try {
-        return text::ParseInteger(box->text().toStdString());
+        taon = text::ParseInteger(box->text().toStdString());
     } catch (const ConversionError& error) {
-        throw BoxConversionError(error, box);
+        throw fail(error.what());
     }
+    if (taon < 1 || taon > MaxTaons) {
+        throw fail(std::to_string(taon) + " is not a taon number from 1 to " +
+                   std::to_string(MaxTaons));
+    }
+    std::array<Extended, 3> values{};
+    for (int column = 1; column <= 3; ++column) {
+        const QString cell = grid.Text(taon, column);
+        if (cell.isEmpty()) {
+            throw fail("slot " + std::to_string(taon) + " is empty");
+        }
+        try {
+            values[static_cast<std::size_t>(column - 1)] =
+                text::ParseFloat(cell.toStdString(), decimalSeparator);
+        } catch (const ConversionError& error) {
+            throw fail(error.what());
+        }
+    }
+    return values;
 }
 
 }  // namespace
@@ -78,6 +100,7 @@ DistanceCalculator BuildDistanceCalculator(QWidget* parent, int n, QPoint captio
     MakeLabel(parent, QStringLiteral("Result ") + number, {x + 128, y});
 
     DistanceCalculator c;
+    c.Number = n;
     c.Part1 = MakeBox(parent, QStringLiteral("EditCal%1Part1").arg(n), {x, y + 16, 25, 21});
     c.Part2 = MakeBox(parent, QStringLiteral("EditCal%1Part2").arg(n), {x + 40, y + 16, 25, 21});
     InstallNumberKeyFilter(c.Part1);
@@ -101,11 +124,15 @@ Extended DistanceBetween(Extended a, Extended b, Extended c, Extended d, Extende
 
 void CalculateDistance(const DistanceCalculator& calculator, const EditorGridModel& grid,
                        char decimalSeparator) {
-    const int i = TaonNumber(calculator.Part1);
-    const auto [a, b, c] = RowValues(grid, i, decimalSeparator);
-    const int j = TaonNumber(calculator.Part2);
-    const auto [d, e, f] = RowValues(grid, j, decimalSeparator);
-    const Extended distance = DistanceBetween(a, b, c, d, e, f);
+    const auto [a, b, c] = TaonValues(calculator, true, grid, decimalSeparator);
+    const auto [d, e, f] = TaonValues(calculator, false, grid, decimalSeparator);
+    Extended distance = 0;
+    try {
+        distance = DistanceBetween(a, b, c, d, e, f);
+    } catch (const FloatingPointError& error) {
+        throw FloatingPointError("Calculation of distance " + std::to_string(calculator.Number) +
+                                 ": " + error.what());
+    }
     calculator.Result->setText(
         QString::fromStdString(text::FormatGeneral(distance, decimalSeparator)));
 }

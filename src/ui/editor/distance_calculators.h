@@ -15,6 +15,8 @@ class EditorGridModel;
 /// One of the editor's four distance calculators: two taon numbers, the result, and its
 /// Calculate and Reset buttons.
 struct DistanceCalculator {
+    /// Its number, 1 to 4, as its caption says.
+    int Number = 0;
     QLineEdit* Part1 = nullptr;
     QLineEdit* Part2 = nullptr;
     QLineEdit* Result = nullptr;
@@ -31,8 +33,12 @@ DistanceCalculator BuildDistanceCalculator(QWidget* parent, int n, QPoint captio
 Extended DistanceBetween(Extended a, Extended b, Extended c, Extended d, Extended e, Extended f);
 
 /// Calculate n: reads the two taon numbers, takes their three values from the grid's texts (the
-/// positions or the velocities, whichever the grid lists) and shows the distance. A number or a
-/// cell that does not convert throws ConversionError and leaves the result box as it was.
+/// positions or the velocities, whichever the grid lists) and shows the distance. A box that does
+/// not name a present taon throws BoxConversionError with the box, its message naming the
+/// calculator and the box before the reason ("Calculation of distance 1, first taon: 0 is not a
+/// taon number from 1 to 100", "... second taon: slot 3 is empty", "... 'x' is not a valid
+/// integer value"); an overflow throws FloatingPointError naming the calculator. The result box
+/// keeps its text on any failure.
 void CalculateDistance(const DistanceCalculator& calculator, const EditorGridModel& grid,
                        char decimalSeparator);
 

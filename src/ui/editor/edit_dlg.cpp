@@ -1,6 +1,7 @@
 #include "ui/editor/edit_dlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <algorithm>
 #include <utility>
 
 #include "ui/common/edit_boxes.h"
@@ -73,6 +75,9 @@ EditDlg::EditDlg(Session& session, UserDialogs& dialogs, QWidget* parent)
         connect(calculator.Reset, &QPushButton::clicked, this,
                 [calculator] { ResetCalculator(calculator); });
     }
+    // Enter presses "&Yes" while the focus is on the selected taon, and OK elsewhere.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { ChooseDefaultButton(now); });
     // Distances measured in one scene say nothing of the next: another scene opened, rebuilt or
     // replaced by the figure starts the calculators afresh.
     connect(&session_, &Session::changed, this, [this](Changes what) {
@@ -102,8 +107,25 @@ void EditDlg::Run(const std::function<void()>& handler) {
     }
 }
 
+void EditDlg::ChooseDefaultButton(QWidget* focus) {
+    if (focus == nullptr || focus->window() != this ||
+        qobject_cast<QPushButton*>(focus) != nullptr) {
+        return;  // a focused button keeps the choice made before it
+    }
+    const auto& taon = controls_.TaonBoxes;
+    const bool onTaon =
+        focus == controls_.DaoTrue || std::find(taon.begin(), taon.end(), focus) != taon.end();
+    QPushButton* button = onTaon ? controls_.Submit : controls_.OKBtn;
+    if (!button->isDefault()) {
+        button->setDefault(true);
+    }
+}
+
 void EditDlg::PrepareToOpen() {
     setResult(QDialog::Rejected);
+    // The dialog opens with the focus where it was left.
+    controls_.OKBtn->setDefault(true);
+    ChooseDefaultButton(focusWidget());
     stateChanged_ = false;
     LoadEditorFields();
 }

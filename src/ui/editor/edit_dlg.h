@@ -76,6 +76,10 @@ class EditDlg : public QDialog {
     /// not touched. Nothing when the user cancels. Throws FileError when the write fails.
     std::optional<std::string> WriteSceneWith(const Parameters& parameters);
     void ShowParameterBoxes();
+    /// The button Enter presses while `focus` has the focus: "&Yes" in the selected taon's boxes
+    /// and its presence box, whose values "&Yes" stores (OK would write the scene without them),
+    /// and OK in every other box, whose values OK takes over or which no button reads.
+    void ChooseDefaultButton(QWidget* focus);
     /// Runs a handler behind the guard that shows any failure in a message box.
     void Run(const std::function<void()>& handler);
 

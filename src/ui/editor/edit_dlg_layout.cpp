@@ -162,6 +162,7 @@ void BuildGrid(QDialog& dialog, EditDlgControls& c) {
     c.DaonsTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     c.DaonsTable->horizontalHeader()->setDefaultSectionSize(92);
     ShowCellsClipped(c.DaonsTable);
+    ShowNumbersToFit(c.DaonsTable);
 }
 
 void BuildBottom(QDialog& dialog, EditDlgControls& c) {

@@ -11,6 +11,7 @@ namespace kelvarin::ui {
 Listing::Listing(QTableView* table, Session& session, QObject* parent)
     : QObject(parent), table_(table), session_(session) {
     table_->setModel(&model_);
+    ShowNumbersToFit(table_);
     // A double click anywhere on the grid, headers included, switches the view.
     table_->viewport()->installEventFilter(this);
     table_->horizontalHeader()->viewport()->installEventFilter(this);

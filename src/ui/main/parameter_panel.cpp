@@ -1,8 +1,12 @@
 #include "ui/main/parameter_panel.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <utility>
 
 #include "engine/errors.h"
 #include "text/number_key_filter.h"
@@ -36,7 +40,9 @@ bool NumberBoxAcceptsKey(const QKeyEvent& event) {
     switch (event.key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            return false;  // a control character: nothing is inserted
+        case Qt::Key_Escape:
+            // The box inserts nothing for them and passes them on to its window: in a dialog
+            // they press the default button and Cancel.
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
         case Qt::Key_Delete:
@@ -66,6 +72,8 @@ ParameterPanel::ParameterPanel(const std::array<QLineEdit*, 19>& boxes, Session&
         connect(box, &QLineEdit::textChanged, box,
                 [box](const QString& text) { box->setToolTip(text); });
     }
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 void ParameterPanel::ShowParameters() {
@@ -121,27 +129,45 @@ void ParameterPanel::CommitEdits() {
 
 bool ParameterPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        // Leaving for another control commits; switching windows or opening a popup does not.
+        auto* box = static_cast<QLineEdit*>(watched);
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            auto* box = static_cast<QLineEdit*>(watched);
-            try {
-                // A command of its own, announced at once: the click that moved the focus
-                // comes next.
-                Session::ScopedChange change(session_);
-                CommitParameter(box);
-                change.End();
-            } catch (const std::exception& error) {
-                // The value is needed at once, by a click that moved the focus, but the message
-                // and the return of the focus wait until the focus has settled.
-                failedLeave_ = box;
-                failedLeaveMessage_ = QString::fromUtf8(error.what());
-                QMetaObject::invokeMethod(
-                    this, [this, box] { ReportFailedLeave(box); }, Qt::QueuedConnection);
-            }
+        if (reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason) {
+            // A menu only borrows the focus: the box is left once the focus goes on from the
+            // menu to another control, and not at all when it comes back.
+            leftForMenu_ = box;
+        } else if (reason != Qt::ActiveWindowFocusReason) {
+            // Leaving for another control commits; switching windows does not.
+            LeaveBox(box);
         }
     }
     return false;
+}
+
+void ParameterPanel::FocusMoved(QWidget* now) {
+    if (leftForMenu_ == nullptr || now == nullptr || qobject_cast<QMenu*>(now) != nullptr ||
+        qobject_cast<QMenuBar*>(now) != nullptr) {
+        return;
+    }
+    QLineEdit* box = std::exchange(leftForMenu_, nullptr);
+    if (now != box) {
+        LeaveBox(box);
+    }
+}
+
+void ParameterPanel::LeaveBox(QLineEdit* box) {
+    try {
+        // A command of its own, announced at once: the click that moved the focus comes next.
+        Session::ScopedChange change(session_);
+        CommitParameter(box);
+        change.End();
+    } catch (const std::exception& error) {
+        // The value is needed at once, by a click that moved the focus, but the message and the
+        // return of the focus wait until the focus has settled.
+        failedLeave_ = box;
+        failedLeaveMessage_ = QString::fromUtf8(error.what());
+        QMetaObject::invokeMethod(
+            this, [this, box] { ReportFailedLeave(box); }, Qt::QueuedConnection);
+    }
 }
 
 void ParameterPanel::ReportFailedLeave(QLineEdit* box) {

@@ -8,6 +8,7 @@
 
 class QKeyEvent;
 class QLineEdit;
+class QWidget;
 
 namespace kelvarin::ui {
 
@@ -45,6 +46,12 @@ class ParameterPanel : public QObject, public PendingEdits {
     int IndexOf(const QObject* box) const;
     /// Takes the box over (CommitParameter); true when the parameter's value changed.
     bool TakeOverBox(QLineEdit* box);
+    /// The box has lost the focus to another control: commits it, and reports a failure once
+    /// the focus has settled.
+    void LeaveBox(QLineEdit* box);
+    /// The focus has moved to `now`: a box left for a menu is left for good when the focus goes
+    /// on from the menu to another control.
+    void FocusMoved(QWidget* now);
     /// Shows why a box left by the focus did not convert and returns the focus to it.
     void ReportFailedLeave(QLineEdit* box);
 
@@ -54,10 +61,13 @@ class ParameterPanel : public QObject, public PendingEdits {
     /// The box whose failed commit on leaving is still to be reported, with the message.
     QLineEdit* failedLeave_ = nullptr;
     QString failedLeaveMessage_;
+    /// The box the focus left for a menu, still being edited.
+    QLineEdit* leftForMenu_ = nullptr;
 };
 
 /// Whether a key typed into a number box may reach it. Only typed characters are filtered:
-/// navigation, deletion, shortcuts and focus keys pass.
+/// navigation, deletion, shortcuts, focus keys, Enter and Esc pass; the box inserts nothing for
+/// Enter and Esc and leaves them to its window (a dialog's default button and Cancel).
 bool NumberBoxAcceptsKey(const QKeyEvent& event);
 
 /// Installs the number key filter on an edit box (the editor's boxes use it too).
