@@ -380,8 +380,9 @@ void EditorTest::enterInABoxPressesItsDefaultButton_data() {
     }
 }
 
-// The selected taon's boxes submit it with "&Yes" and the dialog stays; every other box presses
-// OK, which takes the parameters over, writes the scene and closes the dialog.
+// The selected taon's boxes submit it with "&Yes" and the dialog stays; a calculator's boxes
+// measure with its "Calculate" and the dialog stays; every other box presses OK, which takes the
+// parameters over, writes the scene and closes the dialog.
 void EditorTest::enterInABoxPressesItsDefaultButton() {
     QFETCH(QString, box);
     QFETCH(bool, keypad);
@@ -391,49 +392,64 @@ void EditorTest::enterInABoxPressesItsDefaultButton() {
     w.dialogs.saveAnswers = {QString::fromStdString(saved)};
     const bool submits = IsTaonBox(box);
     const bool calculator = box.startsWith("EditCal");
-    int result = -1;
+    const QString number = calculator ? box.mid(7, 1) : QString();
+    const QString calculate = "Calculate" + number;
+    const QString result = "EditResult" + number;
+    int dialogResult = -1;
     UseEditor(w, [&](ui::EditDlg& d) {
         ClickRow(Grid(d), 1);  // taon 2
+        if (calculator) {
+            // The other number box of the calculator names taon 1.
+            const QString other = box.endsWith("Part1") ? box.left(box.size() - 1) + "2"
+                                                        : box.left(box.size() - 1) + "1";
+            Type(d, qPrintable(other), "1");
+        }
         Type(d, qPrintable(box), calculator ? "2" : "0.5");
         QCOMPARE(In<QPushButton>(d, "Submit")->isDefault(), submits);
-        QCOMPARE(In<QPushButton>(d, "OKBtn")->isDefault(), !submits);
+        QCOMPARE(In<QPushButton>(d, "OKBtn")->isDefault(), !submits && !calculator);
+        if (calculator) {
+            QVERIFY(In<QPushButton>(d, qPrintable(calculate))->isDefault());
+        }
         if (keypad) {
             QTest::keyClick(In(d, box), Qt::Key_Enter, Qt::KeypadModifier);
         } else {
             QTest::keyClick(In(d, box), Qt::Key_Return);
         }
-        QCOMPARE(d.isVisible(), submits);
+        QCOMPARE(d.isVisible(), submits || calculator);
         QCOMPARE(In(d, box)->text(), QString(calculator ? "2" : "0.5"));  // nothing inserted
-        result = d.result();
-        if (submits) {
+        dialogResult = d.result();
+        if (calculator) {
+            // Taons 1 and 2 of the three-taon scene are apart: a distance, not the reset "0".
+            QVERIFY(In(d, qPrintable(result))->text() != "0");
+        }
+        if (submits || calculator) {
             QCOMPARE(QApplication::focusWidget(), In(d, box));  // the user goes on editing
             d.reject();
         }
     });
     QVERIFY2(w.dialogs.errors.isEmpty(), qPrintable(w.dialogs.errors.join(" | ")));
     const Scene& s = w.State();
-    if (submits) {
-        QCOMPARE(result, int(QDialog::Rejected));
+    if (submits || calculator) {
+        QCOMPARE(dialogResult, int(QDialog::Rejected));
         QCOMPARE(w.dialogs.saveDialogsShown, 0);
-        const Extended taon[6] = {s.X[2], s.Y[2], s.Z[2], s.V[2], s.U[2], s.W[2]};
-        const QStringList names{"EditX", "EditY", "EditZ", "EditV", "EditU", "EditW"};
-        QCOMPARE(taon[names.indexOf(box)], 0.5L);
+        if (submits) {
+            const Extended taon[6] = {s.X[2], s.Y[2], s.Z[2], s.V[2], s.U[2], s.W[2]};
+            const QStringList names{"EditX", "EditY", "EditZ", "EditV", "EditU", "EditW"};
+            QCOMPARE(taon[names.indexOf(box)], 0.5L);
+        }
         return;
     }
-    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(dialogResult, int(QDialog::Accepted));
     QCOMPARE(w.dialogs.saveDialogsShown, 1);
     QCOMPARE(w.session->SceneFileName(), saved);
-    if (!calculator) {
-        const QStringList names{"EditDT", "EditA1", "EditB1", "EditC1", "EditD1",
-                                "EditF1", "EditG1", "EditA2", "EditB2", "EditC2",
-                                "EditD2", "EditF2", "EditG2", "EditA3", "EditB3",
-                                "EditC3", "EditD3", "EditF3", "EditG3"};
-        const auto at = static_cast<std::size_t>(names.indexOf(box));
-        QCOMPARE(*ScalarParameters(s)[at], 0.5L);
-        Scene written;
-        storage::UnpackSceneRecord(storage::ReadSceneFile(saved), written);
-        QCOMPARE(*ScalarParameters(written)[at], 0.5L);
-    }
+    const QStringList names{"EditDT", "EditA1", "EditB1", "EditC1", "EditD1", "EditF1", "EditG1",
+                            "EditA2", "EditB2", "EditC2", "EditD2", "EditF2", "EditG2", "EditA3",
+                            "EditB3", "EditC3", "EditD3", "EditF3", "EditG3"};
+    const auto at = static_cast<std::size_t>(names.indexOf(box));
+    QCOMPARE(*ScalarParameters(s)[at], 0.5L);
+    Scene written;
+    storage::UnpackSceneRecord(storage::ReadSceneFile(saved), written);
+    QCOMPARE(*ScalarParameters(written)[at], 0.5L);
 }
 
 void EditorTest::defaultButtonFollowsTheFocus() {

@@ -116,6 +116,12 @@ void EditDlg::ChooseDefaultButton(QWidget* focus) {
     const bool onTaon =
         focus == controls_.DaoTrue || std::find(taon.begin(), taon.end(), focus) != taon.end();
     QPushButton* button = onTaon ? controls_.Submit : controls_.OKBtn;
+    // A calculator's taon numbers are typed to be measured, not to save the scene.
+    for (const DistanceCalculator& calculator : controls_.Calculators) {
+        if (focus == calculator.Part1 || focus == calculator.Part2) {
+            button = calculator.Calculate;
+        }
+    }
     if (!button->isDefault()) {
         button->setDefault(true);
     }
