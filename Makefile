@@ -83,6 +83,7 @@ bench: build
 	./$(BUILD_DIR)/kelvarin-bench
 	./$(BUILD_DIR)/kelvarin-window-bench
 	./$(BUILD_DIR)/kelvarin-render-bench
+	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/kelvarin-listing-bench
 
 soak: build
 	./$(BUILD_DIR)/kelvarin-soak
