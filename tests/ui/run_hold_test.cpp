@@ -279,9 +279,11 @@ void RunHoldTest::aFileDialogAndAMessageBoxHoldTheRun() {
     QStringList seen;
     r.dialogs.whileOpen = [&](const QString& which) {
         // The count when the dialog opened is the count it closes with.
-        seen << QStringLiteral("%1 at %2, look: %3")
+        // Held, the run's passes are not scheduled at all: nothing spins meanwhile.
+        seen << QStringLiteral("%1 at %2, scheduled: %3, look: %4")
                     .arg(which)
                     .arg(w.session->StepCount())
+                    .arg(w.form->runControl().PassesScheduled())
                     .arg(r.RunningLookMissing());
     };
     ui::RunControl& run = w.form->runControl();
@@ -306,10 +308,11 @@ void RunHoldTest::aFileDialogAndAMessageBoxHoldTheRun() {
     });
     QVERIFY(QTest::qWaitFor([&] { return r.dialogs.errors.size() == 1; }, 20000));
     QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(0).startsWith("open at ") && seen.at(0).endsWith("look: "),
+    QVERIFY2(seen.at(0).startsWith("open at ") && seen.at(0).endsWith("scheduled: 0, look: "),
              qPrintable(seen.join("; ")));
-    QVERIFY2(seen.at(1).startsWith("error at ") && seen.at(1).endsWith("look: "),
+    QVERIFY2(seen.at(1).startsWith("error at ") && seen.at(1).endsWith("scheduled: 0, look: "),
              qPrintable(seen.join("; ")));
+    QVERIFY(run.PassesScheduled());
     QCOMPARE(seen.at(0).section(' ', 2, 2), seen.at(1).section(' ', 2, 2));
 
     // The run goes on from the step it was held at, and was never stopped meanwhile.

@@ -25,6 +25,9 @@ class RunControl : public QObject, public ModalHold {
     RunControl(Session& session, UserDialogs& dialogs, PendingEdits& edits);
 
     bool Running() const;
+    /// The run's next pass is waiting in the event loop: false while stopped and while a modal
+    /// window holds the run, so nothing spins meanwhile.
+    bool PassesScheduled() const { return passTimer_.isActive(); }
     /// A modal window is open: no step is done until it closes (holds nest).
     bool Held() const { return holds_ > 0; }
     void HoldForModal() override;
