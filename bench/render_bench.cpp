@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -108,6 +109,7 @@ void EncodeFrame(benchmark::State& state) {
     }
     const double frameCount = static_cast<double>(frames.size() * state.iterations());
     state.counters["cpu_per_frame_ms"] = (ProcessSeconds() - start) * 1e3 / frameCount;
+    state.counters["file_kB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e3;
     unlink(path.c_str());
     state.counters["per_frame"] = benchmark::Counter(
         static_cast<double>(frames.size()),

@@ -28,7 +28,7 @@ class SilentDialogs : public ui::UserDialogs {
     std::optional<QString> ChooseTrajectoryFile(const ui::FileDialogStart&) override {
         return std::nullopt;
     }
-    std::optional<QString> ChooseVideoFile(const ui::FileDialogStart&) override {
+    std::optional<QString> ChooseVideoFile(const ui::FileDialogStart&, bool&) override {
         return std::nullopt;
     }
     std::optional<QString> ChooseImageFile(const ui::FileDialogStart&) override {

@@ -315,7 +315,10 @@ class Video(_Recorder, _core.Video):
     Trajectory records positions: a frame whenever the scene's step count is a multiple of
     `every`, each the picture Scene.render draws (width x height pixels, the view a (turn,
     tilt, zoom) tuple or None for the window's start view), at `fps` frames per second. The
-    file's extension chooses the kind: .mp4 (H.264) or .webm (VP9); lossless keeps every pixel.
+    file's extension chooses the kind: .mp4 (H.264) or .webm (VP9), at twice the picture's size,
+    each pixel a 2 x 2 square, so that the group colours stay true in the 4:2:0 colour every
+    player plays; lossless keeps every pixel exactly at the picture's size (RGB: VLC, mpv,
+    FFmpeg, not every browser).
     close() (or the end of a with block) completes the file; a movie that fails on the way (a
     full disk) is removed and raises OSError naming it. `frames` counts the frames written."""
 

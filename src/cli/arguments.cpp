@@ -163,7 +163,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
         ->type_name("FILE.xyz");
     runCommand
         ->add_option("--video", run.videoFile,
-                     "Movie of the view every K steps: .mp4 (H.264) or .webm (VP9)")
+                     "Movie of the view every K steps: .mp4 (H.264) or .webm (VP9), at twice the "
+                     "picture's size so that the colours stay true")
         ->type_name("FILE.mp4");
     runCommand->add_option("--every", every, "Record every K-th step (default 1)")->type_name("K");
     std::string runSize;
@@ -180,7 +181,10 @@ Command ParseCommandLine(int argc, const char* const* argv) {
                      "start view")
         ->type_name("TURN,TILT,ZOOM");
     runCommand->add_option("--fps", fps, "Movie frames per second (default 30)")->type_name("F");
-    runCommand->add_flag("--lossless", run.lossless, "Movie frames kept exactly (RGB, no loss)");
+    runCommand->add_flag(
+        "--lossless", run.lossless,
+        "Movie frames kept exactly at the picture's size (RGB; plays in VLC, mpv, FFmpeg, "
+        "not in every browser)");
     runCommand
         ->add_option("--threads", threads, "Worker threads per step (default: one per processor)")
         ->type_name("T");

@@ -26,42 +26,60 @@ namespace {
 constexpr int LargestSide = 16384;
 
 // What a file's extension asks for, and how each kind is encoded.
+//
+// The usual kinds are 4:2:0 colour, the one every browser, slide program and phone plays. It
+// keeps one colour for each 2 x 2 square of pixels, which would blend a taon's 2 x 2 block with
+// the black around it wherever the block straddles squares: those movies are made at twice the
+// picture's size, each of its pixels a square of its own. The lossless kinds keep the
+// picture's pixels exactly, in RGB (4:4:4), which fewer players know.
 struct Kind {
     const char* container;
     const char* codec;
     AVPixelFormat pixels;
-    // Options of the encoder: a small file of good quality, encoded about as fast as a run
-    // makes frames, or every pixel kept.
+    // Pixels of the movie per pixel of the picture, across and down.
+    int scale;
     std::vector<std::pair<const char*, const char*>> options;
 };
 
 Kind KindOf(const std::string& extension, bool lossless) {
     if (extension == ".mp4") {
         if (lossless) {
-            return {"mp4", "libx264rgb", AV_PIX_FMT_RGB24, {{"qp", "0"}, {"preset", "fast"}}};
+            return {"mp4", "libx264rgb", AV_PIX_FMT_RGB24, 1, {{"qp", "0"}, {"preset", "fast"}}};
         }
-        // The quickest preset at the same quality: a run's frames are mostly black, and the
-        // slower presets' smaller files (0.6 of the size) cost the run 2.5 times the time. One
-        // encoder thread: the recording's own, beside the engine's, which leave it room.
+        // x264's quickest preset: a run's frames are mostly black, and the slower presets'
+        // smaller files cost the run 2.5 times the time. Small bright blocks on black need
+        // more than the usual quality to keep their colours within a few levels: the colour
+        // planes get the finest quantizer H.264 allows beside the brightness (offset -12), and
+        // small coefficients are rounded rather than dropped (dead zones 6 instead of 11 and
+        // 21). One encoder thread: the recording's own, beside the engine's.
         return {"mp4",
                 "libx264",
                 AV_PIX_FMT_YUV420P,
-                {{"crf", "18"}, {"preset", "ultrafast"}, {"threads", "1"}}};
+                2,
+                {{"crf", "12"},
+                 {"preset", "ultrafast"},
+                 {"threads", "1"},
+                 {"x264-params", "chroma-qp-offset=-12:deadzone-inter=6:deadzone-intra=6"}}};
     }
     if (extension == ".webm") {
         if (lossless) {
             return {"webm",
                     "libvpx-vp9",
                     AV_PIX_FMT_GBRP,
+                    1,
                     {{"lossless", "1"}, {"deadline", "good"}, {"cpu-used", "4"}, {"row-mt", "1"}}};
         }
-        return {
-            "webm",
-            "libvpx-vp9",
-            AV_PIX_FMT_YUV420P,
-            {{"crf", "30"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "4"}, {"row-mt", "1"}}};
+        // VP9's loop filter blurs small blocks at every lossy quality (a taon lost up to 30
+        // levels even at crf 15), but its lossless mode on 4:2:0 is part of the profile every
+        // player knows, and on frames that are mostly black it makes files as small as crf 30
+        // did, at the realtime setting in half the time.
+        return {"webm",
+                "libvpx-vp9",
+                AV_PIX_FMT_YUV420P,
+                2,
+                {{"lossless", "1"}, {"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}}};
     }
-    return {nullptr, nullptr, AV_PIX_FMT_NONE, {}};
+    return {nullptr, nullptr, AV_PIX_FMT_NONE, 1, {}};
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -102,7 +120,7 @@ struct VideoWriter::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* converter = nullptr;
-    std::vector<std::uint8_t> padded;  // the frame at the encoded size, RGB
+    std::vector<std::uint8_t> scaled;  // the frame at the encoded size, RGB, when that is larger
     long long frames = 0;
     bool fileOpen = false;
     bool finished = false;
@@ -182,10 +200,11 @@ VideoWriter::VideoWriter(const std::string& path, const VideoOptions& options)
         throw FileErrorIn(path, "a video has 1 frame per second or more, not " +
                                     std::to_string(options.framesPerSecond));
     }
-    // 4:2:0 colour halves both sides: an odd side gets its last pixels once more.
-    const bool halved = kind.pixels == AV_PIX_FMT_YUV420P;
-    s.encodedWidth = halved ? (options.width + 1) / 2 * 2 : options.width;
-    s.encodedHeight = halved ? (options.height + 1) / 2 * 2 : options.height;
+    // 4:2:0 colour keeps one colour for each 2 x 2 square of pixels: at twice the picture's
+    // size every such square is one pixel of the picture, so each pixel keeps its own colour,
+    // whatever its place, and both sides are even.
+    s.encodedWidth = options.width * kind.scale;
+    s.encodedHeight = options.height * kind.scale;
 
     av_log_set_level(AV_LOG_ERROR);
     if (avformat_alloc_output_context2(&s.format, nullptr, kind.container, path.c_str()) < 0) {
@@ -208,8 +227,20 @@ VideoWriter::VideoWriter(const std::string& path, const VideoOptions& options)
     s.encoder->time_base = AVRational{1, options.framesPerSecond};
     s.encoder->framerate = AVRational{options.framesPerSecond, 1};
     s.encoder->gop_size = 2 * options.framesPerSecond;
+    if (kind.pixels == AV_PIX_FMT_YUV420P) {
+        // Said in the file, so that every player turns the colours back as they were made:
+        // BT.709 in its usual limited range, each colour sample at the centre of its square.
+        s.encoder->colorspace = AVCOL_SPC_BT709;
+        s.encoder->color_range = AVCOL_RANGE_MPEG;
+        s.encoder->color_primaries = AVCOL_PRI_BT709;
+        s.encoder->color_trc = AVCOL_TRC_BT709;
+        s.encoder->chroma_sample_location = AVCHROMA_LOC_CENTER;
+    }
     // The same frames make the same file: no random identifiers, no date, no library version.
     s.format->flags |= AVFMT_FLAG_BITEXACT;
+    // Every frame goes to the system as it is made, so a full disk is found at the frame it
+    // strikes, not tens of kilobytes later.
+    s.format->flush_packets = 1;
     s.encoder->flags |= AV_CODEC_FLAG_BITEXACT;
     if ((s.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
         s.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -249,14 +280,23 @@ VideoWriter::VideoWriter(const std::string& path, const VideoOptions& options)
         s.Fail("out of memory");
     }
     if (kind.pixels != AV_PIX_FMT_RGB24) {
+        // Point sampling: each colour sample is taken from its square, which is one pixel of
+        // the picture, never blended with a neighbour's.
         s.converter = sws_getContext(s.encodedWidth, s.encodedHeight, AV_PIX_FMT_RGB24,
                                      s.encodedWidth, s.encodedHeight, kind.pixels,
-                                     SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+                                     SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (s.converter == nullptr) {
             s.Fail("cannot convert the frames' colours");
         }
+        if (kind.pixels == AV_PIX_FMT_YUV420P) {
+            const int* rgb = sws_getCoefficients(SWS_CS_DEFAULT);
+            const int* yuv = sws_getCoefficients(SWS_CS_ITU709);
+            sws_setColorspaceDetails(s.converter, rgb, 1, yuv, 0, 0, 1 << 16, 1 << 16);
+        }
     }
-    s.padded.resize(static_cast<std::size_t>(s.encodedWidth) * 3 * s.encodedHeight);
+    if (kind.scale > 1) {
+        s.scaled.resize(static_cast<std::size_t>(s.encodedWidth) * 3 * s.encodedHeight);
+    }
 }
 
 VideoWriter::~VideoWriter() {
@@ -271,29 +311,39 @@ void VideoWriter::AddFrame(const std::uint8_t* rgb, int stride) {
     if (s.finished || s.format == nullptr) {
         throw FileErrorIn(s.path, "the video is finished");
     }
-    // The frame at the encoded size, its last column and row repeated where that is larger.
-    const int width = s.options.width;
-    const std::size_t row = static_cast<std::size_t>(s.encodedWidth) * 3;
-    for (int y = 0; y < s.encodedHeight; ++y) {
-        const std::uint8_t* from =
-            rgb + static_cast<std::ptrdiff_t>(std::min(y, s.options.height - 1)) * stride;
-        std::uint8_t* to = s.padded.data() + y * row;
-        std::memcpy(to, from, static_cast<std::size_t>(width) * 3);
-        for (int x = width; x < s.encodedWidth; ++x) {
-            std::memcpy(to + x * 3, from + (width - 1) * 3, 3);
-        }
-    }
     if (av_frame_make_writable(s.frame) < 0) {
         s.Fail("out of memory");
     }
+    const std::uint8_t* picture = rgb;
+    int pictureStride = stride;
+    if (s.options.width != s.encodedWidth) {
+        // Every pixel becomes a square of scale x scale.
+        const int scale = s.encodedWidth / s.options.width;
+        const std::size_t row = static_cast<std::size_t>(s.encodedWidth) * 3;
+        for (int y = 0; y < s.options.height; ++y) {
+            const std::uint8_t* from = rgb + static_cast<std::ptrdiff_t>(y) * stride;
+            std::uint8_t* to = s.scaled.data() + static_cast<std::size_t>(y) * scale * row;
+            for (int x = 0; x < s.options.width; ++x) {
+                for (int copy = 0; copy < scale; ++copy) {
+                    std::memcpy(to + (x * scale + copy) * 3, from + x * 3, 3);
+                }
+            }
+            for (int copy = 1; copy < scale; ++copy) {
+                std::memcpy(to + copy * row, to, row);
+            }
+        }
+        picture = s.scaled.data();
+        pictureStride = static_cast<int>(row);
+    }
     if (s.converter == nullptr) {
+        const std::size_t row = static_cast<std::size_t>(s.encodedWidth) * 3;
         for (int y = 0; y < s.encodedHeight; ++y) {
-            std::memcpy(s.frame->data[0] + y * s.frame->linesize[0], s.padded.data() + y * row,
-                        row);
+            std::memcpy(s.frame->data[0] + y * s.frame->linesize[0],
+                        picture + static_cast<std::ptrdiff_t>(y) * pictureStride, row);
         }
     } else {
-        const std::uint8_t* planes[1] = {s.padded.data()};
-        const int strides[1] = {static_cast<int>(row)};
+        const std::uint8_t* planes[1] = {picture};
+        const int strides[1] = {pictureStride};
         sws_scale(s.converter, planes, strides, 0, s.encodedHeight, s.frame->data,
                   s.frame->linesize);
     }

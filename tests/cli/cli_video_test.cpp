@@ -66,8 +66,9 @@ TEST_F(CliVideoTest, AFailedStepEndsTheMovieCompleteUpToIt) {
     EXPECT_EQ(outcome.exitCode, ExitStepFailed) << outcome.err;
     const video::Decoded decoded = video::Decode(movie);
     EXPECT_EQ(decoded.frames.size(), 5u);  // steps 0 to 4
-    EXPECT_EQ(decoded.width, render::DefaultWidth);
-    EXPECT_EQ(decoded.height, render::DefaultHeight + render::DefaultHeight % 2);
+    // The picture at the default size, each pixel a 2 x 2 square of the 4:2:0 movie.
+    EXPECT_EQ(decoded.width, 2 * render::DefaultWidth);
+    EXPECT_EQ(decoded.height, 2 * render::DefaultHeight);
 }
 
 TEST_F(CliVideoTest, RefusesWhatItCannotMakeBeforeTheFirstStep) {

@@ -345,7 +345,7 @@ TEST(VideoRecordingTest, TheSameFramesMakeTheSameFile) {
     testing::TemporaryFolder folder;
     const RenderOptions options = MovieOptions(64, 48);
     std::vector<std::vector<char>> files;
-    for (const char* name : {"a.mp4", "b.mp4"}) {
+    for (const char* name : {"a.mp4", "b.mp4", "a.webm", "b.webm"}) {
         VideoRecording movie(folder.File(name), 1, options, {}, 30, false);
         for (int step = 0; step < 40; ++step) {
             movie.Record(step, RunFrame(step));
@@ -354,7 +354,9 @@ TEST(VideoRecordingTest, TheSameFramesMakeTheSameFile) {
         files.push_back(FileBytes(folder.File(name)));
     }
     ASSERT_FALSE(files[0].empty());
+    ASSERT_FALSE(files[2].empty());
     EXPECT_EQ(files[0], files[1]);
+    EXPECT_EQ(files[2], files[3]);
 }
 
 // A frame that fails on the encoding thread (here a file grown to its size limit, as on a full

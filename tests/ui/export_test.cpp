@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "decoded_video.h"
+#include "storage/file_io.h"
 #include "ui/engine/run_control.h"
 #include "ui/storage/export_commands.h"
 #include "ui/storage/file_commands.h"
@@ -40,6 +41,53 @@ Scene MovingScene() {
     PlaceTaon(s, 2, -0.3L, 0.1L, 0, -0.1L, 0, 0.05L);
     PlaceTaon(s, 51, 0, -0.4L, 0.2L, 0, 0.3L, -0.2L);
     return s;
+}
+
+// Taons of all three groups spread over the view, far enough apart that the run is smooth,
+// moving slowly or (`speed` 1) across the view in a few hundred steps.
+Scene ThreeGroupScene(Extended speed = 0.05L) {
+    Scene s = RunnableScene();
+    s.DT = 0.005L;
+    for (const int i : {1, 2, 3, 51, 52, 53, 81, 82, 83}) {
+        const Extended a = 0.7L * i;
+        const Extended x = 0.9L * std::cos(static_cast<double>(a));
+        const Extended z = 0.5L * std::sin(static_cast<double>(a));
+        PlaceTaon(s, i, x, 0, z, -speed * x, 0.1L * speed, -speed * z);
+    }
+    return s;
+}
+
+// The largest difference, in any channel, between a taon pixel of the picture (any pixel not
+// black) and the movie's frame, in which each picture pixel covers scale x scale pixels.
+int WorstTaonPixel(const QImage& picture, const std::vector<std::uint8_t>& frame, int frameWidth,
+                   int scale) {
+    int worst = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb colour = picture.pixel(x, y);
+            if ((colour & 0xFFFFFF) == 0) {
+                continue;
+            }
+            for (int dy = 0; dy < scale; ++dy) {
+                for (int dx = 0; dx < scale; ++dx) {
+                    const std::size_t at =
+                        (static_cast<std::size_t>(y * scale + dy) * frameWidth + x * scale + dx) *
+                        3;
+                    for (const int c : {0, 1, 2}) {
+                        const int want = c == 0   ? qRed(colour)
+                                         : c == 1 ? qGreen(colour)
+                                                  : qBlue(colour);
+                        worst = std::max(worst, std::abs(frame[at + c] - want));
+                    }
+                }
+            }
+        }
+    }
+    return worst;
+}
+
+QString Path(const std::string& path) {
+    return QString::fromStdString(path);
 }
 
 void Trigger(WindowFixture& w, const char* action) {
@@ -129,6 +177,9 @@ class ExportTest : public QObject {
     void cancelledRecordingWritesNothing();
     void writeErrorStopsTheRecording();
     void videoHoldsTheStartAndEveryKthStepAsShown();
+    void moviesKeepTheGroupColoursAndLosslessOnesEveryPixel();
+    void aMovieThatFailsDuringARunSaysItStoppedAndWhy();
+    void theTitleNamesTheRecordingsWhileTheyRun();
     void closingTheWindowCompletesTheMovie();
     void sceneFromTheCommandLineOpensAsOpenDoes();
     void badSceneFromTheCommandLineLeavesTheWindowUsable();
@@ -184,9 +235,11 @@ void ExportTest::imageExportThatFailsSaysWhyAndKeepsTheOldFile() {
         w.dialogs.imageAnswers.push_back(QString::fromStdString(existing));
         Trigger(w, "ExportImage");
     }
-    QCOMPARE(w.dialogs.errors.size(), 2);
-    QCOMPARE(w.dialogs.errors[0], QString("File not found"));
-    QVERIFY(!w.dialogs.errors[1].isEmpty());
+    QCOMPARE(w.dialogs.errors,
+             (QStringList{
+                 "Cannot write " + Path(w.folder.File("no/such/folder.png")) + ": File not found",
+                 "Cannot write " + Path(existing) + ": " +
+                     QString::fromStdString(storage::FileErrorMessage(EFBIG))}));
     QCOMPARE(ReadBytes(existing), old);
 }
 
@@ -267,7 +320,8 @@ void ExportTest::cancelledRecordingWritesNothing() {
     w.dialogs.trajectoryAnswers.push_back(QString::fromStdString(w.folder.File("no/run.xyz")));
     w.dialogs.integerAnswers.push_back(1);
     Trigger(w, "RecordTrajectory");
-    QCOMPARE(w.dialogs.errors, QStringList{"File not found"});
+    QCOMPARE(w.dialogs.errors,
+             QStringList{"Cannot write " + Path(w.folder.File("no/run.xyz")) + ": File not found"});
     QVERIFY(!RecordAction(w)->isChecked());
     QVERIFY(!w.form->exportCommands().Recording());
 }
@@ -287,7 +341,10 @@ void ExportTest::writeErrorStopsTheRecording() {
         RunSteps(w, 3);
         QTRY_COMPARE(w.dialogs.errors.size(), 1);
     }
-    QVERIFY(!w.dialogs.errors[0].isEmpty());
+    QCOMPARE(w.dialogs.errors[0], "The trajectory recording stopped: Cannot write " + Path(path) +
+                                      ": " +
+                                      QString::fromStdString(storage::FileErrorMessage(EFBIG)));
+    QCOMPARE(w.form->windowTitle(), QString("Kelvarin"));
     QVERIFY(!RecordAction(w)->isChecked());
     QVERIFY(!w.form->exportCommands().Recording());
     QCOMPARE(w.session->StepCount(), 3);  // the run itself went on
@@ -314,29 +371,139 @@ void ExportTest::videoHoldsTheStartAndEveryKthStepAsShown() {
     RunSteps(w, 3);
     QVERIFY(w.dialogs.errors.isEmpty());
 
-    // The start and steps 3 and 6, at the view's size (rounded up to even for 4:2:0 colour).
+    // The start and steps 3 and 6, at twice the view's size: each pixel of the view is a 2 x 2
+    // square of the movie's 4:2:0 colour.
     const video::Decoded movie = video::Decode(path);
     QCOMPARE(movie.frames.size(), std::size_t{3});
-    QCOMPARE(movie.width, (start.width() + 1) / 2 * 2);
-    QCOMPARE(movie.height, (start.height() + 1) / 2 * 2);
+    QCOMPARE(movie.width, 2 * start.width());
+    QCOMPARE(movie.height, 2 * start.height());
     QCOMPARE(movie.framesPerSecond, 30.0);
     // The first frame is the view as it was shown: the taons' coloured blocks where the view
-    // had them (lossy colour, so near, not equal).
-    const std::vector<std::uint8_t>& first = movie.frames.front();
-    int litInView = 0, litInBoth = 0;
-    for (int y = 0; y < start.height(); ++y) {
-        for (int x = 0; x < start.width(); ++x) {
-            if ((start.pixel(x, y) & 0xFFFFFF) == 0) {
-                continue;
+    // had them, in their colours.
+    QVERIFY(WorstTaonPixel(start, movie.frames.front(), movie.width, 2) <= 8);
+    QCOMPARE(w.dialogs.videoLosslessOffered, std::vector<bool>{false});
+}
+
+void ExportTest::moviesKeepTheGroupColoursAndLosslessOnesEveryPixel() {
+    WindowFixture w;
+    w.WriteStartFile(w.WriteScene("groups.kvrn", ThreeGroupScene()));
+    w.Open();
+    w.form->session().SetShowNumbers(true);  // the numbers' text is in the groups' colours too
+    w.form->DrawScene();
+    QImage shown = w.form->controls().View->Image().convertToFormat(QImage::Format_RGB32);
+    for (const QRgb colour : {qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(255, 0, 0)}) {
+        bool found = false;
+        for (int y = 0; y < shown.height() && !found; ++y) {
+            for (int x = 0; x < shown.width() && !found; ++x) {
+                found = shown.pixel(x, y) == colour;
             }
-            ++litInView;
-            const std::size_t at = (static_cast<std::size_t>(y) * movie.width + x) * 3;
-            litInBoth += (first[at] + first[at + 1] + first[at + 2] > 150) ? 1 : 0;
+        }
+        QVERIFY2(found, qPrintable(QString::number(colour, 16)));
+    }
+    // Each kind the dialog offers; the next dialog offers the kind chosen last.
+    const struct {
+        const char* name;
+        bool lossless;
+    } kinds[] = {
+        {"usual.mp4", false}, {"usual.webm", false}, {"exact.mp4", true}, {"exact.webm", true}};
+    for (const auto& kind : kinds) {
+        const std::string path = w.folder.File(kind.name);
+        w.dialogs.videoAnswers.push_back(Path(path));
+        w.dialogs.videoLosslessAnswers.push_back(kind.lossless);
+        w.dialogs.integerAnswers.push_back(1);
+        Trigger(w, "RecordVideo");
+        QVERIFY(w.form->exportCommands().RecordingVideo());
+        Trigger(w, "RecordVideo");
+        QVERIFY(w.dialogs.errors.isEmpty());
+        const video::Decoded movie = video::Decode(path);
+        QCOMPARE(movie.frames.size(), std::size_t{1});
+        if (kind.lossless) {
+            // The view's pixels exactly, at its size.
+            QCOMPARE(movie.width, shown.width());
+            QCOMPARE(movie.height, shown.height());
+            const QImage rgb = shown.convertToFormat(QImage::Format_RGB888);
+            std::vector<std::uint8_t> expected;
+            for (int y = 0; y < rgb.height(); ++y) {
+                expected.insert(expected.end(), rgb.constScanLine(y),
+                                rgb.constScanLine(y) + rgb.width() * 3);
+            }
+            QVERIFY2(movie.frames.front() == expected, kind.name);
+        } else {
+            QCOMPARE(movie.width, 2 * shown.width());
+            const int worst = WorstTaonPixel(shown, movie.frames.front(), movie.width, 2);
+            QVERIFY2(worst <= 8, qPrintable(QString("%1: %2").arg(kind.name).arg(worst)));
         }
     }
-    QVERIFY(litInView > 0);
-    QVERIFY2(litInBoth * 4 >= litInView * 3,
-             qPrintable(QString("%1 of %2").arg(litInBoth).arg(litInView)));
+    QCOMPARE(w.dialogs.videoLosslessOffered, (std::vector<bool>{false, false, false, true}));
+    // ... and the format chosen last.
+    QCOMPARE(w.dialogs.fileDialogs.size(), std::size_t{4});
+    QCOMPARE(w.dialogs.fileDialogs[2].start.name, QString("groups.webm"));
+    QCOMPARE(w.dialogs.fileDialogs[3].start.name, QString("groups.mp4"));
+}
+
+void ExportTest::aMovieThatFailsDuringARunSaysItStoppedAndWhy() {
+    WindowFixture w;
+    w.WriteStartFile(w.WriteScene("groups.kvrn", ThreeGroupScene(1)));
+    w.Open();
+    w.form->session().SetShowNumbers(true);  // larger frames: the limit is met sooner
+    const std::string path = w.folder.File("full.mp4");
+    w.dialogs.videoAnswers.push_back(Path(path));
+    w.dialogs.videoLosslessAnswers.push_back(true);
+    w.dialogs.integerAnswers.push_back(1);
+    Trigger(w, "RecordVideo");
+    QVERIFY(w.form->exportCommands().RecordingVideo());
+    int steps = 0;
+    {
+        // As on a full disk: the file may not grow beyond what it holds now.
+        const testing::FileSizeLimit limit(std::filesystem::file_size(path) + 100);
+        while (w.form->exportCommands().RecordingVideo() && steps < 400) {
+            RunSteps(w, 20);
+            steps += 20;
+        }
+        QTRY_COMPARE(w.dialogs.errors.size(), 1);
+    }
+    QCOMPARE(w.dialogs.errors[0],
+             "The movie recording stopped and its unfinished file was removed: Cannot write " +
+                 Path(path) + ": " + QString::fromStdString(storage::FileErrorMessage(EFBIG)));
+    QVERIFY(!w.form->findChild<QAction*>("RecordVideo")->isChecked());
+    QVERIFY(!w.form->exportCommands().RecordingVideo());
+    QCOMPARE(w.form->windowTitle(), QString("Kelvarin"));
+    QCOMPARE(w.session->StepCount(), steps);  // the run itself went on
+    QVERIFY(!std::filesystem::exists(path));
+}
+
+void ExportTest::theTitleNamesTheRecordingsWhileTheyRun() {
+    WindowFixture w;
+    w.WriteStartFile(w.WriteScene("moving.kvrn", MovingScene()));
+    w.Open();
+    const QString own = w.form->windowTitle();
+    QCOMPARE(own, QString("Kelvarin"));
+    w.dialogs.videoAnswers.push_back(Path(w.folder.File("run.mp4")));
+    w.dialogs.integerAnswers.push_back(2);
+    Trigger(w, "RecordVideo");
+    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording run.mp4"));
+    w.dialogs.trajectoryAnswers.push_back(Path(w.folder.File("path.xyz")));
+    w.dialogs.integerAnswers.push_back(1);
+    Trigger(w, "RecordTrajectory");
+    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording run.mp4, path.xyz"));
+    RunSteps(w, 3);
+    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording run.mp4, path.xyz"));
+    Trigger(w, "RecordVideo");  // the movie is complete; the trajectory goes on
+    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording path.xyz"));
+    // A cancelled start changes nothing.
+    w.dialogs.videoAnswers.push_back(std::nullopt);
+    Trigger(w, "RecordVideo");
+    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording path.xyz"));
+    Trigger(w, "RecordTrajectory");
+    QCOMPARE(w.form->windowTitle(), own);
+    // A recording that cannot start leaves the title as it was.
+    w.dialogs.videoAnswers.push_back(Path(w.folder.File("no/run.mp4")));
+    w.dialogs.integerAnswers.push_back(1);
+    Trigger(w, "RecordVideo");
+    QCOMPARE(w.dialogs.errors,
+             QStringList{"Cannot write " + Path(w.folder.File("no/run.mp4")) + ": File not found"});
+    QCOMPARE(w.form->windowTitle(), own);
+    QVERIFY(w.dialogs.errors.size() == 1);
 }
 
 void ExportTest::closingTheWindowCompletesTheMovie() {
@@ -350,6 +517,7 @@ void ExportTest::closingTheWindowCompletesTheMovie() {
     RunSteps(w, 4);
     w.form->close();
     QCOMPARE(video::Decode(path).frames.size(), std::size_t{5});
+    QCOMPARE(w.form->windowTitle(), QString("Kelvarin"));
 
     // A movie of a kind the program does not make is refused, with nothing recorded.
     WindowFixture other;
@@ -360,7 +528,9 @@ void ExportTest::closingTheWindowCompletesTheMovie() {
     Trigger(other, "RecordVideo");
     QVERIFY(!other.form->findChild<QAction*>("RecordVideo")->isChecked());
     QCOMPARE(other.dialogs.errors.size(), qsizetype{1});
-    QVERIFY(other.dialogs.errors[0].contains("unknown video type '.avi'"));
+    QCOMPARE(other.dialogs.errors[0], "Cannot write " + Path(other.folder.File("run.avi")) +
+                                          ": unknown video type '.avi': use .mp4 (H.264) or "
+                                          ".webm (VP9)");
 }
 
 void ExportTest::sceneFromTheCommandLineOpensAsOpenDoes() {

@@ -38,6 +38,10 @@ class ScriptedDialogs : public ui::UserDialogs {
     /// Answers for the trajectory and image save dialogs; nothing means the user cancels.
     std::deque<std::optional<QString>> trajectoryAnswers;
     std::deque<std::optional<QString>> videoAnswers;
+    /// Whether each chosen movie is to be lossless, in order; none scripted keeps the kind
+    /// offered. The kinds offered, one per video dialog.
+    std::deque<bool> videoLosslessAnswers;
+    std::vector<bool> videoLosslessOffered;
     std::deque<std::optional<QString>> imageAnswers;
     /// Every file dialog asked for, in order: which one ("open", "save", "csv", "trajectory",
     /// "video", "image") and how it was to start.
@@ -90,9 +94,16 @@ class ScriptedDialogs : public ui::UserDialogs {
         fileDialogs.push_back({QStringLiteral("trajectory"), start});
         return Next(trajectoryAnswers);
     }
-    std::optional<QString> ChooseVideoFile(const ui::FileDialogStart& start) override {
+    std::optional<QString> ChooseVideoFile(const ui::FileDialogStart& start,
+                                           bool& lossless) override {
         fileDialogs.push_back({QStringLiteral("video"), start});
-        return Next(videoAnswers);
+        videoLosslessOffered.push_back(lossless);
+        std::optional<QString> answer = Next(videoAnswers);
+        if (answer && !videoLosslessAnswers.empty()) {
+            lossless = videoLosslessAnswers.front();
+            videoLosslessAnswers.pop_front();
+        }
+        return answer;
     }
     std::optional<QString> ChooseImageFile(const ui::FileDialogStart& start) override {
         fileDialogs.push_back({QStringLiteral("image"), start});

@@ -15,6 +15,9 @@ extern "C" {
 namespace kelvarin::video {
 
 struct Decoded {
+    AVColorSpace colorspace = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    AVChromaLocation chromaLocation = AVCHROMA_LOC_UNSPECIFIED;
     int width = 0;
     int height = 0;
     double framesPerSecond = 0;
@@ -44,6 +47,9 @@ inline Decoded Decode(const std::string& path) {
         avformat_close_input(&format);
         return out;
     }
+    out.colorspace = stream->codecpar->color_space;
+    out.range = stream->codecpar->color_range;
+    out.chromaLocation = stream->codecpar->chroma_location;
     out.width = decoder->width;
     out.height = decoder->height;
     out.framesPerSecond = av_q2d(stream->avg_frame_rate);
@@ -54,8 +60,16 @@ inline Decoded Decode(const std::string& path) {
         while (avcodec_receive_frame(decoder, frame) == 0) {
             converter = sws_getCachedContext(
                 converter, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT | SWS_ACCURATE_RND,
-                nullptr, nullptr, nullptr);
+                frame->width, frame->height, AV_PIX_FMT_RGB24,
+                SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+            // The colours as the file says they were made, as a player turns them back; an
+            // untagged file gets swscale's own (BT.601, limited range).
+            if (frame->colorspace != AVCOL_SPC_UNSPECIFIED && frame->colorspace != AVCOL_SPC_RGB) {
+                sws_setColorspaceDetails(converter, sws_getCoefficients(frame->colorspace),
+                                         frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                                         sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                         1 << 16);
+            }
             std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) * frame->height *
                                           3);
             std::uint8_t* planes[1] = {rgb.data()};

@@ -43,17 +43,21 @@ std::vector<std::uint8_t> Pattern(int width, int height, int n) {
     return rgb;
 }
 
-// The picture a frame of `width` × `height` shows within a decoded frame of the encoded size.
-double MeanDifference(const std::vector<std::uint8_t>& decoded, int decodedWidth,
+// How far a decoded frame is from the picture it was made of, on average, where each pixel of
+// the picture is a square of scale × scale pixels of the frame.
+double MeanDifference(const std::vector<std::uint8_t>& decoded, int scale,
                       const std::vector<std::uint8_t>& original, int width, int height) {
     double sum = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width * 3; ++x) {
-            sum += std::abs(decoded[static_cast<std::size_t>(y) * decodedWidth * 3 + x] -
-                            original[static_cast<std::size_t>(y) * width * 3 + x]);
+    for (int y = 0; y < height * scale; ++y) {
+        for (int x = 0; x < width * scale; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                sum += std::abs(
+                    decoded[(static_cast<std::size_t>(y) * width * scale + x) * 3 + c] -
+                    original[(static_cast<std::size_t>(y / scale) * width + x / scale) * 3 + c]);
+            }
         }
     }
-    return sum / (static_cast<double>(width) * height * 3);
+    return sum / (static_cast<double>(width) * height * scale * scale * 3);
 }
 
 struct Case {
@@ -93,12 +97,14 @@ TEST_P(VideoKinds, FramesComeBackAtTheirRateAndSize) {
         }
         return;
     }
-    // 4:2:0 colour: an odd side grows by one repeated pixel; the picture is close.
-    EXPECT_EQ(decoded.width, (c.width + 1) / 2 * 2);
-    EXPECT_EQ(decoded.height, (c.height + 1) / 2 * 2);
+    // 4:2:0 colour, at twice the size so that each pixel keeps its colour; the picture is
+    // close, and the file says how its colours were made.
+    EXPECT_EQ(decoded.width, c.width * 2);
+    EXPECT_EQ(decoded.height, c.height * 2);
+    EXPECT_EQ(decoded.colorspace, AVCOL_SPC_BT709);
+    EXPECT_EQ(decoded.range, AVCOL_RANGE_MPEG);
     for (int n = 0; n < Frames; ++n) {
-        EXPECT_LT(MeanDifference(decoded.frames[n], decoded.width, written[n], c.width, c.height),
-                  12.0)
+        EXPECT_LT(MeanDifference(decoded.frames[n], 2, written[n], c.width, c.height), 12.0)
             << "frame " << n;
     }
 }

@@ -134,9 +134,50 @@ std::optional<QString> QtUserDialogs::ChooseTrajectoryFile(const FileDialogStart
                            QStringLiteral("xyz"), start);
 }
 
-std::optional<QString> QtUserDialogs::ChooseVideoFile(const FileDialogStart& start) {
-    return RunExportDialog(parent_, QStringLiteral("Movies (*.mp4 *.webm)"), QStringLiteral("mp4"),
-                           start);
+std::optional<QString> QtUserDialogs::ChooseVideoFile(const FileDialogStart& start,
+                                                      bool& lossless) {
+    // One filter per kind, so the kind is chosen where the file is: the usual movies first,
+    // which every player plays, then the exact ones. The name's extension decides the format.
+    struct Filter {
+        QString text;
+        QString suffix;
+        bool lossless;
+    };
+    const Filter filters[] = {
+        {QStringLiteral("MP4 movie (*.mp4)"), QStringLiteral("mp4"), false},
+        {QStringLiteral("MP4 movie, lossless (*.mp4)"), QStringLiteral("mp4"), true},
+        {QStringLiteral("WebM movie (*.webm)"), QStringLiteral("webm"), false},
+        {QStringLiteral("WebM movie, lossless (*.webm)"), QStringLiteral("webm"), true},
+    };
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList texts;
+    for (const Filter& filter : filters) {
+        texts << filter.text;
+    }
+    dialog.setNameFilters(texts);
+    const bool offeredWebm = start.name.endsWith(QStringLiteral(".webm"), Qt::CaseInsensitive);
+    const Filter& offered = filters[(offeredWebm ? 2 : 0) + (lossless ? 1 : 0)];
+    dialog.selectNameFilter(offered.text);
+    dialog.setDefaultSuffix(offered.suffix);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& text) {
+        for (const Filter& filter : filters) {
+            if (filter.text == text) {
+                dialog.setDefaultSuffix(filter.suffix);
+            }
+        }
+    });
+    Begin(dialog, start);
+    const std::optional<QString> chosen = Chosen(dialog, parent_);
+    if (chosen) {
+        for (const Filter& filter : filters) {
+            if (filter.text == dialog.selectedNameFilter()) {
+                lossless = filter.lossless;
+            }
+        }
+    }
+    return chosen;
 }
 
 std::optional<QString> QtUserDialogs::ChooseImageFile(const FileDialogStart& start) {

@@ -46,8 +46,11 @@ class UserDialogs {
     /// The extended XYZ file to record a trajectory to, or nothing when the user cancels. A name
     /// typed without an extension gets ".xyz".
     virtual std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) = 0;
-    /// A movie to record: .mp4 or .webm.
-    virtual std::optional<QString> ChooseVideoFile(const FileDialogStart& start) = 0;
+    /// A movie to record: .mp4 or .webm, or nothing when the user cancels. `lossless` is the
+    /// kind offered (a movie that keeps every pixel exactly, or the usual kind every player
+    /// plays) and becomes the kind chosen.
+    virtual std::optional<QString> ChooseVideoFile(const FileDialogStart& start,
+                                                   bool& lossless) = 0;
     /// The PNG file to export the view to, or nothing when the user cancels. A name typed
     /// without an extension gets ".png".
     virtual std::optional<QString> ChooseImageFile(const FileDialogStart& start) = 0;
@@ -71,7 +74,7 @@ class QtUserDialogs : public UserDialogs {
     std::optional<int> AskInteger(const QString& prompt, int value, int min, int max) override;
     std::optional<QString> ChooseCsvToSave(const FileDialogStart& start) override;
     std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) override;
-    std::optional<QString> ChooseVideoFile(const FileDialogStart& start) override;
+    std::optional<QString> ChooseVideoFile(const FileDialogStart& start, bool& lossless) override;
     std::optional<QString> ChooseImageFile(const FileDialogStart& start) override;
 
   private:

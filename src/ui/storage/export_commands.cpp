@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QFileInfo>
+#include <QStringList>
+#include <QWidget>
 
 #include "render/render.h"
 #include "render/video_recording.h"
 #include "storage/file_io.h"
+#include "ui/common/file_messages.h"
 #include "ui/common/user_dialogs.h"
 #include "ui/engine/run_control.h"
 #include "ui/main/session.h"
@@ -29,10 +33,21 @@ ExportCommands::~ExportCommands() {
         try {
             video_->Finish();
         } catch (const std::exception&) {
-            // The movie could not be completed; the writer has removed it.
+            // The movie could not be completed; the writer has removed it, and the window that
+            // would say so is going.
         }
     }
 }
+
+namespace {
+
+// The file a write error happened to: the one it names, else the one the command chose.
+std::string FailedFile(const FileError& error, const std::string& chosen) {
+    const auto* in = dynamic_cast<const FileErrorIn*>(&error);
+    return in != nullptr && !in->file().empty() ? in->file() : chosen;
+}
+
+}  // namespace
 
 void ExportCommands::RecordVideoClick() {
     if (video_) {
@@ -40,8 +55,9 @@ void ExportCommands::RecordVideoClick() {
         return;
     }
     videoItem_->setChecked(false);
+    bool lossless = videoLossless_;
     const auto chosen = dialogs_.ChooseVideoFile(
-        videoFolders_.Export(QStringLiteral("Record Video"), session_, QStringLiteral("mp4")));
+        videoFolders_.Export(QStringLiteral("Record Video"), session_, videoSuffix_), lossless);
     if (!chosen) {
         return;
     }
@@ -53,18 +69,27 @@ void ExportCommands::RecordVideoClick() {
         return;
     }
     videoInterval_ = *interval;
+    // The kind and format chosen are offered next time.
+    videoLossless_ = lossless;
+    videoSuffix_ = chosen->endsWith(QStringLiteral(".webm"), Qt::CaseInsensitive)
+                       ? QStringLiteral("webm")
+                       : QStringLiteral("mp4");
+    const std::string path = chosen->toStdString();
     render::RenderOptions picture;
     picture.size = view_.Image().size();
-    video_ = std::make_unique<render::VideoRecording>(chosen->toStdString(), videoInterval_,
-                                                      picture, render::ViewAngles{}, 30, false);
-    videoSteps_ = 0;
-    try {
-        AddVideoFrame();
-    } catch (const std::exception&) {
-        video_.reset();
-        throw;
-    }
+    Writing(path, [&] {
+        video_ = std::make_unique<render::VideoRecording>(path, videoInterval_, picture,
+                                                          render::ViewAngles{}, 30, lossless);
+        videoSteps_ = 0;
+        try {
+            AddVideoFrame();
+        } catch (const std::exception&) {
+            video_.reset();
+            throw;
+        }
+    });
     videoItem_->setChecked(true);
+    ShowRecordingsInTitle();
 }
 
 void ExportCommands::FinishVideo() {
@@ -73,10 +98,12 @@ void ExportCommands::FinishVideo() {
     }
     const std::unique_ptr<render::VideoRecording> done = std::move(video_);
     videoItem_->setChecked(false);
+    ShowRecordingsInTitle();
     try {
         done->Finish();
-    } catch (const std::exception& error) {
-        ShowLater(QString::fromUtf8(error.what()));
+    } catch (const FileError& error) {
+        ShowLater(QStringLiteral("The movie could not be completed and was removed: ") +
+                  QString::fromUtf8(CannotWrite(FailedFile(error, done->path()), error).what()));
     }
 }
 
@@ -116,27 +143,39 @@ void ExportCommands::RecordTrajectoryClick() {
         return;
     }
     recordInterval_ = *interval;
+    const std::string path = chosen->toStdString();
     // The figure is no scene: its taons only come with the first scene opened.
-    recording_ = std::make_unique<TrajectoryRecording>(chosen->toStdString(), recordInterval_,
-                                                       session_.State(), session_.StepCount(),
-                                                       !session_.ImageMode());
+    try {
+        recording_ = std::make_unique<TrajectoryRecording>(
+            path, recordInterval_, session_.State(), session_.StepCount(), !session_.ImageMode());
+    } catch (const FileError& error) {
+        throw CannotWrite(FailedFile(error, path), error);
+    }
+    trajectoryPath_ = *chosen;
     recordItem_->setChecked(true);
+    ShowRecordingsInTitle();
 }
 
 void ExportCommands::StopRecording() {
     recording_.reset();
     recordItem_->setChecked(false);
+    ShowRecordingsInTitle();
 }
 
 void ExportCommands::StepCompleted() {
     if (video_ && ++videoSteps_ % videoInterval_ == 0) {
         try {
             AddVideoFrame();
-        } catch (const std::exception& error) {
-            // The writer has removed the movie; the run goes on.
+        } catch (const FileError& error) {
+            // The writer has removed the movie; the run goes on, and the user hears why the
+            // recording ended.
+            const std::string file = FailedFile(error, video_->path());
             video_.reset();
             videoItem_->setChecked(false);
-            ShowLater(QString::fromUtf8(error.what()));
+            ShowRecordingsInTitle();
+            ShowLater(QStringLiteral("The movie recording stopped and its unfinished file was "
+                                     "removed: ") +
+                      QString::fromUtf8(CannotWrite(file, error).what()));
         }
     }
     if (!recording_) {
@@ -144,12 +183,34 @@ void ExportCommands::StepCompleted() {
     }
     try {
         recording_->StepCompleted(session_.State(), session_.StepCount());
-    } catch (const std::exception& error) {
+    } catch (const FileError& error) {
         // The step code goes on after this report, so the message waits for the event loop
-        // instead of opening a dialog in the middle of a run's pass.
+        // instead of opening a dialog in the middle of a run's pass. The frames written before
+        // stay in their files.
+        const std::string file = FailedFile(error, recording_->Files().back());
         StopRecording();
-        ShowLater(QString::fromUtf8(error.what()));
+        ShowLater(QStringLiteral("The trajectory recording stopped: ") +
+                  QString::fromUtf8(CannotWrite(file, error).what()));
     }
+}
+
+void ExportCommands::ShowRecordingsInTitle() {
+    QWidget* window = view_.window();
+    QString title = window->windowTitle();
+    // Whatever the window's own title is now, without what this command added to it.
+    if (!titleSuffix_.isEmpty() && title.endsWith(titleSuffix_)) {
+        title.chop(titleSuffix_.size());
+    }
+    QStringList files;
+    if (video_) {
+        files << QFileInfo(QString::fromStdString(video_->path())).fileName();
+    }
+    if (recording_) {
+        files << QFileInfo(trajectoryPath_).fileName();
+    }
+    titleSuffix_ =
+        files.isEmpty() ? QString() : QStringLiteral(" \u2014 recording ") + files.join(", ");
+    window->setWindowTitle(title + titleSuffix_);
 }
 
 void ExportCommands::ExportImageClick() {
@@ -161,8 +222,10 @@ void ExportCommands::ExportImageClick() {
     imageFolders_.Used(*chosen);
     // The picture the view shows, encoded as the runner and the Python module encode theirs.
     const QByteArray png = render::EncodePng(view_.Image());
-    storage::WriteFileAtomically(chosen->toStdString(), png.constData(),
-                                 static_cast<std::size_t>(png.size()));
+    const std::string path = chosen->toStdString();
+    Writing(path, [&] {
+        storage::WriteFileAtomically(path, png.constData(), static_cast<std::size_t>(png.size()));
+    });
 }
 
 }  // namespace kelvarin::ui

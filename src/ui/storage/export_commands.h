@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSize>
+#include <QString>
 #include <memory>
 
 #include "ui/common/dialog_folders.h"
@@ -37,14 +38,15 @@ class ExportCommands : public QObject {
     /// Starts a recording (asks for the file and how often a step is recorded) or, while one
     /// runs, ends it and closes its file. The menu item is checked exactly while recording.
     void RecordTrajectoryClick();
-    /// Starts a movie (asks for the file and how many steps make a frame) or, while one is
-    /// recorded, completes it. Its frames are the view as shown, turns and zoom included, at
-    /// the view's size when the movie started: the state when it starts, then every K-th
-    /// completed step. The menu item is checked exactly while recording.
+    /// Starts a movie (asks for the file, its kind, usual or lossless, and how many steps make a
+    /// frame) or, while one is recorded, completes it. Its frames are the view as shown, turns and
+    /// zoom included, at the view's size when the movie started: the state when it starts, then
+    /// every K-th completed step. The menu item is checked exactly while recording.
     void RecordVideoClick();
     /// Completes a movie being recorded, if any; a failure is shown and the movie removed.
     void FinishVideo();
     /// Saves the view, exactly as shown and at its size, as a PNG file chosen by the user.
+    /// Every failure names the file: "Cannot write /path/view.png: Disk full".
     void ExportImageClick();
 
     /// Whether a movie is being recorded.
@@ -64,6 +66,9 @@ class ExportCommands : public QObject {
     void ShowLater(const QString& message);
     /// Records a completed step when it is due; a write error ends the recording and is shown.
     void StepCompleted();
+    /// The window's title names the files being recorded, and is the window's own again once
+    /// no recording runs.
+    void ShowRecordingsInTitle();
 
     Session& session_;
     UserDialogs& dialogs_;
@@ -72,6 +77,12 @@ class ExportCommands : public QObject {
     QAction* videoItem_;
     std::unique_ptr<render::VideoRecording> video_;
     int videoInterval_ = 1;
+    /// The kind and format last chosen, offered the next time.
+    bool videoLossless_ = false;
+    QString videoSuffix_ = QStringLiteral("mp4");
+    QString trajectoryPath_;
+    /// What the title has after the window's own, while recordings run.
+    QString titleSuffix_;
     long long videoSteps_ = 0;
     std::unique_ptr<TrajectoryRecording> recording_;
     DialogFolders trajectoryFolders_;
