@@ -74,8 +74,11 @@ class ProbeDialogs : public ui::UserDialogs {
     std::optional<QString> ChooseTrajectoryFile(const ui::FileDialogStart& s) override {
         return Called("trajectory " + s.title);
     }
-    std::optional<QString> ChooseVideoFile(const ui::FileDialogStart& s) override {
-        return Called("video " + s.title);
+    std::optional<QString> ChooseVideoFile(const ui::FileDialogStart& s, bool& lossless) override {
+        // The kind offered comes in and the kind chosen goes back out.
+        const QString offered = lossless ? QStringLiteral("lossless") : QStringLiteral("lossy");
+        lossless = !lossless;
+        return Called("video " + s.title + " " + offered);
     }
     std::optional<QString> ChooseImageFile(const ui::FileDialogStart& s) override {
         return Called("image " + s.title);
@@ -215,13 +218,16 @@ void RunHoldTest::everyDialogIsPassedOnInsideOneHold() {
     QCOMPARE(dialogs.AskInteger(QStringLiteral("N"), 5, 1, 9), std::optional<int>(6));
     QCOMPARE(dialogs.ChooseCsvToSave(start), std::optional<QString>("csv T"));
     QCOMPARE(dialogs.ChooseTrajectoryFile(start), std::optional<QString>("trajectory T"));
-    QCOMPARE(dialogs.ChooseVideoFile(start), std::optional<QString>("video T"));
+    bool lossless = true;
+    QCOMPARE(dialogs.ChooseVideoFile(start, lossless), std::optional<QString>("video T lossless"));
+    QVERIFY(!lossless);
     QCOMPARE(dialogs.ChooseImageFile(start), std::optional<QString>("image T"));
 
-    QCOMPARE(probe.calls, (QStringList{"error E held 1", "information I held 1", "yes/no Q held 1",
-                                       "open T held 1", "save T held 1", "dialog EditDlg held 1",
-                                       "integer N 5 1 9 held 1", "csv T held 1",
-                                       "trajectory T held 1", "video T held 1", "image T held 1"}));
+    QCOMPARE(probe.calls,
+             (QStringList{"error E held 1", "information I held 1", "yes/no Q held 1",
+                          "open T held 1", "save T held 1", "dialog EditDlg held 1",
+                          "integer N 5 1 9 held 1", "csv T held 1", "trajectory T held 1",
+                          "video T lossless held 1", "image T held 1"}));
     QCOMPARE(hold.holds, 11);
     QCOMPARE(hold.depth, 0);
 }

@@ -67,8 +67,9 @@ std::optional<QString> HoldingDialogs::ChooseTrajectoryFile(const FileDialogStar
     return Held([&](UserDialogs& d) { return d.ChooseTrajectoryFile(start); });
 }
 
-std::optional<QString> HoldingDialogs::ChooseVideoFile(const FileDialogStart& start) {
-    return Held([&](UserDialogs& d) { return d.ChooseVideoFile(start); });
+std::optional<QString> HoldingDialogs::ChooseVideoFile(const FileDialogStart& start,
+                                                       bool& lossless) {
+    return Held([&](UserDialogs& d) { return d.ChooseVideoFile(start, lossless); });
 }
 
 std::optional<QString> HoldingDialogs::ChooseImageFile(const FileDialogStart& start) {

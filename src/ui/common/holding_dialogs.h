@@ -31,7 +31,7 @@ class HoldingDialogs : public UserDialogs {
     std::optional<int> AskInteger(const QString& prompt, int value, int min, int max) override;
     std::optional<QString> ChooseCsvToSave(const FileDialogStart& start) override;
     std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) override;
-    std::optional<QString> ChooseVideoFile(const FileDialogStart& start) override;
+    std::optional<QString> ChooseVideoFile(const FileDialogStart& start, bool& lossless) override;
     std::optional<QString> ChooseImageFile(const FileDialogStart& start) override;
 
   private:
