@@ -481,19 +481,19 @@ void ExportTest::theTitleNamesTheRecordingsWhileTheyRun() {
     w.dialogs.videoAnswers.push_back(Path(w.folder.File("run.mp4")));
     w.dialogs.integerAnswers.push_back(2);
     Trigger(w, "RecordVideo");
-    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording run.mp4"));
+    QCOMPARE(w.form->windowTitle(), QString::fromUtf8("Recording run.mp4 \u2014 ") + own);
     w.dialogs.trajectoryAnswers.push_back(Path(w.folder.File("path.xyz")));
     w.dialogs.integerAnswers.push_back(1);
     Trigger(w, "RecordTrajectory");
-    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording run.mp4, path.xyz"));
+    QCOMPARE(w.form->windowTitle(), QString::fromUtf8("Recording run.mp4, path.xyz \u2014 ") + own);
     RunSteps(w, 3);
-    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording run.mp4, path.xyz"));
+    QCOMPARE(w.form->windowTitle(), QString::fromUtf8("Recording run.mp4, path.xyz \u2014 ") + own);
     Trigger(w, "RecordVideo");  // the movie is complete; the trajectory goes on
-    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording path.xyz"));
+    QCOMPARE(w.form->windowTitle(), QString::fromUtf8("Recording path.xyz \u2014 ") + own);
     // A cancelled start changes nothing.
     w.dialogs.videoAnswers.push_back(std::nullopt);
     Trigger(w, "RecordVideo");
-    QCOMPARE(w.form->windowTitle(), own + QString::fromUtf8(" \u2014 recording path.xyz"));
+    QCOMPARE(w.form->windowTitle(), QString::fromUtf8("Recording path.xyz \u2014 ") + own);
     Trigger(w, "RecordTrajectory");
     QCOMPARE(w.form->windowTitle(), own);
     // A recording that cannot start leaves the title as it was.

@@ -198,8 +198,8 @@ void ExportCommands::ShowRecordingsInTitle() {
     QWidget* window = view_.window();
     QString title = window->windowTitle();
     // Whatever the window's own title is now, without what this command added to it.
-    if (!titleSuffix_.isEmpty() && title.endsWith(titleSuffix_)) {
-        title.chop(titleSuffix_.size());
+    if (!titlePrefix_.isEmpty() && title.startsWith(titlePrefix_)) {
+        title.remove(0, titlePrefix_.size());
     }
     QStringList files;
     if (video_) {
@@ -208,9 +208,11 @@ void ExportCommands::ShowRecordingsInTitle() {
     if (recording_) {
         files << QFileInfo(trajectoryPath_).fileName();
     }
-    titleSuffix_ =
-        files.isEmpty() ? QString() : QStringLiteral(" \u2014 recording ") + files.join(", ");
-    window->setWindowTitle(title + titleSuffix_);
+    // In front, as a document's name stands before the program's: a title that ends in the
+    // program's name is shown as it is, any other gets " — Kelvarin" appended by Qt.
+    titlePrefix_ =
+        files.isEmpty() ? QString() : QStringLiteral("Recording ") + files.join(", ") + " \u2014 ";
+    window->setWindowTitle(titlePrefix_ + title);
 }
 
 void ExportCommands::ExportImageClick() {

@@ -82,7 +82,7 @@ class ExportCommands : public QObject {
     QString videoSuffix_ = QStringLiteral("mp4");
     QString trajectoryPath_;
     /// What the title has after the window's own, while recordings run.
-    QString titleSuffix_;
+    QString titlePrefix_;
     long long videoSteps_ = 0;
     std::unique_ptr<TrajectoryRecording> recording_;
     DialogFolders trajectoryFolders_;
