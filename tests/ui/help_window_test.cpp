@@ -14,6 +14,7 @@
 #include "ui/common/window_placement.h"
 #include "ui/main/help_window.h"
 #include "ui/main/main_form.h"
+#include "wide_screen.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;
@@ -126,27 +127,7 @@ void HelpWindowTest::helpOpensBesideTheMainWindowAndStaysWhereItIsPut() {
 }
 
 int main(int argc, char** argv) {
-    // Offscreen, a screen of 1280 × 1024 like the X server's of run_under_x.sh.
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() /
-        ("kelvarin-help-screen-" + std::to_string(QCoreApplication::applicationPid()) + ".json");
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform.startsWith("offscreen")) {
-        QFile file(QString::fromStdString(config.string()));
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280,
-                "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
-            return 1;
-        }
-        file.close();
-        qputenv("QT_QPA_PLATFORM",
-                "offscreen:configfile=" + QByteArray::fromStdString(config.string()));
-    }
-    QApplication application(argc, argv);
-    HelpWindowTest test;
-    const int result = QTest::qExec(&test, argc, argv);
-    std::filesystem::remove(config);
-    return result;
+    return kelvarin::testing::RunOnAWideScreen<HelpWindowTest>(argc, argv);
 }
 
 #include "help_window_test.moc"

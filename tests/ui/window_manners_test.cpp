@@ -22,6 +22,7 @@
 #include "ui/diagnostics/diagnostics_window.h"
 #include "ui/main/main_form.h"
 #include "ui/main/session.h"
+#include "wide_screen.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;
@@ -257,28 +258,7 @@ void WindowMannersTest::aRealDialogHoldsTheRun() {
 }
 
 int main(int argc, char** argv) {
-    // Offscreen, a screen of 1280 × 1024, on which the two windows just fit side by side;
-    // under X the server's screen (run_under_x.sh makes it that size).
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() /
-        ("kelvarin-screen-" + std::to_string(QCoreApplication::applicationPid()) + ".json");
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform.startsWith("offscreen")) {
-        QFile file(QString::fromStdString(config.string()));
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280,
-                "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
-            return 1;
-        }
-        file.close();
-        qputenv("QT_QPA_PLATFORM",
-                "offscreen:configfile=" + QByteArray::fromStdString(config.string()));
-    }
-    QApplication application(argc, argv);
-    WindowMannersTest test;
-    const int result = QTest::qExec(&test, argc, argv);
-    std::filesystem::remove(config);
-    return result;
+    return kelvarin::testing::RunOnAWideScreen<WindowMannersTest>(argc, argv);
 }
 
 #include "window_manners_test.moc"
