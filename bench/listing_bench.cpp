@@ -1,8 +1,8 @@
 // The cost of the listing's refresh after a step, on the offscreen platform: rewriting the cells
 // of 100 present taons alone, and with the repaint that follows it, in the listing's own size
 // (six rows in sight) and in a table tall enough to show every row. The values have fifteen
-// significant digits, too many for the listing's 54-pixel columns, so every cell in sight is
-// shortened to fit.
+// significant digits, too many for the listing's columns (the three share its 349 pixels, each
+// at least the layout's 54), so every cell in sight is shortened to fit.
 
 #include <benchmark/benchmark.h>
 

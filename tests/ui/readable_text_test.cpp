@@ -332,7 +332,10 @@ void ReadableTextTest::numbersFitTheirCells() {
         return shown;
     };
     auto inTable = [&](QTableView* table) {
-        QCOMPARE(table->horizontalHeader()->sectionSize(0), editor ? 92 : (604 - 243 - 35) / 6);
+        // The editor's columns are its own; the listing's share the rows' width, never narrower
+        // than the layout's column.
+        const int listingColumn = std::max((604 - 243 - 35) / 6, table->viewport()->width() / 3);
+        QCOMPARE(table->horizontalHeader()->sectionSize(0), editor ? 92 : listingColumn);
         const QString narrow = check(table);
         // The sign, the leading digits and the exponent, with a digit at least after the point.
         QVERIFY2(

@@ -427,14 +427,26 @@ void ViewNavigationTest::resizeLaysOutTheBottomPanel() {
             pages->setCurrentWidget(filler->parentWidget());
             QCoreApplication::processEvents();
             QCOMPARE(filler->geometry(), filler->parentWidget()->rect());
-            QVERIFY(pages->rect().contains(
-                QRect(filler->mapTo(pages, QPoint(0, 0)), filler->size())));
+            QVERIFY(
+                pages->rect().contains(QRect(filler->mapTo(pages, QPoint(0, 0)), filler->size())));
             QVERIFY(filler->width() >= left - 5 - 8);
         }
         pages->setCurrentIndex(0);
         // The columns follow the window, but not below the room for any number.
         QCOMPARE(table->horizontalHeader()->defaultSectionSize(),
                  std::max(narrowest, (left - 35) / 6));
+        // The value columns share the rows' width, none narrower than that.
+        const QHeaderView* header = table->horizontalHeader();
+        const int rows = table->viewport()->width();
+        int columns = 0;
+        for (int column = 0; column < 3; ++column) {
+            QVERIFY(header->sectionSize(column) >= header->defaultSectionSize());
+            QVERIFY(header->sectionSize(column) >= rows / 3);
+            columns += header->sectionSize(column);
+        }
+        QVERIFY2(columns == rows ||
+                     (columns > rows && header->sectionSize(0) == header->defaultSectionSize()),
+                 qPrintable(QStringLiteral("columns %1 in rows %2").arg(columns).arg(rows)));
         // The view fills the window above the panel, and the centre follows.
         QCOMPARE(w.Find<ui::ViewCanvas>("View")->height(), w.Find<QWidget>("Pan")->y());
         QCOMPARE(w.session->View().CenterX,
@@ -446,6 +458,17 @@ void ViewNavigationTest::resizeLaysOutTheBottomPanel() {
     QCoreApplication::processEvents();
     QVERIFY((604 - 243 - 35) / 6 >= narrowest);
     QCOMPARE(table->horizontalHeader()->defaultSectionSize(), (604 - 243 - 35) / 6);
+    // A window widened while the commentary is shown: the listing's columns share its new width
+    // when it is shown again.
+    const int before = table->horizontalHeader()->sectionSize(0);
+    pages->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    w.form->resize(900, 431);
+    QCoreApplication::processEvents();
+    pages->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QVERIFY(table->horizontalHeader()->sectionSize(0) > before);
+    QCOMPARE(table->horizontalHeader()->sectionSize(0), table->viewport()->width() / 3);
 }
 
 QTEST_MAIN(ViewNavigationTest)

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
+#include <algorithm>
 
 #include "ui/main/session.h"
 
@@ -27,10 +28,22 @@ void Listing::DaonsTableDblClick() {
     FillListing();
 }
 
-bool Listing::eventFilter(QObject*, QEvent* event) {
+void Listing::ShareRowWidth() {
+    QHeaderView* header = table_->horizontalHeader();
+    const int width = table_->viewport()->width();
+    const int each = std::max(header->defaultSectionSize(), width / 3);
+    header->resizeSection(0, each);
+    header->resizeSection(1, each);
+    header->resizeSection(2, std::max(each, width - 2 * each));
+}
+
+bool Listing::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         DaonsTableDblClick();
         return true;
+    }
+    if (event->type() == QEvent::Resize && watched == table_->viewport()) {
+        ShareRowWidth();
     }
     return false;
 }

@@ -19,6 +19,10 @@ class Listing : public QObject {
 
     void FillListing();
     void DaonsTableDblClick();
+    /// The three value columns share the width the grid's rows have, each at least as wide as
+    /// the layout's column width, so the numbers show as many digits as the grid has room for.
+    /// Follows every resize of the grid; the layout calls it after it sets the column width.
+    void ShareRowWidth();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

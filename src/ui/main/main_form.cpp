@@ -315,6 +315,7 @@ void MainForm::FormResize() {
         return;
     }
     LayOutBottomPanel(controls_, central->width());
+    listing_->ShareRowWidth();
     if (shown_) {
         // A resize repaints the window, and a paint does the paint handler's work.
         FormPaint();
