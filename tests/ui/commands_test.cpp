@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
 #include "engine/errors.h"
 #include "engine/step_engine.h"
@@ -384,18 +383,39 @@ void CommandsTest::liveCounterIsWrittenOncePerFrameAndShowsTheFinalCount() {
     QCOMPARE(label.text(), QString("0"));
 }
 
+namespace {
+
+// A clock of the test's own for a run, which moves only when the test says: what a step or a
+// redraw costs is then exactly what the test makes it, however busy the machine is.
+struct SteppedClock {
+    qint64 now = 0;
+    void Install(ui::RunControl& run) {
+        run.SetClock([this] { return now; });
+    }
+    void Spend(qint64 milliseconds) { now += milliseconds * 1000000; }
+    void SpendMicroseconds(qint64 microseconds) { now += microseconds * 1000; }
+};
+
+}  // namespace
+
 void CommandsTest::autoIsOffByDefaultAndFillsAFrameWithCheapSteps() {
     Bench b;
     ui::RunControl run(b.session, b.dialogs, b.edits);
+    SteppedClock clock;
+    clock.Install(run);
     QVERIFY(!run.AutoStepsPerRedraw());
     QCOMPARE(run.StepsPerRedrawInForce(), 1);
 
     run.SetAutoStepsPerRedraw(true);
+    // Steps of 100 µs and redraws that cost nothing: a frame holds 166 of them.
+    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
+                     [&] { clock.SpendMicroseconds(100); });
     QSignalSpy steps(&run, &ui::RunControl::StepCompleted);
     const long long redraws = run.RedrawCount();
     b.Do([&] { run.GoClick(); });
     QVERIFY(WaitForSteps(b.session, 2000));
-    QVERIFY(run.StepsPerRedrawInForce() > 1);
+    // A frame's 16 666 666 ns in steps of 100 000 ns.
+    QCOMPARE(run.StepsPerRedrawInForce(), 166);
     b.Do([&] { run.GoClick(); });
     const long long shown = run.RedrawCount() - redraws;
     QVERIFY2(steps.count() > 4 * shown,
@@ -410,10 +430,11 @@ void CommandsTest::autoIsOffByDefaultAndFillsAFrameWithCheapSteps() {
 void CommandsTest::autoGivesACostlyStepARedrawOfItsOwn() {
     Bench b;
     ui::RunControl run(b.session, b.dialogs, b.edits);
+    SteppedClock clock;
+    clock.Install(run);
     run.SetAutoStepsPerRedraw(true);
     // Each step costs most of a frame.
-    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
-                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+    QObject::connect(&run, &ui::RunControl::StepCompleted, &run, [&] { clock.Spend(10); });
     QSignalSpy steps(&run, &ui::RunControl::StepCompleted);
     const long long redraws = run.RedrawCount();
     b.Do([&] { run.GoClick(); });
@@ -426,15 +447,15 @@ namespace {
 
 // Runs 400 steps with Auto on, each step costing a millisecond and each redraw three, spent in
 // the notice of new steps itself or, `later`, by the event loop after it, as a repaint is; gives
-// the most steps per redraw the run reached (a busy machine's one slow step sends the count down
-// for a few frames, so a single look at it could fall in such a dip).
+// the most steps per redraw the run reached.
 int MostStepsPerCostlyRedraw(bool later) {
     Bench b;
     ui::RunControl run(b.session, b.dialogs, b.edits);
+    SteppedClock clock;
+    clock.Install(run);
     run.SetAutoStepsPerRedraw(true);
-    QObject::connect(&run, &ui::RunControl::StepCompleted, &run,
-                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    const auto redraw = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+    QObject::connect(&run, &ui::RunControl::StepCompleted, &run, [&] { clock.Spend(1); });
+    const auto redraw = [&] { clock.Spend(3); };
     QObject::connect(&b.session, &ui::Session::changed, &run, [&](Changes what) {
         if (!(what & Change::Steps)) {
             return;
@@ -458,21 +479,18 @@ int MostStepsPerCostlyRedraw(bool later) {
 
 }  // namespace
 
-// 32 times the redraw's 3 ms in steps of 1 ms is 96, less what a busy machine adds to each step;
-// filling frames alone, the redraw's cost not counted, would give 16 at the most (a frame's
-// 16.7 ms in steps of at least 1 ms), a redraw every 13 steps and a fifth of the run's time.
-constexpr int FewestStepsPerCostlyRedraw = 32;
+// 32 times the redraw's 3 ms in steps of 1 ms: 96 steps between two redraws, reached by doubling
+// (1, 3, 7, 15, 31, 63, then 96) within the 400 steps. Filling frames alone, the redraw's cost
+// not counted, would give 13 (a frame's 16.7 ms less the redraw's 3), a redraw's cost not
+// counted when it comes after the notice likewise; a budget of another multiple another number.
+constexpr int StepsPerCostlyRedraw = 96;
 
 void CommandsTest::autoKeepsACostlyRedrawToAFewPercentOfTheRun() {
-    const int most = MostStepsPerCostlyRedraw(false);
-    QVERIFY2(most >= FewestStepsPerCostlyRedraw,
-             qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
+    QCOMPARE(MostStepsPerCostlyRedraw(false), StepsPerCostlyRedraw);
 }
 
 void CommandsTest::autoCountsThePaintingAfterARedrawAsTheRedraws() {
-    const int most = MostStepsPerCostlyRedraw(true);
-    QVERIFY2(most >= FewestStepsPerCostlyRedraw,
-             qPrintable(QStringLiteral("%1 steps per redraw").arg(most)));
+    QCOMPARE(MostStepsPerCostlyRedraw(true), StepsPerCostlyRedraw);
 }
 
 void CommandsTest::autosRuleAtItsExactThresholds() {

@@ -1,6 +1,7 @@
 #include "ui/engine/run_control.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "engine/time_step.h"
@@ -20,7 +21,11 @@ constexpr qint64 PassMilliseconds = 20;
 }  // namespace
 
 RunControl::RunControl(Session& session, UserDialogs& dialogs, PendingEdits& edits)
-    : session_(session), dialogs_(dialogs), edits_(edits) {
+    : session_(session), dialogs_(dialogs), edits_(edits), clock_([] {
+          return static_cast<qint64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+      }) {
     passTimer_.setInterval(0);
     connect(&passTimer_, &QTimer::timeout, this,
             [this] { Guarded(dialogs_, session_, [this] { RunPass(); }); });
@@ -35,11 +40,11 @@ void RunControl::HoldForModal() {
         return;
     }
     passTimer_.stop();
-    holdClock_.start();
+    holdStart_ = Now();
     // The window's time until now is the last redraw's; the time held is nobody's.
-    if (sincePass_.isValid()) {
-        outsideNanoseconds_ += sincePass_.nsecsElapsed();
-        sincePass_.invalidate();
+    if (passEnd_ != NotStarted) {
+        outsideNanoseconds_ += holdStart_ - passEnd_;
+        passEnd_ = NotStarted;
     }
 }
 
@@ -48,11 +53,11 @@ void RunControl::ReleaseAfterModal() {
         return;
     }
     if (Running()) {
-        heldNanoseconds_ += holdClock_.nsecsElapsed();
-        sincePass_.start();
+        passEnd_ = Now();
+        heldNanoseconds_ += passEnd_ - holdStart_;
         passTimer_.start();
     }
-    holdClock_.invalidate();
+    holdStart_ = NotStarted;
 }
 
 void RunControl::GoClick() {
@@ -64,16 +69,16 @@ void RunControl::GoClick() {
         count_ = session_.StepCount();
         unshownSteps_ = 0;
         unshownNanoseconds_ = 0;
-        sincePass_.invalidate();
+        passEnd_ = NotStarted;
         outsideNanoseconds_ = 0;
         autoSteps_ = 1;
         runSteps_ = 0;
         runSeconds_ = 0;
         heldNanoseconds_ = 0;
-        runClock_.start();
+        runStart_ = Now();
         emit RunStarted();
         if (Held()) {
-            holdClock_.start();  // the run's time begins now, held
+            holdStart_ = runStart_;  // the run's time begins now, held
         } else {
             passTimer_.start();
         }
@@ -85,7 +90,7 @@ void RunControl::GoClick() {
 void RunControl::Stop() {
     passTimer_.stop();
     const bool wasRunning = !session_.Stopped();
-    if (wasRunning && runClock_.isValid()) {
+    if (wasRunning && runStart_ != NotStarted) {
         runSeconds_ = static_cast<double>(RunNanoseconds()) / 1e9;
     }
     session_.SetStopped(true);
@@ -107,12 +112,12 @@ void RunControl::RunPass() {
         passTimer_.stop();
         return;
     }
-    if (sincePass_.isValid()) {
-        outsideNanoseconds_ += sincePass_.nsecsElapsed();
+    if (passEnd_ != NotStarted) {
+        outsideNanoseconds_ += Now() - passEnd_;
     }
     try {
         AdvanceSteps(StepsPerRedrawInForce(), true);
-        sincePass_.start();
+        passEnd_ = Now();
     } catch (...) {
         // Any failure, the step's own or a recorder's, ends the run; the steps that completed
         // before it are shown.
@@ -153,15 +158,16 @@ int RunControl::StepsPerRedrawInForce() const {
 }
 
 double RunControl::StepsPerSecond() const {
-    const double seconds = Running() && runClock_.isValid()
+    const double seconds = Running() && runStart_ != NotStarted
                                ? static_cast<double>(RunNanoseconds()) / 1e9
                                : runSeconds_;
     return seconds > 0 ? static_cast<double>(runSteps_) / seconds : 0.0;
 }
 
 void RunControl::AdvanceSteps(int redrawEvery, bool timeLimited) {
-    QElapsedTimer turn;
-    turn.start();
+    constexpr qint64 PassNanoseconds = PassMilliseconds * 1000000;
+    const qint64 turnStart = Now();
+    qint64 turnEnd = turnStart;
     do {
         engine_.AdvanceStep(session_.StateForSteps(), CoolFactor(session_.Cool()));
         ++count_;
@@ -171,9 +177,10 @@ void RunControl::AdvanceSteps(int redrawEvery, bool timeLimited) {
             ++runSteps_;
         }
         emit StepCompleted();
+        turnEnd = Now();
     } while (unshownSteps_ < redrawEvery && Running() &&
-             !(timeLimited && turn.elapsed() >= PassMilliseconds));
-    unshownNanoseconds_ += turn.nsecsElapsed();
+             !(timeLimited && turnEnd - turnStart >= PassNanoseconds));
+    unshownNanoseconds_ += turnEnd - turnStart;
     if (unshownSteps_ >= redrawEvery) {
         ShowSteps();
     }
@@ -184,8 +191,7 @@ void RunControl::ShowSteps() {
     const qint64 stepsNanoseconds = unshownNanoseconds_;
     unshownSteps_ = 0;
     unshownNanoseconds_ = 0;
-    QElapsedTimer redraw;
-    redraw.start();
+    const qint64 redrawStart = Now();
     ++redrawCount_;
     {
         // Shown now, not when the command ends: the redraw's cost is measured here.
@@ -195,7 +201,7 @@ void RunControl::ShowSteps() {
     }
     // The window's time between the passes since the last redraw, its painting among it, counts
     // as this redraw's.
-    const qint64 redrawNanoseconds = redraw.nsecsElapsed() + outsideNanoseconds_;
+    const qint64 redrawNanoseconds = Now() - redrawStart + outsideNanoseconds_;
     outsideNanoseconds_ = 0;
     if (Running() && autoStepsPerRedraw_) {
         AdaptToMeasuredCost(stepsNanoseconds, steps, redrawNanoseconds);
@@ -203,9 +209,10 @@ void RunControl::ShowSteps() {
 }
 
 qint64 RunControl::RunNanoseconds() const {
+    const qint64 now = Now();
     const qint64 held =
-        heldNanoseconds_ + (Held() && holdClock_.isValid() ? holdClock_.nsecsElapsed() : 0);
-    return std::max<qint64>(0, runClock_.nsecsElapsed() - held);
+        heldNanoseconds_ + (Held() && holdStart_ != NotStarted ? now - holdStart_ : 0);
+    return std::max<qint64>(0, now - runStart_ - held);
 }
 
 void RunControl::AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 #include "engine/step_engine.h"
 #include "ui/common/holding_dialogs.h"
@@ -48,6 +48,11 @@ class RunControl : public QObject, public ModalHold {
     void SingleStepClick();
     /// View > Steps per Redraw...: asks how many steps a run does between two redraws.
     void StepsPerRedrawClick();
+
+    /// The clock a run times its steps, its redraws and its pace by: nanoseconds since any fixed
+    /// moment, the steady clock of the machine unless a test sets one of its own.
+    using Clock = std::function<qint64()>;
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
 
     /// The steps per redraw chosen by number; 1 redraws after every step.
     int StepsPerRedraw() const { return stepsPerRedraw_; }
@@ -104,14 +109,18 @@ class RunControl : public QObject, public ModalHold {
     void AdaptToMeasuredCost(qint64 stepsNanoseconds, int steps, qint64 redrawNanoseconds);
     /// The run's time so far, the time held by modal windows left out.
     qint64 RunNanoseconds() const;
+    qint64 Now() const { return clock_(); }
+    /// A moment that has not been taken.
+    static constexpr qint64 NotStarted = -1;
 
     Session& session_;
     UserDialogs& dialogs_;
     PendingEdits& edits_;
     QTimer passTimer_;
+    Clock clock_;
     int holds_ = 0;
     /// Since the outermost hold began: its time is neither the run's nor the window's.
-    QElapsedTimer holdClock_;
+    qint64 holdStart_ = NotStarted;
     qint64 heldNanoseconds_ = 0;
     StepEngine engine_;
     /// The run's own step count; it goes on from where it began even if a scene is loaded
@@ -127,11 +136,11 @@ class RunControl : public QObject, public ModalHold {
     qint64 unshownNanoseconds_ = 0;
     /// Since the end of the last pass of the run: the event loop's own time, which Auto counts
     /// as redrawing, summed since the last redraw.
-    QElapsedTimer sincePass_;
+    qint64 passEnd_ = NotStarted;
     qint64 outsideNanoseconds_ = 0;
     long long redrawCount_ = 0;
     /// The pace of the run in progress (or the last one).
-    QElapsedTimer runClock_;
+    qint64 runStart_ = NotStarted;
     long long runSteps_ = 0;
     double runSeconds_ = 0;
 };
