@@ -306,9 +306,24 @@ class PyRecorder {
         }
     }
 
+    /// Refuses a scene whose step count is before the last one recorded (a scene reloaded, or
+    /// another one): its frames would run backwards in the file. The step last recorded itself
+    /// is that frame already, as when a run goes on in another call.
+    void RefuseIfBefore(long long step) const {
+        if (last_ && step < *last_) {
+            throw py::value_error(std::string("cannot record step ") + std::to_string(step) +
+                                  " in " + kind_ + " " + CurrentFile() +
+                                  ", which has recorded up to step " + std::to_string(*last_) +
+                                  ": its frames go forward (a reloaded or another scene needs "
+                                  "a recorder of its own)");
+        }
+    }
+
     /// Records the state at the scene's step count when due and not recorded yet. Throws
-    /// FileErrorIn naming the file, FloatingPointError from figures that cannot be computed.
+    /// FileErrorIn naming the file, FloatingPointError from figures that cannot be computed,
+    /// ValueError for a step before the last one recorded.
     void Record(long long step, Extended time, const kelvarin::Scene& scene) {
+        RefuseIfBefore(step);
         if (step % every_ != 0 || last_ == step) {
             return;
         }
@@ -330,6 +345,8 @@ class PyRecorder {
   protected:
     virtual void Write(long long step, Extended time, const kelvarin::Scene& scene) = 0;
     virtual void Finish() = 0;
+    /// The file the next frame goes to.
+    virtual std::string CurrentFile() const { return path_; }
 
     std::string path_;
 
@@ -350,11 +367,18 @@ class PyTrajectory : public PyRecorder {
             writer_.emplace(path_);
         }
         writer_->WriteFrame(scene, step, time);
+        files_ = writer_->Files();
     }
     void Finish() override { writer_.reset(); }
+    std::string CurrentFile() const override { return files_.empty() ? path_ : files_.back(); }
+
+  public:
+    /// Every file written so far, in order (none before the first frame).
+    const std::vector<std::string>& Files() const { return files_; }
 
   private:
     std::optional<storage::XyzTrajectoryWriter> writer_;
+    std::vector<std::string> files_;
 };
 
 class PyEnergySeries : public PyRecorder {
@@ -916,6 +940,11 @@ class PyScene {
             inputs.push_back({"the scene's own file", *file_});
         }
         CheckOutputsForPython(inputs, outputs);
+        for (const PyRecorder* recorder : {request.trajectory, request.video, request.series}) {
+            if (recorder != nullptr) {
+                recorder->RefuseIfBefore(stepCount_);
+            }
+        }
 
         const int workers = request.threads.value_or(0);
         const Extended factor = kelvarin::CoolFactor(request.cool);
@@ -1068,8 +1097,8 @@ class PyScene {
 
 // The two recorders share their Python face; kelvarin._scene gives them their documentation.
 template <typename Recorder>
-void BindRecorder(py::module_& m, const char* name) {
-    py::class_<Recorder>(m, name)
+py::class_<Recorder> BindRecorder(py::module_& m, const char* name) {
+    return py::class_<Recorder>(m, name)
         .def(py::init<py::handle, long long>(), py::arg("path"), py::kw_only(),
              py::arg("every") = 1)
         .def_property_readonly("path", &Recorder::path)
@@ -1194,7 +1223,8 @@ PYBIND11_MODULE(_core, m) {
         .def(py::pickle([](PyScene& s) { return s.State(); },
                         [](const py::tuple& state) { return PyScene::FromState(state); }));
 
-    BindRecorder<PyTrajectory>(m, "Trajectory");
+    BindRecorder<PyTrajectory>(m, "Trajectory")
+        .def_property_readonly("paths", &PyTrajectory::Files);
     BindRecorder<PyEnergySeries>(m, "EnergySeries");
     py::class_<PyVideo>(m, "Video")
         .def(py::init<py::handle, long long, py::handle, py::handle, py::handle, int, bool>(),

@@ -1,7 +1,7 @@
 # Types of the compiled core; the documented classes and functions are those of kelvarin itself
 # (kelvarin._scene, kelvarin._functions), which wrap these.
 import os
-from typing import Any, Callable, Iterable, Optional, Tuple, Union
+from typing import Any, Callable, Iterable, List, Optional, Tuple, Union
 
 import numpy as np
 
@@ -59,6 +59,7 @@ class Scene:
 class Trajectory:
     def __init__(self, path: _Path, *, every: int = 1) -> None: ...
     path: str
+    paths: List[str]
     every: int
     closed: bool
     last_step: Optional[int]

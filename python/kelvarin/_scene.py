@@ -120,6 +120,37 @@ class Scene(_core.Scene):
         scene._assign(_core.Scene.from_record_bytes(record))
         return scene
 
+    @classmethod
+    def from_frame(cls, frame: "Frame", *, dt: Number, params: object) -> "Scene":
+        """A scene rebuilt from a trajectory frame (as kelvarin.read_xyz gives it): the frame's
+        taons in their slots with its positions and velocities bit for bit, its step count and
+        time, the time step dt and the 3 x 6 parameters params (as Scene.params gives them).
+        With the recorded run's dt and params its next steps are that run's bit for bit: the
+        slots fix the order in which the forces are summed. Every other slot is empty, at 0. It
+        has no file. Raises ValueError for a frame without slots (a file written without the
+        slot column) or with a slot outside 1 to 100 or given twice."""
+        if frame.slots is None:
+            raise ValueError("the frame has no slot column, so the taons' slots are unknown")
+        slots = np.asarray(frame.slots, dtype=int).reshape(-1)
+        outside = [int(i) for i in slots if not 1 <= i <= _core.MAX_TAONS]
+        if outside:
+            raise ValueError(f"the frame's slots must be 1 to {_core.MAX_TAONS} (got {outside[0]})")
+        if len(set(slots.tolist())) != len(slots):
+            raise ValueError("the frame gives a slot twice")
+        scene = cls()
+        scene.dt = dt
+        scene.params = params
+        present = np.zeros(_core.MAX_TAONS, dtype=bool)
+        present[slots - 1] = True
+        scene.present = present
+        for name, values in (("positions", frame.positions), ("velocities", frame.velocities)):
+            table = np.zeros((_core.MAX_TAONS, 3), dtype=np.longdouble)
+            table[slots - 1] = values
+            setattr(scene, name, table)
+        scene.step_count = frame.step
+        scene.time = frame.time
+        return scene
+
     def copy(self) -> "Scene":
         """An equal scene of its own: the same bits, step count and time; it has no file."""
         twin = type(self).from_record_bytes(self.record_bytes())
@@ -290,13 +321,22 @@ class _Recorder:
 
 
 class Trajectory(_Recorder, _core.Trajectory):
-    """A trajectory recorded over several calls of Scene.step and Scene.run into one extended
-    XYZ file (positions, velocities as vel and as momenta of unit mass, the group; 21
-    significant digits): a frame whenever the scene's step count is a multiple of `every`,
-    the state before a call's first step included, each step count once; Step and Time are the
-    scene's step count and time, so a run made in chunks writes one continuous file, equal to
-    the one a single call writes. The file is made at the first frame and each frame reaches it
-    whole; close() (or the end of a with block) ends it. kelvarin.read_xyz reads it back."""
+    """A trajectory recorded over several calls of Scene.step and Scene.run into extended XYZ
+    (positions, velocities as vel and as momenta of unit mass, the group and the slot; 21
+    significant digits; the time with the digits that read back exactly): a frame whenever the
+    scene's step count is a multiple of `every`, the state before a call's first step included,
+    each step count once; Step and Time are the scene's step count and time, so a run made in
+    chunks writes one continuous file, equal to the one a single call writes.
+
+    The file `path` is made at the first frame and each frame reaches it whole. Every frame of
+    a file lists the same taons: when the present taons change (a taon added or removed), the
+    next frame starts a new file, name-2.xyz, then name-3.xyz and so on beside `path`;
+    `paths` lists every file written so far, in order, the current one last (empty before the
+    first frame). A call whose scene's step count is before the last step recorded (a scene
+    reloaded, or another scene) raises ValueError naming the file and both step counts before
+    any step, so the frames of a file always go forward: record such a scene with a new
+    Trajectory. close() (or the end of a with block) ends it. kelvarin.read_xyz reads it back
+    and Scene.from_frame rebuilds a scene from a frame."""
 
     def __init__(self, path: PathLike, every: int = 1) -> None:
         super().__init__(path, every=every)
@@ -304,7 +344,8 @@ class Trajectory(_Recorder, _core.Trajectory):
 
 class EnergySeries(_Recorder, _core.EnergySeries):
     """The diagnostics (CSV: step, energies, momentum, centre) recorded over several calls of
-    Scene.step and Scene.run into one file, as Trajectory does for positions."""
+    Scene.step and Scene.run into one file, as Trajectory does for positions; a scene whose step
+    count is before the last step recorded raises ValueError, as there."""
 
     def __init__(self, path: PathLike, every: int = 1) -> None:
         super().__init__(path, every=every)
@@ -320,7 +361,9 @@ class Video(_Recorder, _core.Video):
     player plays; lossless keeps every pixel exactly at the picture's size (RGB: VLC, mpv,
     FFmpeg, not every browser).
     close() (or the end of a with block) completes the file; a movie that fails on the way (a
-    full disk) is removed and raises OSError naming it. `frames` counts the frames written."""
+    full disk) is removed and raises OSError naming it. `frames` counts the frames written. A
+    scene whose step count is before the last step recorded raises ValueError, as in
+    Trajectory."""
 
     def __init__(self, path: PathLike, every: int = 1, width: int = _core.DEFAULT_WIDTH,
                  height: int = _core.DEFAULT_HEIGHT, view: Optional[tuple] = None,
@@ -331,18 +374,31 @@ class Video(_Recorder, _core.Video):
 
 class Frame(NamedTuple):
     """One frame of a trajectory: the step and time, and for each taon written (in slot order)
-    its position and velocity (n x 3 numpy.longdouble) and its group (n ints)."""
+    its position and velocity (n x 3 numpy.longdouble), its group (n ints) and its slot (n ints
+    from 1 to 100; None for a file without a slot column)."""
 
     step: int
     time: np.longdouble
     positions: np.ndarray
     velocities: np.ndarray
     groups: np.ndarray
+    slots: Optional[np.ndarray] = None
+
+
+def _zero_padding(array):
+    """The array with the unused bytes of each 80-bit value zeroed (numpy leaves whatever was
+    in memory there), so that equal arrays have equal bytes and hash equal."""
+    used = 10 if np.finfo(np.longdouble).nmant == 63 else array.dtype.itemsize
+    if array.dtype == np.longdouble and array.dtype.itemsize > used:
+        array.view(np.uint8).reshape(array.shape + (array.dtype.itemsize,))[..., used:] = 0
+    return array
 
 
 def read_xyz(path: PathLike) -> list:
     """The frames of an extended XYZ trajectory written by Kelvarin (or any file with species,
-    pos and vel or momenta columns), every number read back exactly as numpy.longdouble."""
+    pos and vel or momenta columns; momenta are taken for velocities of unit mass when there
+    is no vel column), every number read back exactly as numpy.longdouble, the time too, with
+    the unused bytes of each value zeroed so that equal arrays hash equal."""
     frames = []
     with open(path, encoding="ascii") as stream:
         lines = iter(stream.read().splitlines())
@@ -358,20 +414,29 @@ def read_xyz(path: PathLike) -> list:
             if name not in columns:
                 return None
             start = columns[name]
-            return np.array([[_core.extended(r[start + k]) for k in range(width)] for r in rows],
-                            dtype=np.longdouble).reshape(count, width)
+            array = np.zeros((count, width), dtype=np.longdouble)
+            for n, r in enumerate(rows):
+                for k in range(width):
+                    array[n, k] = _core.extended(r[start + k])
+            return _zero_padding(array)
+
+        def whole_numbers(name):
+            if name not in columns:
+                return None
+            start = columns[name]
+            return np.array([int(r[start]) for r in rows], dtype=int).reshape(count)
 
         velocities = take("vel")
         if velocities is None:
             velocities = take("momenta")
-        groups = take("group", 1)
+        groups = whole_numbers("group")
         frames.append(Frame(
             step=int(info.get("Step", len(frames))),
             time=_core.extended(info.get("Time", "0")),
             positions=take("pos"),
             velocities=velocities,
-            groups=(np.zeros(count, dtype=int) if groups is None
-                    else groups.reshape(count).astype(int))))
+            groups=np.zeros(count, dtype=int) if groups is None else groups,
+            slots=whole_numbers("slot")))
     return frames
 
 

@@ -96,7 +96,7 @@ def test_a_trajectory_is_read_back_exactly_with_its_step_and_time(tmp_path):
     groups = [kelvarin.group_of(int(s)) for s in np.flatnonzero(scene.present) + 1]
     for frame, (step, when, positions, velocities) in zip(frames[1:], states):
         assert frame.step == step
-        assert frame.time == kelvarin.extended(kelvarin.format_general(when))
+        assert bits(frame.time).tolist() == bits(when).tolist()
         assert bits(frame.positions).tolist() == bits(positions).tolist()
         assert bits(frame.velocities).tolist() == bits(velocities).tolist()
         assert frame.groups.tolist() == groups

@@ -47,6 +47,6 @@ def test_ase_reads_every_frame_with_positions_velocities_and_groups(tmp_path, st
         assert within_a_double(atoms.arrays["vel"], velocities)  # as OVITO and VMD take them
         assert within_a_double(atoms.get_velocities(), velocities)  # as ASE's own
         assert atoms.info["Step"] == step
-        # The time in the general number format: 15 significant digits.
+        # The time with the digits that read back exactly, as near as a double gets.
         assert atoms.info["Time"] == pytest.approx(float(time), rel=1e-14, abs=0)
         assert not atoms.pbc.any()

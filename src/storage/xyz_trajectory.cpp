@@ -45,10 +45,10 @@ std::string FrameText(const Scene& s, const std::vector<int>& slots, long long s
     text += XyzProperties;
     text += " Step=";
     text += std::to_string(step);
-    // The time as the window shows a number: a sum of time steps reads 0.0015, not
-    // 0.0014999999999999999999.
+    // The shortest text that reads back as the very value: a sum of time steps that is the
+    // extended 0.0015 reads 0.0015, and one a bit off it has the digits that tell it apart.
     text += " Time=";
-    text += text::FormatGeneral(time);
+    text += text::FormatExact(time);
     text += '\n';
     for (const int i : slots) {
         // Readers that know only element symbols (ASE) refuse anything else as species; X, the
@@ -63,6 +63,8 @@ std::string FrameText(const Scene& s, const std::vector<int>& slots, long long s
         }
         text += ' ';
         text += std::to_string(GroupOf(i));
+        text += ' ';
+        text += std::to_string(i);
         text += '\n';
     }
     return text;

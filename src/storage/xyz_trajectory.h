@@ -15,16 +15,17 @@ std::string TrajectoryFileName(const std::string& basePath, int n);
 
 /// The columns of every frame of a trajectory.
 inline constexpr const char* XyzProperties =
-    "Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1";
+    "Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1:slot:I:1";
 
 /// Records a run as an extended XYZ trajectory, as OVITO, VMD and ASE read it. Each frame is the
 /// number of present taons, the line
-///   Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1 Step=<step> Time=<time>
+///   Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1:slot:I:1 Step=<s> Time=<t>
 /// and one line per present taon in slot order: the species X (an element symbol for every
 /// reader, standing for no element, of mass 1), X Y Z, V U W as vel and again as momenta, with
-/// 21 significant digits, so every extended value reads back exactly, and the taon's group (1,
-/// 2 or 3). The time is in the general number format. Numbers always use '.' whatever the
-/// locale.
+/// 21 significant digits, so every extended value reads back exactly, the taon's group (1, 2
+/// or 3) and its slot (1 to 100), which fixes the order the law sums in, so a scene rebuilt
+/// from a frame steps as the recorded one did. The time is the shortest text that reads back
+/// as exactly its value (FormatExact). Numbers always use '.' whatever the locale.
 ///
 /// Every frame of one file lists the same taons. A frame whose present taons differ from those
 /// of the frames before starts the next file (TrajectoryFileName), so no file mixes taon sets.

@@ -31,6 +31,7 @@ struct TaonLine {
     std::string species;
     Extended values[9];  // X Y Z V U W
     std::string group;
+    std::string slot;
 };
 
 struct Frame {
@@ -67,7 +68,7 @@ std::vector<Frame> ReadFrames(const std::string& path) {
                 fields >> number;
                 value = ReadNumber(number);
             }
-            fields >> taon.group;
+            fields >> taon.group >> taon.slot;
             std::string rest;
             EXPECT_FALSE(fields >> rest) << "extra field in '" << line << "'";
             frame.taons.push_back(taon);
@@ -78,11 +79,14 @@ std::vector<Frame> ReadFrames(const std::string& path) {
 }
 
 // Checks a frame against the state it was written from: step, time, species, every value and
-// the group.
+// the group and slot.
 void ExpectFrameOf(const Frame& frame, const Scene& s, long long step, Extended time) {
-    // The time in the general number format, as the window shows numbers.
-    EXPECT_EQ(frame.comment, "Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1 Step=" +
-                                 std::to_string(step) + " Time=" + text::FormatGeneral(time));
+    EXPECT_EQ(frame.comment,
+              "Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1:slot:I:1 Step=" +
+                  std::to_string(step) + " Time=" + text::FormatExact(time));
+    // The time reads back as its very value.
+    const std::string timeText = frame.comment.substr(frame.comment.find("Time=") + 5);
+    EXPECT_TRUE(SameBits(text::ParseFloat(timeText, '.'), time)) << timeText;
     std::size_t n = 0;
     for (int i = 1; i <= MaxTaons; ++i) {
         if (!s.IsPresent(i)) {
@@ -92,6 +96,7 @@ void ExpectFrameOf(const Frame& frame, const Scene& s, long long step, Extended 
         const TaonLine& taon = frame.taons[n++];
         EXPECT_EQ(taon.species, "X") << "slot " << i;
         EXPECT_EQ(taon.group, std::to_string(GroupOf(i))) << "slot " << i;
+        EXPECT_EQ(taon.slot, std::to_string(i));
         // The velocity is written twice: as vel and as momenta of unit mass.
         const Extended expected[9] = {s.X[i], s.Y[i], s.Z[i], s.V[i], s.U[i],
                                       s.W[i], s.V[i], s.U[i], s.W[i]};
@@ -143,19 +148,24 @@ TEST(XyzTrajectoryWriterTest, FramesOfARunReadBackExactly) {
         s.W[2] = -1.0L / 3;
         writer.WriteFrame(s, 1234567890123LL, 1e-30L);
         written.push_back(s);
+        // A time that 15 digits cannot tell from its neighbours.
+        writer.WriteFrame(s, 1234567890124LL, 1.0L / 3);
+        written.push_back(s);
         EXPECT_EQ(writer.Files(), std::vector<std::string>{path});
     }
 
     const std::vector<Frame> frames = ReadFrames(path);
-    ASSERT_EQ(frames.size(), 5u);
-    const long long steps[] = {0, 2, 4, 6, 1234567890123LL};
+    ASSERT_EQ(frames.size(), 6u);
+    const long long steps[] = {0, 2, 4, 6, 1234567890123LL, 1234567890124LL};
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        const Extended time = f < 4 ? steps[f] * written[f].DT : 1e-30L;
+        const Extended time = f < 4 ? steps[f] * written[f].DT : f == 4 ? 1e-30L : 1.0L / 3;
         ExpectFrameOf(frames[f], written[f], steps[f], time);
     }
     EXPECT_EQ(frames[0].comment,
-              "Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1 Step=0 Time=0");
+              "Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1:slot:I:1 Step=0 "
+              "Time=0");
     EXPECT_EQ(frames[4].comment.substr(frames[4].comment.find("Time=")), "Time=1E-30");
+    EXPECT_EQ(frames[0].taons[2].slot, "100");
     EXPECT_EQ(frames[0].taons[0].group, "1");
     EXPECT_EQ(frames[0].taons[1].group, "2");
     EXPECT_EQ(frames[0].taons[2].group, "3");

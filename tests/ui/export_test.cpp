@@ -283,8 +283,9 @@ void ExportTest::recordingWritesTheStartAndEveryKthStep() {
         const Frame& frame = frames[f];
         const int step = 2 + 3 * static_cast<int>(f);
         QCOMPARE(frame.step, step);
-        QCOMPARE(frame.properties,
-                 std::string("Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1"));
+        QCOMPARE(
+            frame.properties,
+            std::string("Properties=species:S:1:pos:R:3:vel:R:3:momenta:R:3:group:I:1:slot:I:1"));
         QVERIFY2(std::abs(frame.time - times[f]) < 1e-15L, qPrintable(QString::number(f)));
         QCOMPARE(frame.species, (std::vector<std::string>{"X", "X", "X"}));
         QCOMPARE(frame.groups, (std::vector<std::string>{"1", "1", "2"}));

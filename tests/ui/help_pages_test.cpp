@@ -161,6 +161,7 @@ void HelpPagesTest::trajectoryParagraphDescribesTheWritersColumns() {
         columns << fields[n];
     }
     QVERIFY(columns.contains(QStringLiteral("momenta")));
+    QVERIFY(columns.contains(QStringLiteral("slot")));
 
     for (const char* page : {"HlpArtUk", "HlpArtRu", "HlpArtPl"}) {
         const QString path = kelvarin::ui::HelpWindow::FindPage(QString::fromLatin1(page));
