@@ -1,7 +1,7 @@
 // Writes Kelvarin's example scenes and their commentaries with the program's own code: the easy
 // square of the figure builder, and clusters that the engine's own steps have settled.
 //
-//   kelvarin-make-examples FOLDER
+//   kelvarin-make-examples [--help] [--] FOLDER
 //
 // The output is the same on every run, so the scenes in examples/ can be checked against it.
 
@@ -173,9 +173,9 @@ const Example Examples[] = {
      "\n"
      "What to watch: the cluster turns once in about 12.6 time units (12600 steps) and "
      "trembles, but it holds together for as long as you run it. Open View > Diagnostics (F4): "
-     "the total energy stays the same to four digits while energy passes between the motion and "
-     "the wells, and the momentum stays zero. Tick Cool and the trembling and the turn die away; "
-     "the shape stays.\n"
+     "the total energy stays between -44.34 and -44.32 (within 0.03 % of its start, for 150000 "
+     "steps and more) while energy passes between the motion and the wells, and the momentum "
+     "stays zero. Tick Cool and the trembling and the turn die away; the shape stays.\n"
      "\n"
      "All three groups: A 1, B 2.718, C 1, D 10, F 20, G 30; dt 0.001."},
     {"two-groups.kvrn", TwoGroups,
@@ -187,24 +187,66 @@ const Example Examples[] = {
      "two groups the forces are not equal and opposite, and nothing keeps the energy or the "
      "momentum.\n"
      "\n"
-     "What to watch: the tetrahedron is drawn onto the cluster and stays whole, held by its "
-     "own well, but it shakes the cluster. Open View > Diagnostics (F4): the momentum, zero at "
-     "the start, swings about, and the total energy climbs, from -74 to about -62 by step "
-     "10000. The icosahedron loosens, and near step 20000 one lime taon is thrown off and leaves "
-     "in a straight line (zoom out to follow it). That is the law, not an error of the step.\n"
+     "What to watch: the tetrahedron stays whole, held by its own well, but it breaks up the "
+     "icosahedron: by step 20000 the lime taons have spread into a loose swarm and the "
+     "tetrahedron has moved in among them. Open "
+     "View > Diagnostics (F4): the momentum, zero at the start, swings about, and the total "
+     "energy climbs, from -74 to about -63 by step 10000, and then wanders between -69 and -61. "
+     "Near step 82000 it jumps, to about 0 by step 85500. At step 87483 the lime taon in slot 7 "
+     "is the first to pass 6 from the taons' mean position; lime taons 12 and 10 follow it out, "
+     "by step 100000 six taons are farther than 6 and the cluster comes apart, and from there "
+     "taon 7 leaves in a straight line (zoom out to follow it). That is the law, not an error of "
+     "the step.\n"
      "\n"
      "Group 1 and group 3: A 1, B 2.718, C 1, D 10, F 20, G 30. Group 2: A 2, B 2.718, C 0.6, "
      "D 10, F 20, G 30. dt 0.001."},
 };
 
+constexpr const char* Usage =
+    "Usage: kelvarin-make-examples [--help] [--] FOLDER\n"
+    "Writes the example scenes (.kvrn) and their commentaries (..txt) into FOLDER, creating it\n"
+    "if needed; the output is the same on every run. Give -- before a FOLDER that starts with -.\n";
+
+// The folder named on the command line, or the exit code when there is none to write into.
+struct Arguments {
+    std::string folder;
+    int exitCode = -1;
+};
+
+Arguments ReadArguments(int argc, char** argv) {
+    std::vector<std::string> folders;
+    bool optionsEnd = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && (arg == "--help" || arg == "-h")) {
+            std::cout << Usage;
+            return {.folder = {}, .exitCode = 0};
+        } else if (!optionsEnd && arg.size() > 1 && arg.front() == '-') {
+            std::cerr << "kelvarin-make-examples: unknown option " << arg << '\n' << Usage;
+            return {.folder = {}, .exitCode = 2};
+        } else {
+            folders.push_back(arg);
+        }
+    }
+    if (folders.size() != 1) {
+        std::cerr << (folders.empty() ? "kelvarin-make-examples: no folder given\n"
+                                      : "kelvarin-make-examples: more than one folder given\n")
+                  << Usage;
+        return {.folder = {}, .exitCode = 2};
+    }
+    return {.folder = folders.front(), .exitCode = -1};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "Usage: " << argv[0] << " FOLDER\n";
-        return 2;
+    const Arguments arguments = ReadArguments(argc, argv);
+    if (arguments.exitCode >= 0) {
+        return arguments.exitCode;
     }
-    const std::filesystem::path folder(argv[1]);
+    const std::filesystem::path folder(arguments.folder);
     try {
         std::filesystem::create_directories(folder);
         for (const Example& example : Examples) {
