@@ -24,6 +24,8 @@ the files it reads, before any is written. Parameter sweeps on Dask: kelvarin.sw
 variations, ...), see kelvarin.sweep.sweep.
 """
 
+from typing import Any
+
 from ._version import __version__
 from ._errors import StepError
 from ._core import MAX_TAONS, RECORD_SIZE
@@ -54,7 +56,7 @@ __all__ = [
 ]
 
 
-def __getattr__(name):
+def __getattr__(name: str) -> Any:
     # The sweep needs pandas and Dask: loaded when first asked for, not with every scene.
     if name == "sweep":
         import importlib
