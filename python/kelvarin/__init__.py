@@ -36,6 +36,7 @@ from ._scene import (EnergySeries, Frame, RunResult, Scene, TaonArray, Trajector
 PARAMETER_NAMES = tuple(f"{p}{g}" for g in (1, 2, 3) for p in "ABCDFG")
 
 __all__ = [
+    "__version__",
     "MAX_TAONS",
     "PARAMETER_NAMES",
     "RECORD_SIZE",
