@@ -53,6 +53,13 @@ class CMakeBuild(build_ext):
         shutil.copyfile(cores[0], target)
         shutil.copyfile(built / "_version.py", target.parent / "_version.py")
 
+    def copy_extensions_to_source(self):
+        # An editable install (pip install -e .) imports the package from python/kelvarin:
+        # setuptools copies the extension there, and the generated version goes beside it.
+        super().copy_extensions_to_source()
+        shutil.copyfile(BUILD_BASE / "cmake" / "python" / "kelvarin" / "_version.py",
+                        ROOT / "python" / "kelvarin" / "_version.py")
+
 
 setup(
     version=project_version(),

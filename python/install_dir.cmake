@@ -34,3 +34,30 @@ else()
   set(KELVARIN_PYTHON_DIR "lib/python${KELVARIN_PYTHON_VERSION}/${kind}")
 endif()
 message(STATUS "Python package folder: ${CMAKE_INSTALL_PREFIX}/${KELVARIN_PYTHON_DIR}")
+
+# Called once the package's files are installed: says where the package went and whether the
+# configured python3 finds it there, and if not, what to set so that it does. A staged install
+# (DESTDIR) is not where the interpreter will look for it yet: only the folder is said then.
+function(kelvarin_report_python_install)
+  set(folder "${CMAKE_INSTALL_PREFIX}/${KELVARIN_PYTHON_DIR}")
+  get_filename_component(folder "${folder}" ABSOLUTE)
+  if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    message(STATUS "The Python module kelvarin is in $ENV{DESTDIR}${folder}/kelvarin")
+    return()
+  endif()
+  execute_process(
+    COMMAND "${KELVARIN_PYTHON_EXECUTABLE}" -c
+            "import os, sys; print('\\n'.join(os.path.realpath(p) for p in sys.path if p))"
+    OUTPUT_VARIABLE search_path RESULT_VARIABLE result)
+  file(REAL_PATH "${folder}" real_folder)
+  string(FIND "\n${search_path}" "\n${real_folder}\n" found)
+  if(result EQUAL 0 AND found GREATER -1)
+    message(STATUS "The Python module kelvarin is in ${folder}/kelvarin: "
+                   "${KELVARIN_PYTHON_EXECUTABLE} finds it there (import kelvarin)")
+  else()
+    message(STATUS "The Python module kelvarin is in ${folder}/kelvarin, where "
+                   "${KELVARIN_PYTHON_EXECUTABLE} does not look: set\n"
+                   "     export PYTHONPATH=${folder}\${PYTHONPATH:+:\$PYTHONPATH}\n"
+                   "   (or install with PREFIX=~/.local or /usr/local, which it reads)")
+  endif()
+endfunction()

@@ -24,6 +24,8 @@ the files it reads, before any is written. Parameter sweeps on Dask: kelvarin.sw
 variations, ...), see kelvarin.sweep.sweep.
 """
 
+from typing import Any
+
 from ._version import __version__
 from ._errors import StepError
 from ._core import MAX_TAONS, RECORD_SIZE
@@ -34,6 +36,7 @@ from ._scene import (EnergySeries, Frame, RunResult, Scene, TaonArray, Trajector
 PARAMETER_NAMES = tuple(f"{p}{g}" for g in (1, 2, 3) for p in "ABCDFG")
 
 __all__ = [
+    "__version__",
     "MAX_TAONS",
     "PARAMETER_NAMES",
     "RECORD_SIZE",
@@ -54,7 +57,7 @@ __all__ = [
 ]
 
 
-def __getattr__(name):
+def __getattr__(name: str) -> Any:
     # The sweep needs pandas and Dask: loaded when first asked for, not with every scene.
     if name == "sweep":
         import importlib

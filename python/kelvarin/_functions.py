@@ -3,16 +3,17 @@
 from __future__ import annotations
 
 import os
-from typing import Iterable, Tuple, Union
+from typing import Any, Iterable, Tuple, Union
 
 import numpy as np
 
 from . import _core
 
 PathLike = Union[str, "os.PathLike[str]"]
+Number = Union[str, int, float, np.floating[Any]]
 
 
-def extended(value) -> np.longdouble:
+def extended(value: Number) -> np.longdouble:
     """The numpy.longdouble a typed number stands for: text and Python numbers are read as the
     window reads them (a float as the decimal it prints as, so 0.85 is the extended value
     nearest 0.85); a longdouble keeps its bits. NaN and infinities are given as Python floats
@@ -22,13 +23,13 @@ def extended(value) -> np.longdouble:
     return _core.extended(value)
 
 
-def format_general(value) -> str:
+def format_general(value: Number) -> str:
     """The number in the program's general format, as the window shows it: up to 15
     significant digits, fixed from 0.0001 to below 10^15, else with an exponent (1E-5)."""
     return _core.format_general(value)
 
 
-def format_exact(value) -> str:
+def format_exact(value: Number) -> str:
     """The shortest text in the program's general format that reads back as exactly this
     value: the general format's 15 digits where they do, up to 21 where they do not; -0 reads
     -0. NaN and infinities read NAN, INF and -INF."""

@@ -5,14 +5,15 @@ copies."""
 from __future__ import annotations
 
 import os
-from typing import Callable, NamedTuple, Optional, Tuple, Union
+from typing import Any, Callable, NamedTuple, Optional, Tuple, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _core
 
 PathLike = Union[str, "os.PathLike[str]"]
-Number = Union[str, int, float, np.floating]
+Number = Union[str, int, float, np.floating[Any]]
 
 
 class RunResult(NamedTuple):
@@ -23,7 +24,7 @@ class RunResult(NamedTuple):
     reason: str
 
 
-class TaonArray(np.ndarray):
+class TaonArray(np.ndarray[Any, np.dtype[Any]]):
     """A copy of one of the scene's arrays whose changes are written back through the scene's
     setter (positions and velocities through the core's taon setter, so a taon's next-step and
     shown values follow): element and slice assignment (``s.positions[3] = (1, 2, 3)``,
@@ -32,26 +33,32 @@ class TaonArray(np.ndarray):
     Results of arithmetic are plain arrays; so is ``.copy()``, which no longer reaches the
     scene."""
 
-    def __new__(cls, values, scene, name):
+    _scene: Optional[_core.Scene]
+    _name: Optional[str]
+    _root: Optional[TaonArray]
+
+    def __new__(cls, values: npt.ArrayLike, scene: Optional[_core.Scene],
+                name: Optional[str]) -> TaonArray:
         array = np.array(values, copy=True).view(cls)
         array._scene, array._name, array._root = scene, name, None
         return array
 
-    def __array_finalize__(self, source):
+    def __array_finalize__(self, source: Optional[object]) -> None:
         self._scene, self._name, self._root = None, None, None
         if isinstance(source, TaonArray) and self.base is not None:
             self._root = source if source._scene is not None else source._root
 
-    def _write_back(self):
+    def _write_back(self) -> None:
         owner = self if self._scene is not None else self._root
-        if owner is not None:
+        if owner is not None and owner._name is not None:
             setattr(owner._scene, owner._name, owner.view(np.ndarray))
 
-    def __setitem__(self, key, value):
+    def __setitem__(self, key: Any, value: Any) -> None:
         self.view(np.ndarray)[key] = value
         self._write_back()
 
-    def __array_ufunc__(self, ufunc, method, *inputs, out=None, **options):
+    def __array_ufunc__(self, ufunc: np.ufunc, method: str, *inputs: Any,
+                        out: Optional[Tuple[Any, ...]] = None, **options: Any) -> Any:
         plain = [x.view(np.ndarray) if isinstance(x, TaonArray) else x for x in inputs]
         if out is not None:
             options["out"] = tuple(o.view(np.ndarray) if isinstance(o, TaonArray) else o
@@ -64,21 +71,25 @@ class TaonArray(np.ndarray):
                 target._write_back()
         return out[0] if len(out) == 1 else out
 
-    def copy(self, order="C"):
+    def copy(self, order: Any = "C") -> npt.NDArray[Any]:  # type: ignore[override]
         return self.view(np.ndarray).copy(order)
 
-    def __reduce__(self):
+    def __reduce__(self) -> Any:
         return self.view(np.ndarray).__reduce__()
 
 
-def _through(name, core_property, doc):
-    def get(self):
+def _through(name: str, core_property: Any, doc: str) -> Any:
+    def get(self: _core.Scene) -> TaonArray:
         return TaonArray(core_property.fget(self), self, name)
 
-    def put(self, value):
+    def put(self: _core.Scene, value: npt.ArrayLike) -> None:
         core_property.fset(self, value)
 
     return property(get, put, doc=doc)
+
+
+def _through_core(core_property: Any, doc: str) -> Any:
+    return property(core_property.fget, core_property.fset, doc=doc)
 
 
 class Scene(_core.Scene):
@@ -98,7 +109,7 @@ class Scene(_core.Scene):
     count and time.
     """
 
-    __hash__ = None  # a scene changes: it cannot be a key
+    __hash__ = None  # type: ignore[assignment]  # a scene changes: it cannot be a key
 
     def __init__(self) -> None:
         """An empty scene: no taons, every number 0, step count 0, time 0."""
@@ -160,7 +171,7 @@ class Scene(_core.Scene):
     def __copy__(self) -> "Scene":
         return self.copy()
 
-    def __deepcopy__(self, memo) -> "Scene":
+    def __deepcopy__(self, memo: Any) -> "Scene":
         return self.copy()
 
     def __eq__(self, other: object) -> bool:
@@ -190,7 +201,7 @@ class Scene(_core.Scene):
         """Sets DT or one of A1 ... G3, the value read as kelvarin.extended reads it."""
         super().set_parameter(name, value)
 
-    def diagnostics(self) -> dict:
+    def diagnostics(self) -> dict[str, Any]:
         """The figures of the present taons, as the diagnostics window shows them: kinetic,
         potential and total energy, momentum_x/y/z (unit masses), center_x/y/z (their mean
         position), each a numpy.longdouble, and present (an int). Raises FloatingPointError
@@ -200,9 +211,9 @@ class Scene(_core.Scene):
 
     def step(self, n: int = 1, *, cool: bool = False, threads: Optional[int] = None,
              xyz: Optional[PathLike] = None, every: int = 1, energy: Optional[PathLike] = None,
-             trajectory: Optional["Trajectory"] = None,
-             energy_series: Optional["EnergySeries"] = None,
-             video: Optional["Video"] = None) -> None:
+             trajectory: Optional[_core.Trajectory] = None,
+             energy_series: Optional[_core.EnergySeries] = None,
+             video: Optional[_core.Video] = None) -> None:
         """Runs n steps with the core's engine, the interpreter lock released: velocities
         damped by 0.99 per step with cool; `threads` workers (1 to 64, default one per
         processor). The step count goes up by one and the time by dt with each step.
@@ -224,12 +235,12 @@ class Scene(_core.Scene):
                      trajectory=trajectory, energy_series=energy_series, video=video)
 
     def run(self, n: int, *, every: int = 1,
-            callback: Optional[Callable[["Scene"], Optional[bool]]] = None,
+            callback: Optional[Callable[["Scene"], object]] = None,
             escape: Optional[Number] = None, max_drift: Optional[Number] = None,
             cool: bool = False, threads: Optional[int] = None,
-            trajectory: Optional["Trajectory"] = None,
-            energy_series: Optional["EnergySeries"] = None,
-            video: Optional["Video"] = None) -> RunResult:
+            trajectory: Optional[_core.Trajectory] = None,
+            energy_series: Optional[_core.EnergySeries] = None,
+            video: Optional[_core.Video] = None) -> RunResult:
         """Runs up to n steps as step does, looking at the scene every `every` steps: calls
         callback(scene) there (with the interpreter lock held only for the call; a true answer
         stops the run), and stops when a present taon is farther than `escape` from the
@@ -242,41 +253,41 @@ class Scene(_core.Scene):
                                     trajectory=trajectory, energy_series=energy_series, video=video)
         return RunResult(steps, reason)
 
-    step_count = property(
-        _core.Scene.step_count.fget, _core.Scene.step_count.fset,
+    step_count: int = _through_core(
+        _core.Scene.step_count,
         doc="Steps taken since the scene was loaded or made (an int, settable, 0 or more); the "
             "Step of trajectory frames.")
-    time = property(
-        _core.Scene.time.fget, _core.Scene.time.fset,
+    time: np.longdouble = _through_core(
+        _core.Scene.time,
         doc="The simulated time: the sum of the steps' dt in extended precision, as the "
             "window's trajectory adds it up (a numpy.longdouble, settable); 0 for a loaded or "
             "new scene.")
-    dt = property(
-        _core.Scene.dt.fget, _core.Scene.dt.fset,
+    dt: np.longdouble = _through_core(
+        _core.Scene.dt,
         doc="The time step, a numpy.longdouble; set it as kelvarin.extended reads a value.")
-    path = property(
-        _core.Scene.path.fget,
+    path: Optional[str] = _through_core(
+        _core.Scene.path,
         doc="The file the scene was loaded from or last saved to, as an absolute path; None "
             "for a scene made empty, from bytes, or as a copy.")
-    params = _through(
+    params: npt.NDArray[np.longdouble] = _through(
         "params", _core.Scene.params,
         "The parameters, a 3 x 6 numpy.longdouble array: groups 1-3 by A, B, C, D, F, G. "
         "Element assignment writes back (s.params[0, 2] = '0.9').")
-    present = _through(
+    present: npt.NDArray[np.bool_] = _through(
         "present", _core.Scene.present,
         "Which of the 100 slots hold a taon: a bool array, slot 1 first. Element assignment "
         "writes back.")
-    positions = _through(
+    positions: npt.NDArray[np.longdouble] = _through(
         "positions", _core.Scene.positions,
         "X, Y, Z of the 100 slots: a 100 x 3 numpy.longdouble array, slot 1 first. Element and "
         "slice assignment writes back through the taon setter (s.positions[3] = (1, 2, 3)).")
-    velocities = _through(
+    velocities: npt.NDArray[np.longdouble] = _through(
         "velocities", _core.Scene.velocities,
         "V, U, W of the 100 slots: a 100 x 3 numpy.longdouble array, slot 1 first. Element and "
         "slice assignment writes back through the taon setter (s.velocities *= 0.5).")
 
     def render(self, width: int = _core.DEFAULT_WIDTH, height: int = _core.DEFAULT_HEIGHT,
-               view: Optional[Tuple[Number, Number, Number]] = None) -> np.ndarray:
+               view: Optional[Tuple[Number, Number, Number]] = None) -> npt.NDArray[np.uint8]:
         """The scene as the window's view draws it: a (height, width, 3) numpy.uint8 array of
         RGB pixels, each present taon a 2 x 2 block in its group's colour (1 lime, 2 yellow,
         3 red) on black, as kelvarin-cli render draws it pixel for pixel. view is (turn, tilt,
@@ -296,11 +307,11 @@ class Scene(_core.Scene):
     def __repr__(self) -> str:
         return super().__repr__()
 
-    def __reduce__(self):
+    def __reduce__(self) -> Any:
         return (_scene_from_state, (type(self), self.__getstate__()))
 
 
-def _scene_from_state(cls, state):
+def _scene_from_state(cls: type[Scene], state: Tuple[bytes, int, np.longdouble]) -> Scene:
     scene = cls()
     core = _core.Scene.__new__(_core.Scene)
     core.__setstate__(state)
@@ -309,10 +320,17 @@ def _scene_from_state(cls, state):
 
 
 class _Recorder:
-    def __enter__(self):
+    # Given by the core's recorder class each subclass also derives from.
+    path: str
+    every: int
+    closed: bool
+    last_step: Optional[int]
+    close: Callable[[], None]
+
+    def __enter__(self) -> Any:
         return self
 
-    def __exit__(self, *exception) -> None:
+    def __exit__(self, *exception: object) -> None:
         self.close()
 
     def __repr__(self) -> str:
@@ -366,7 +384,8 @@ class Video(_Recorder, _core.Video):
     Trajectory."""
 
     def __init__(self, path: PathLike, every: int = 1, width: int = _core.DEFAULT_WIDTH,
-                 height: int = _core.DEFAULT_HEIGHT, view: Optional[tuple] = None,
+                 height: int = _core.DEFAULT_HEIGHT,
+                 view: Optional[Tuple[Number, Number, Number]] = None,
                  fps: int = 30, lossless: bool = False) -> None:
         super().__init__(path, every=every, width=width, height=height, view=view, fps=fps,
                          lossless=lossless)
@@ -379,13 +398,13 @@ class Frame(NamedTuple):
 
     step: int
     time: np.longdouble
-    positions: np.ndarray
-    velocities: np.ndarray
-    groups: np.ndarray
-    slots: Optional[np.ndarray] = None
+    positions: Optional[npt.NDArray[np.longdouble]]
+    velocities: Optional[npt.NDArray[np.longdouble]]
+    groups: npt.NDArray[np.int_]
+    slots: Optional[npt.NDArray[np.int_]] = None
 
 
-def _zero_padding(array):
+def _zero_padding(array: npt.NDArray[Any]) -> npt.NDArray[Any]:
     """The array with the unused bytes of each 80-bit value zeroed (numpy leaves whatever was
     in memory there), so that equal arrays have equal bytes and hash equal."""
     used = 10 if np.finfo(np.longdouble).nmant == 63 else array.dtype.itemsize
@@ -394,12 +413,12 @@ def _zero_padding(array):
     return array
 
 
-def read_xyz(path: PathLike) -> list:
+def read_xyz(path: PathLike) -> list[Frame]:
     """The frames of an extended XYZ trajectory written by Kelvarin (or any file with species,
     pos and vel or momenta columns; momenta are taken for velocities of unit mass when there
     is no vel column), every number read back exactly as numpy.longdouble, the time too, with
     the unused bytes of each value zeroed so that equal arrays hash equal."""
-    frames = []
+    frames: list[Frame] = []
     with open(path, encoding="ascii") as stream:
         lines = iter(stream.read().splitlines())
     for count_line in lines:
@@ -410,7 +429,7 @@ def read_xyz(path: PathLike) -> list:
         columns = _columns_of(info.get("Properties", "species:S:1:pos:R:3"))
         rows = [next(lines).split() for _ in range(count)]
 
-        def take(name, width=3):
+        def take(name: str, width: int = 3) -> Optional[npt.NDArray[np.longdouble]]:
             if name not in columns:
                 return None
             start = columns[name]
@@ -440,7 +459,7 @@ def read_xyz(path: PathLike) -> list:
     return frames
 
 
-def _frame_info(line):
+def _frame_info(line: str) -> dict[str, str]:
     info = {}
     for item in line.split():
         key, _, value = item.partition("=")
@@ -448,7 +467,7 @@ def _frame_info(line):
     return info
 
 
-def _columns_of(properties):
+def _columns_of(properties: str) -> dict[str, int]:
     fields = properties.split(":")
     columns, start = {}, 0
     for name, _, width in zip(fields[::3], fields[1::3], fields[2::3]):

@@ -12,10 +12,11 @@ import logging
 import os
 import sys
 import threading
+from typing import List, Optional
 
 
-def _end_with_parent():
-    def watch():
+def _end_with_parent() -> None:
+    def watch() -> None:
         try:
             while sys.stdin.buffer.read(4096):
                 pass
@@ -25,7 +26,7 @@ def _end_with_parent():
     threading.Thread(target=watch, name="end-with-parent", daemon=True).start()
 
 
-async def _serve(address, name):
+async def _serve(address: str, name: str) -> None:
     from distributed import Worker
 
     # The worker's web server (health and metrics) runs even without a dashboard: on the
@@ -36,7 +37,7 @@ async def _serve(address, name):
         await worker.finished()
 
 
-def main(argv=None):
+def main(argv: Optional[List[str]] = None) -> int:
     arguments = sys.argv[1:] if argv is None else argv
     if len(arguments) != 2:
         print("usage: python3 -m kelvarin._worker SCHEDULER_ADDRESS NAME", file=sys.stderr)
