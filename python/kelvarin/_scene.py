@@ -149,8 +149,10 @@ class Scene(_core.Scene):
         if len(set(slots.tolist())) != len(slots):
             raise ValueError("the frame gives a slot twice")
         scene = cls()
-        scene.dt = dt
-        scene.params = params
+        # Through the setters as given (the setters read any number; their getters' types are
+        # narrower, which mypy would hold the assignments to).
+        setattr(scene, "dt", dt)
+        setattr(scene, "params", params)
         present = np.zeros(_core.MAX_TAONS, dtype=bool)
         present[slots - 1] = True
         scene.present = present
@@ -439,7 +441,7 @@ def read_xyz(path: PathLike) -> list[Frame]:
                     array[n, k] = _core.extended(r[start + k])
             return _zero_padding(array)
 
-        def whole_numbers(name):
+        def whole_numbers(name: str) -> Optional[npt.NDArray[np.int_]]:
             if name not in columns:
                 return None
             start = columns[name]
