@@ -478,6 +478,19 @@ Extended FarthestFromCentreSquared(const kelvarin::Scene& s) {
     return farthest;
 }
 
+// Whether a callback's answer stops a run: only a true truth value (Python's or numpy's). A
+// count, an array or None is ignored, so a callback that logs cannot stop a run by chance.
+bool AsksToStop(py::handle answer) {
+    if (py::isinstance<py::bool_>(answer)) {
+        return answer.ptr() == Py_True;
+    }
+    const py::module_ numpy = py::module_::import("numpy");
+    if (py::isinstance(answer, numpy.attr("bool_"))) {
+        return answer.attr("item")().ptr() == Py_True;
+    }
+    return false;
+}
+
 // What a call of step or run asks for besides its steps.
 struct RunRequest {
     long long steps = 0;
@@ -1021,7 +1034,7 @@ class PyScene {
             const long long done = run->done();
             if (request.callback && done % request.every == 0 && done > 0) {
                 const py::object answer = request.callback(py::cast(this));
-                if (PyObject_IsTrue(answer.ptr()) == 1) {
+                if (AsksToStop(answer)) {
                     reason = "callback";
                     break;
                 }

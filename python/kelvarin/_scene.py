@@ -193,15 +193,17 @@ class Scene(_core.Scene):
                      trajectory=trajectory, energy_series=energy_series, video=video)
 
     def run(self, n: int, *, every: int = 1,
-            callback: Optional[Callable[["Scene"], Optional[bool]]] = None,
+            callback: Optional[Callable[["Scene"], object]] = None,
             escape: Optional[Number] = None, max_drift: Optional[Number] = None,
             cool: bool = False, threads: Optional[int] = None,
             trajectory: Optional["Trajectory"] = None,
             energy_series: Optional["EnergySeries"] = None,
             video: Optional["Video"] = None) -> RunResult:
         """Runs up to n steps as step does, looking at the scene every `every` steps: calls
-        callback(scene) there (with the interpreter lock held only for the call; a true answer
-        stops the run), and stops when a present taon is farther than `escape` from the
+        callback(scene) there (with the interpreter lock held only for the call; only True or
+        numpy.bool_(True) stops the run: any other answer, a count, an array or None, is
+        ignored; an error the callback raises ends the run and reaches the caller as itself),
+        and stops when a present taon is farther than `escape` from the
         taons' mean position, or when the total energy has changed by more than `max_drift`
         times its value at the start of the call (|E - E0| > max_drift |E0|). Returns
         RunResult(steps, reason), reason "completed", "callback", "escape" or "max_drift".
