@@ -1041,7 +1041,38 @@ class PyScene {
             }
             over = stretch();
         }
-        return py::make_tuple(run ? run->done() : 0LL, reason);
+        const long long done = run ? run->done() : 0LL;
+        const bool finite = done == 0 || WarnIfNotFinite();
+        return py::make_tuple(done, reason, finite);
+    }
+
+    // NaN or an infinity in the law's inputs runs on without a floating-point error, spoiling
+    // every later step: a step that leaves one in a present taon says so, as numpy warns of an
+    // invalid value. Returns whether the scene is finite.
+    bool WarnIfNotFinite() {
+        for (int i = 1; i <= MaxTaons; ++i) {
+            if (!state_.IsPresent(i)) {
+                continue;
+            }
+            const TaonMotion m = kelvarin::TaonAt(state_, i);
+            const std::pair<const char*, Extended> values[] = {{"X", m.x}, {"Y", m.y}, {"Z", m.z},
+                                                               {"V", m.v}, {"U", m.u}, {"W", m.w}};
+            for (const auto& [name, value] : values) {
+                if (std::isfinite(value)) {
+                    continue;
+                }
+                const std::string message =
+                    "after step " + std::to_string(stepCount_) + " taon " + std::to_string(i) +
+                    " has " + name + " = " + kelvarin::text::FormatGeneral(value) +
+                    ": the scene's positions or velocities are no longer finite (a parameter, "
+                    "dt, position or velocity that is NaN or infinite?)";
+                if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) {
+                    throw py::error_already_set();
+                }
+                return false;
+            }
+        }
+        return true;
     }
 
     // Absolute, so a later change of the working folder does not change which file it is.

@@ -15,12 +15,29 @@ PathLike = Union[str, "os.PathLike[str]"]
 Number = Union[str, int, float, np.floating]
 
 
-class RunResult(NamedTuple):
-    """What `Scene.run` did: the steps done and why it stopped: "completed", "callback" (the
-    callback returned True), "escape" or "max_drift"."""
-
+class _StepsAndReason(NamedTuple):
     steps: int
     reason: str
+
+
+class RunResult(_StepsAndReason):
+    """What `Scene.run` did: the steps done and why it stopped: "completed", "callback" (the
+    callback returned True), "escape" or "max_drift"; a pair, as ``steps, reason = s.run(...)``
+    takes it. `finite` (not part of the pair) is False when the run left a present taon's
+    position or velocity NaN or infinite (the run then also warned with RuntimeWarning)."""
+
+    finite: bool
+
+    def __new__(cls, steps: int, reason: str, finite: bool = True) -> "RunResult":
+        result = super().__new__(cls, steps, reason)
+        result.finite = finite
+        return result
+
+    def __repr__(self) -> str:
+        return f"RunResult(steps={self.steps}, reason={self.reason!r}, finite={self.finite})"
+
+    def __reduce__(self):
+        return (RunResult, (self.steps, self.reason, self.finite))
 
 
 class TaonArray(np.ndarray):
@@ -188,7 +205,13 @@ class Scene(_core.Scene):
         before that step (an energy record that fails counts as its step's failure, as in the
         runner). A recording that cannot be written raises OSError naming the file; the steps
         done stay done. Ctrl-C raises KeyboardInterrupt within a fiftieth of a second, the
-        scene at the last completed step (step_count says which)."""
+        scene at the last completed step (step_count says which).
+
+        NaN or an infinity among the parameters, dt, positions or velocities passes through
+        the law without a floating-point error: when the call's steps leave a present taon's
+        position or velocity not finite, it warns with RuntimeWarning (naming the step and the
+        taon) after its last step, as numpy warns of an invalid value; the steps stay done.
+        ``warnings.simplefilter("error", RuntimeWarning)`` makes that an error."""
         super().step(n, cool=cool, threads=threads, xyz=xyz, every=every, energy=energy,
                      trajectory=trajectory, energy_series=energy_series, video=video)
 
@@ -206,12 +229,13 @@ class Scene(_core.Scene):
         and stops when a present taon is farther than `escape` from the
         taons' mean position, or when the total energy has changed by more than `max_drift`
         times its value at the start of the call (|E - E0| > max_drift |E0|). Returns
-        RunResult(steps, reason), reason "completed", "callback", "escape" or "max_drift".
-        Errors and Ctrl-C as in step."""
-        steps, reason = super().run(n, every=every, callback=callback, escape=escape,
+        RunResult(steps, reason), reason "completed", "callback", "escape" or "max_drift",
+        and its `finite` False when the run left a position or velocity NaN or infinite (it
+        warns then, as step does). Errors and Ctrl-C as in step."""
+        steps, reason, finite = super().run(n, every=every, callback=callback, escape=escape,
                                     max_drift=max_drift, cool=cool, threads=threads,
                                     trajectory=trajectory, energy_series=energy_series, video=video)
-        return RunResult(steps, reason)
+        return RunResult(steps, reason, finite)
 
     step_count = property(
         _core.Scene.step_count.fget, _core.Scene.step_count.fset,
