@@ -6,13 +6,16 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +85,13 @@ bool IsNumericKind(const py::dtype& type) {
     return kind == 'i' || kind == 'u' || kind == 'f';
 }
 
+// Whether text is written as a decimal number (digits, a point, an exponent): one the reader
+// refuses is then out of range rather than no number.
+bool IsDecimalNumber(const std::string& text) {
+    static const std::regex decimal(R"(\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*)");
+    return std::regex_match(text, decimal);
+}
+
 // A typed number: text and Python numbers are read as the window reads what is typed into a box
 // (a float as the decimal it prints as), so 0.85 here is the 0.85 of the window; a
 // numpy.longdouble keeps its bits. NaN and infinities have no text the window reads: they come
@@ -89,9 +99,14 @@ bool IsNumericKind(const py::dtype& type) {
 Extended ToExtended(py::handle value, const char* what) {
     const std::string name(what);
     if (py::isinstance<py::str>(value)) {
+        const std::string text = value.cast<std::string>();
         try {
-            return kelvarin::text::ParseFloat(value.cast<std::string>(), '.');
+            return kelvarin::text::ParseFloat(text, '.');
         } catch (const kelvarin::ConversionError& error) {
+            if (IsDecimalNumber(text)) {
+                throw py::value_error(name + ": " + text +
+                                      " is out of range (the largest number is about 1.19e4932)");
+            }
             throw py::value_error(name + ": " + error.what());
         }
     }
@@ -104,13 +119,35 @@ Extended ToExtended(py::handle value, const char* what) {
     if (py::isinstance<py::float_>(value) && !std::isfinite(value.cast<double>())) {
         return static_cast<Extended>(value.cast<double>());  // no text for these: exact
     }
+    // Beyond 2^16384 no extended value is near; such a number's text may be too long to make.
+    constexpr int ExtendedExponentBits = 16384;
+    if (py::isinstance<py::int_>(value) && py::handle(reinterpret_cast<PyObject*>(&PyLong_Type))
+                                                   .attr("bit_length")(value)
+                                                   .cast<long long>() > ExtendedExponentBits) {
+        throw py::value_error(name +
+                              ": the whole number is out of range (the largest number "
+                              "is about 1.19e4932)");
+    }
     if (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)) {
         // Through int's and float's own repr, so a subclass (numpy.float64, an IntEnum) reads
         // as the number it is.
         const py::handle type = py::isinstance<py::float_>(value)
                                     ? py::handle(reinterpret_cast<PyObject*>(&PyFloat_Type))
                                     : py::handle(reinterpret_cast<PyObject*>(&PyLong_Type));
-        return ToExtended(type.attr("__repr__")(value), what);
+        // Python writes at most 4300 digits of an int unless told otherwise; the lock is held
+        // throughout, so no other thread sees the limit lifted.
+        const py::module_ sys = py::module_::import("sys");
+        const py::object limit = sys.attr("get_int_max_str_digits")();
+        sys.attr("set_int_max_str_digits")(0);
+        py::object text;
+        try {
+            text = type.attr("__repr__")(value);
+        } catch (...) {
+            sys.attr("set_int_max_str_digits")(limit);
+            throw;
+        }
+        sys.attr("set_int_max_str_digits")(limit);
+        return ToExtended(text, what);
     }
     const py::module_ numpy = py::module_::import("numpy");
     if (!py::isinstance(value, numpy.attr("generic")) && !py::isinstance<py::array>(value)) {
@@ -247,6 +284,40 @@ void CheckOutputsFromPython(const py::iterable& inputs, const py::iterable& outp
     CheckOutputsForPython(in, out);
 }
 
+// A whole number given as a Python int or a numpy integer (never a truth value or a float),
+// from `least` to `most`; TypeError or ValueError naming the argument and what it must be.
+long long WholeNumber(py::handle value, const std::string& name, long long least,
+                      long long most = std::numeric_limits<long long>::max()) {
+    const std::string range = most == std::numeric_limits<long long>::max()
+                                  ? std::to_string(least) + " or more"
+                                  : "from " + std::to_string(least) + " to " + std::to_string(most);
+    if (py::isinstance<py::bool_>(value) ||
+        py::isinstance(value, py::module_::import("numpy").attr("bool_"))) {
+        throw py::type_error(name + " must be a whole number " + range + ", not a truth value (" +
+                             py::repr(value).cast<std::string>() + ")");
+    }
+    if (!PyIndex_Check(value.ptr())) {
+        throw py::type_error(name + " must be a whole number " + range + ", not " +
+                             TypeName(value) + " (" + py::repr(value).cast<std::string>() + ")");
+    }
+    const py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!whole) {
+        throw py::error_already_set();
+    }
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+    if (overflow > 0 || (overflow == 0 && number > most)) {
+        throw py::value_error(name + " must be from " + std::to_string(least) + " to " +
+                              std::to_string(most) + " (got " + py::str(whole).cast<std::string>() +
+                              ")");
+    }
+    if (overflow < 0 || number < least) {
+        throw py::value_error(name + " must be " + range + " (got " +
+                              py::str(whole).cast<std::string>() + ")");
+    }
+    return number;
+}
+
 // A picture's side: a whole number, not a truth value; its range is the renderer's to check.
 long long SideOf(py::handle value, const std::string& name) {
     if (py::isinstance<py::bool_>(value) || !PyIndex_Check(value.ptr())) {
@@ -282,11 +353,8 @@ kelvarin::render::ViewAngles AnglesOf(py::handle view) {
 // its outputs, so a recording refused there has not cut short any file.
 class PyRecorder {
   public:
-    PyRecorder(py::handle path, long long every, const char* kind)
-        : path_(PathOf(path)), every_(every), kind_(kind) {
-        if (every < 1) {
-            throw py::value_error("every must be 1 or more (got " + std::to_string(every) + ")");
-        }
+    PyRecorder(py::handle path, py::handle every, const char* kind)
+        : path_(PathOf(path)), every_(WholeNumber(every, "every", 1)), kind_(kind) {
         CheckOutputsForPython({}, {{"path=", path_}});
     }
     virtual ~PyRecorder() = default;
@@ -342,7 +410,7 @@ class PyRecorder {
 
 class PyTrajectory : public PyRecorder {
   public:
-    PyTrajectory(py::handle path, long long every) : PyRecorder(path, every, "the trajectory") {}
+    PyTrajectory(py::handle path, py::handle every) : PyRecorder(path, every, "the trajectory") {}
 
   protected:
     void Write(long long step, Extended time, const kelvarin::Scene& scene) override {
@@ -359,7 +427,7 @@ class PyTrajectory : public PyRecorder {
 
 class PyEnergySeries : public PyRecorder {
   public:
-    PyEnergySeries(py::handle path, long long every)
+    PyEnergySeries(py::handle path, py::handle every)
         : PyRecorder(path, every, "the energy series") {}
 
   protected:
@@ -378,7 +446,7 @@ class PyEnergySeries : public PyRecorder {
 
 class PyVideo : public PyRecorder {
   public:
-    PyVideo(py::handle path, long long every, py::handle width, py::handle height, py::handle view,
+    PyVideo(py::handle path, py::handle every, py::handle width, py::handle height, py::handle view,
             int framesPerSecond, bool lossless)
         : PyRecorder(path, every, "the video"), lossless_(lossless), rate_(framesPerSecond) {
         namespace render = kelvarin::render;
@@ -519,6 +587,7 @@ class PyScene {
 
     static PyScene Load(py::handle name) {
         const std::string path = PathOf(name);
+        RefuseIfNoSceneFile(path);
         PyScene scene;
         try {
             scene.record_ = storage::ReadSceneFile(path);
@@ -700,11 +769,10 @@ class PyScene {
         return out;
     }
 
-    void Step(long long steps, bool cool, std::optional<int> threads, py::handle xyzName,
-              long long every, py::handle energyName, py::handle trajectory, py::handle series,
-              py::handle video) {
+    void Step(py::handle steps, bool cool, py::handle threads, py::handle xyzName, py::handle every,
+              py::handle energyName, py::handle trajectory, py::handle series, py::handle video) {
         RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video);
-        request.recordEvery = every;
+        request.recordEvery = WholeNumber(every, "every", 1);
         if (!xyzName.is_none()) {
             request.xyz = PathOf(xyzName);
         }
@@ -714,11 +782,11 @@ class PyScene {
         Advance(request);
     }
 
-    py::tuple Run(long long steps, long long every, py::object callback, py::handle escape,
-                  py::handle maxDrift, bool cool, std::optional<int> threads, py::handle trajectory,
+    py::tuple Run(py::handle steps, py::handle every, py::object callback, py::handle escape,
+                  py::handle maxDrift, bool cool, py::handle threads, py::handle trajectory,
                   py::handle series, py::handle video) {
         RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video);
-        request.every = every;
+        request.every = WholeNumber(every, "every", 1);
         if (!callback.is_none()) {
             if (!PyCallable_Check(callback.ptr())) {
                 throw py::type_error("callback must be callable, not " +
@@ -742,11 +810,8 @@ class PyScene {
     }
 
     long long StepCount() const { return stepCount_; }
-    void SetStepCount(long long count) {
-        if (count < 0) {
-            throw py::value_error("step_count must be 0 or more (got " + std::to_string(count) +
-                                  ")");
-        }
+    void SetStepCount(py::handle value) {
+        const long long count = WholeNumber(value, "step_count", 0);
         Idle idle(*this);
         stepCount_ = count;
     }
@@ -862,12 +927,14 @@ class PyScene {
     };
 
     // What step and run both take: the steps, cooling, threads and the recorders over calls.
-    static RunRequest RequestOf(long long steps, bool cool, std::optional<int> threads,
+    static RunRequest RequestOf(py::handle steps, bool cool, py::handle threads,
                                 py::handle trajectory, py::handle series, py::handle video) {
         RunRequest request;
-        request.steps = steps;
+        request.steps = WholeNumber(steps, "n", 0);
         request.cool = cool;
-        request.threads = threads;
+        if (!threads.is_none()) {
+            request.threads = static_cast<int>(WholeNumber(threads, "threads", 1, MostThreads));
+        }
         request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
         request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
         request.video = RecorderOf<PyVideo>(video, "video", "Video");
@@ -1075,6 +1142,30 @@ class PyScene {
         return true;
     }
 
+    // A folder, or a file too short to hold a scene, said as what it is; the core's read says
+    // the rest (missing, not readable).
+    static void RefuseIfNoSceneFile(const std::string& path) {
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        if (error) {
+            return;
+        }
+        if (std::filesystem::is_directory(status)) {
+            PyErr_SetObject(PyExc_IsADirectoryError,
+                            py::make_tuple(EISDIR, "is a folder, not a scene file", path).ptr());
+            throw py::error_already_set();
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            return;
+        }
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error && size < storage::SceneRecordSize) {
+            py::object type = py::module_::import("kelvarin._errors").attr("NotASceneFile");
+            PyErr_SetObject(type.ptr(), type(path, size, storage::SceneRecordSize).ptr());
+            throw py::error_already_set();
+        }
+    }
+
     // Absolute, so a later change of the working folder does not change which file it is.
     static std::string OwnFile(const std::string& path) {
         std::error_code error;
@@ -1114,7 +1205,7 @@ class PyScene {
 template <typename Recorder>
 void BindRecorder(py::module_& m, const char* name) {
     py::class_<Recorder>(m, name)
-        .def(py::init<py::handle, long long>(), py::arg("path"), py::kw_only(),
+        .def(py::init<py::handle, py::handle>(), py::arg("path"), py::kw_only(),
              py::arg("every") = 1)
         .def_property_readonly("path", &Recorder::path)
         .def_property_readonly("every", &Recorder::every)
@@ -1241,7 +1332,7 @@ PYBIND11_MODULE(_core, m) {
     BindRecorder<PyTrajectory>(m, "Trajectory");
     BindRecorder<PyEnergySeries>(m, "EnergySeries");
     py::class_<PyVideo>(m, "Video")
-        .def(py::init<py::handle, long long, py::handle, py::handle, py::handle, int, bool>(),
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, int, bool>(),
              py::arg("path"), py::kw_only(), py::arg("every") = 1,
              py::arg("width") = kelvarin::render::DefaultWidth,
              py::arg("height") = kelvarin::render::DefaultHeight, py::arg("view") = py::none(),

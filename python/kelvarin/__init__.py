@@ -25,7 +25,7 @@ variations, ...), see kelvarin.sweep.sweep.
 """
 
 from ._version import __version__
-from ._errors import StepError
+from ._errors import NotASceneFile, StepError
 from ._core import MAX_TAONS, RECORD_SIZE
 from ._functions import check_outputs, extended, format_exact, format_general, group_of
 from ._scene import (EnergySeries, Frame, RunResult, Scene, TaonArray, Trajectory, Video,
@@ -41,6 +41,7 @@ __all__ = [
     "Frame",
     "RunResult",
     "Scene",
+    "NotASceneFile",
     "StepError",
     "TaonArray",
     "Trajectory",

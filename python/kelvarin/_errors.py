@@ -12,3 +12,17 @@ class StepError(FloatingPointError):
 
     def __str__(self):
         return f"step {self.step}: {self.message}"
+
+
+class NotASceneFile(OSError, ValueError):
+    """A file too short to hold a scene (a scene file has a whole scene record): `filename`
+    names it, `size` gives its bytes."""
+
+    def __init__(self, path, size, record_size):
+        super().__init__(f"{path}: not a scene file: {size} bytes, a scene has {record_size}")
+        self.strerror = f"not a scene file: {size} bytes, a scene has {record_size}"
+        self.filename = path
+        self.size = size
+
+    def __str__(self):
+        return self.args[0]

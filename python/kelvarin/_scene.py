@@ -123,8 +123,10 @@ class Scene(_core.Scene):
 
     @classmethod
     def load(cls, path: PathLike) -> "Scene":
-        """Reads a .kvrn scene file (6296 bytes). Raises FileNotFoundError, PermissionError or
-        OSError with the program's message and the file name."""
+        """Reads a .kvrn scene file (6296 bytes). Raises kelvarin.NotASceneFile (an OSError and a
+        ValueError) for a file shorter than a scene, naming its size, IsADirectoryError for a
+        folder, and FileNotFoundError, PermissionError or OSError with the program's message and
+        the file name."""
         scene = cls()
         scene._assign(_core.Scene.load(path))
         return scene
@@ -191,7 +193,8 @@ class Scene(_core.Scene):
              video: Optional["Video"] = None) -> None:
         """Runs n steps with the core's engine, the interpreter lock released: velocities
         damped by 0.99 per step with cool; `threads` workers (1 to 64, default one per
-        processor). The step count goes up by one and the time by dt with each step.
+        processor). n, every and threads are whole numbers (int or a numpy integer; a float or a
+        truth value raises TypeError naming the argument). The step count goes up by one and the time by dt with each step.
 
         xyz and energy record this call's trajectory (extended XYZ) and diagnostics (CSV) in
         new files, every `every` steps from the state before the first step, as kelvarin-cli
