@@ -159,6 +159,9 @@ Extended ToExtended(py::handle value, const char* what) {
         throw py::type_error(name + " must be one number, not an array of " +
                              std::to_string(array.size()));
     }
+    if (array.dtype().kind() == 'b') {
+        throw py::type_error(name + " must be a number, not a truth value");
+    }
     if (!IsNumericKind(array.dtype())) {
         throw py::type_error(name + " must be a number, not numpy " +
                              py::str(array.dtype()).cast<std::string>());
@@ -188,18 +191,50 @@ std::string ShapeText(const std::vector<py::ssize_t>& shape) {
     return text.empty() ? "()" : text;
 }
 
-// An array of exactly the given shape, as longdouble; arrays of integers and reals are converted
-// by numpy (float64 values exactly), anything else (None, text, objects, complex numbers) is
-// refused rather than read as NaN or by numpy's own text reading.
+// The numbers of an array, each read as ToExtended reads one (a float64 as the decimal it prints
+// as, text as typed, a longdouble keeping its bits), in an array of the same shape: the one
+// reading of a number for arrays too. Each element that is no number is refused naming it.
+py::array_t<long double, py::array::c_style> ExtendedValues(py::handle value,
+                                                            const std::string& name) {
+    const py::array array = AsArray(value, name, "an array of numbers");
+    const std::vector<py::ssize_t> shape(array.shape(), array.shape() + array.ndim());
+    const py::dtype longDouble = py::dtype::of<long double>();
+    if (array.dtype().is(longDouble) || array.dtype().equal(longDouble)) {
+        // Bit for bit: a copy of its own, so a later change of the caller's array stays there.
+        py::array_t<long double, py::array::c_style> copy(shape);
+        const auto in =
+            py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(array);
+        for (py::ssize_t n = 0; n < copy.size(); ++n) {
+            kelvarin::CopyBits(in.data()[n], copy.mutable_data()[n]);
+        }
+        return copy;
+    }
+    py::array_t<long double, py::array::c_style> out(shape);
+    const py::object flat = array.attr("ravel")();
+    py::ssize_t n = 0;
+    for (const py::handle item : flat) {
+        std::string where;
+        for (py::ssize_t axis = array.ndim() - 1, rest = n; axis >= 0; --axis) {
+            const py::ssize_t size = shape[static_cast<std::size_t>(axis)];
+            where = std::to_string(rest % size) + (where.empty() ? "" : ", ") + where;
+            rest /= size;
+        }
+        const std::string what = array.ndim() == 0 ? name : name + " [" + where + "]";
+        PutBits(ToExtended(item, what.c_str()), out.mutable_data() + n);
+        ++n;
+    }
+    return out;
+}
+
+// An array of exactly the given shape, its numbers read as ExtendedValues reads them.
 py::array_t<long double, py::array::c_style> ToExtendedArray(py::handle value,
                                                              std::vector<py::ssize_t> shape,
                                                              const char* what) {
     const std::string name(what);
-    const py::array array = AsArray(value, name, "an array of numbers");
-    if (!IsNumericKind(array.dtype())) {
-        throw py::type_error(name + " must be an array of numbers, not of " +
-                             py::str(array.dtype()).cast<std::string>());
+    if (value.is_none()) {
+        throw py::type_error(name + " must be an array of numbers, not None");
     }
+    const py::array array = AsArray(value, name, "an array of numbers");
     bool same = array.ndim() == static_cast<py::ssize_t>(shape.size());
     for (std::size_t n = 0; same && n < shape.size(); ++n) {
         same = array.shape(static_cast<py::ssize_t>(n)) == shape[n];
@@ -209,7 +244,7 @@ py::array_t<long double, py::array::c_style> ToExtendedArray(py::handle value,
             name + " must have the shape " + ShapeText(shape) + ", not " +
             ShapeText(std::vector<py::ssize_t>(array.shape(), array.shape() + array.ndim())));
     }
-    return py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(array);
+    return ExtendedValues(array, name);
 }
 
 // A changed copy would not reach the scene: numpy says so rather than drop the change.
@@ -1225,6 +1260,11 @@ PYBIND11_MODULE(_core, m) {
           "Starts Qt's offscreen application for pictures, in the calling thread.");
     m.attr("DEFAULT_HEIGHT") = kelvarin::render::DefaultHeight;
 
+    m.def(
+        "_extended_values",
+        [](py::handle value, const std::string& name) { return ExtendedValues(value, name); },
+        py::arg("value"), py::arg("name"),
+        "A numpy.longdouble array of the value's numbers, each read as extended reads one.");
     m.def(
         "extended", [](py::handle value) { return LongDoubleScalar(ToExtended(value, "value")); },
         py::arg("value"),

@@ -65,11 +65,19 @@ class TaonArray(np.ndarray):
             setattr(owner._scene, owner._name, owner.view(np.ndarray))
 
     def __setitem__(self, key, value):
+        if self.dtype == np.longdouble:
+            value = _core._extended_values(value, self._root_name())
         self.view(np.ndarray)[key] = value
         self._write_back()
 
+    def _root_name(self):
+        owner = self if self._scene is not None else self._root
+        return owner._name if owner is not None else "array"
+
     def __array_ufunc__(self, ufunc, method, *inputs, out=None, **options):
-        plain = [x.view(np.ndarray) if isinstance(x, TaonArray) else x for x in inputs]
+        # A Python float operand means the decimal it prints as, here as everywhere.
+        plain = [x.view(np.ndarray) if isinstance(x, TaonArray)
+                 else _core.extended(x) if isinstance(x, float) else x for x in inputs]
         if out is not None:
             options["out"] = tuple(o.view(np.ndarray) if isinstance(o, TaonArray) else o
                                    for o in out)
@@ -104,11 +112,14 @@ class Scene(_core.Scene):
     81-100), with the step count and the simulated time of the steps taken since it was loaded
     or made.
 
-    Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Scalars
-    given as text or Python numbers are read as the window reads a typed number (0.85 is the
-    extended value nearest 0.85); numpy.longdouble values keep their bits; NaN and infinities
-    are given as Python floats or numpy values (the texts NAN and INF are refused, as in the
-    window); None raises TypeError. Units are the program's own: lengths, times and
+    Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Every
+    number given, one or in an array, element or slice, is read by the one rule of
+    kelvarin.extended: text and Python floats as the window reads a typed number (0.85 and
+    "0.85" are the extended value nearest 0.85, never the double 0.85, also in
+    ``s.positions[0, 0] = 0.85`` and ``v *= 0.999``); integers exactly; numpy.longdouble values
+    keep their bits; NaN and infinities are given as Python floats or numpy values (the texts
+    NAN and INF are refused, as in the window); None, truth values and complex numbers raise
+    TypeError, text that is no number ValueError, each naming the argument (and the element). Units are the program's own: lengths, times and
     velocities as the scene file holds them, unit masses.
 
     Two scenes are equal when their records are equal bit for bit and they have the same step
