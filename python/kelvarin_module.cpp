@@ -681,6 +681,7 @@ class PyScene {
     void SetDt(py::handle value) {
         const Extended dt = ToExtended(value, "dt");
         Idle idle(*this);
+        Changed();
         kelvarin::CopyBits(dt, state_.DT);
     }
 
@@ -693,6 +694,7 @@ class PyScene {
         const std::size_t index = IndexOf(name);
         const Extended v = ToExtended(value, name.c_str());
         Idle idle(*this);
+        Changed();
         kelvarin::CopyBits(v, *kelvarin::ScalarParameters(state_)[index]);
     }
 
@@ -709,6 +711,7 @@ class PyScene {
     void SetParams(py::handle value) {
         const auto in = ToExtendedArray(value, {3, 6}, "params");
         Idle idle(*this);
+        Changed();
         const auto scalars = kelvarin::ScalarParameters(state_);
         for (std::size_t n = 1; n < scalars.size(); ++n) {
             *scalars[n] = TakeBits(in.data() + (n - 1));
@@ -737,6 +740,7 @@ class PyScene {
             throw py::value_error("present must be " + std::to_string(MaxTaons) + " truth values");
         }
         Idle idle(*this);
+        Changed();
         for (int i = 1; i <= MaxTaons; ++i) {
             // A present slot keeps the byte its file gave it.
             const bool wanted = in.data()[i - 1];
@@ -765,15 +769,23 @@ class PyScene {
         const auto in =
             ToExtendedArray(value, {MaxTaons, 3}, velocities ? "velocities" : "positions");
         Idle idle(*this);
+        Changed();
         const long double* data = in.data();
         for (int i = 1; i <= MaxTaons; ++i) {
             TaonMotion m = kelvarin::TaonAt(state_, i);
             Extended* values[3] = {velocities ? &m.v : &m.x, velocities ? &m.u : &m.y,
                                    velocities ? &m.w : &m.z};
+            bool same = true;
             for (int c = 0; c < 3; ++c) {
-                *values[c] = TakeBits(data + 3 * (i - 1) + c);
+                const Extended given = TakeBits(data + 3 * (i - 1) + c);
+                same = same && kelvarin::SameBits(given, *values[c]);
+                *values[c] = given;
             }
-            kelvarin::SetTaon(state_, i, m);
+            // Only the taons whose values change: the others keep their next-step and shown
+            // values as they are.
+            if (!same) {
+                kelvarin::SetTaon(state_, i, m);
+            }
         }
     }
 
@@ -844,6 +856,9 @@ class PyScene {
         return Advance(request);
     }
 
+    unsigned long long Revision() const { return *revision_; }
+    void Changed() { ++*revision_; }
+
     long long StepCount() const { return stepCount_; }
     void SetStepCount(py::handle value) {
         const long long count = WholeNumber(value, "step_count", 0);
@@ -868,6 +883,7 @@ class PyScene {
         }
         Idle idle(*this);
         Idle theirs(other);
+        Changed();
         state_ = other.state_;
         record_ = other.record_;
         file_ = other.file_;
@@ -1085,6 +1101,7 @@ class PyScene {
                                       request.recordEvery);
                     run.emplace(*engine_, state_, factor, request.steps);
                     run->AfterEachStep([&] {
+                        Changed();
                         ++stepCount_;
                         time_ += state_.DT;
                     });
@@ -1234,6 +1251,10 @@ class PyScene {
     long long stepCount_ = 0;
     Extended time_ = 0.0L;
     std::unique_ptr<std::atomic<bool>> busy_ = std::make_unique<std::atomic<bool>>(false);
+    // Counts the changes of the scene's taons and parameters: an array fetched at one count
+    // refuses writes at another, rather than put back what it holds.
+    std::unique_ptr<std::atomic<unsigned long long>> revision_ =
+        std::make_unique<std::atomic<unsigned long long>>(0);
 };
 
 // The two recorders share their Python face; kelvarin._scene gives them their documentation.
@@ -1358,6 +1379,7 @@ PYBIND11_MODULE(_core, m) {
              py::arg("threads") = py::none(), py::arg("trajectory") = py::none(),
              py::arg("energy_series") = py::none(), py::arg("video") = py::none())
         .def_property("step_count", &PyScene::StepCount, &PyScene::SetStepCount)
+        .def_property_readonly("_revision", &PyScene::Revision)
         .def_property("time", &PyScene::Time, &PyScene::SetTime)
         .def("_equals", &PyScene::Equals, py::arg("other"))
         .def("_assign", &PyScene::AssignFrom, py::arg("other"))

@@ -26,7 +26,7 @@ variations, ...), see kelvarin.sweep.sweep.
 """
 
 from ._version import __version__
-from ._errors import NotASceneFile, StepError
+from ._errors import NotASceneFile, StaleArrayError, StepError
 from ._core import MAX_TAONS, RECORD_SIZE
 from ._functions import check_outputs, extended, format_exact, format_general, group_of
 from ._scene import (EnergySeries, Frame, RunResult, Scene, TaonArray, Trajectory, Video,
@@ -43,6 +43,7 @@ __all__ = [
     "RunResult",
     "Scene",
     "NotASceneFile",
+    "StaleArrayError",
     "StepError",
     "TaonArray",
     "Trajectory",

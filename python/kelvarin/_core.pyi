@@ -36,6 +36,7 @@ class Scene:
     positions: np.ndarray
     velocities: np.ndarray
     step_count: int
+    _revision: int
     time: np.longdouble
     def parameter(self, name: str) -> np.longdouble: ...
     def set_parameter(self, name: str, value: Any) -> None: ...

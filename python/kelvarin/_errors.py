@@ -26,3 +26,16 @@ class NotASceneFile(OSError, ValueError):
 
     def __str__(self):
         return self.args[0]
+
+
+class StaleArrayError(ValueError):
+    """A write through one of a scene's arrays (positions, velocities, params, present) fetched
+    before the scene last changed: it would put back the values the array holds from then.
+    Fetch the array again and write that. `name` names the array."""
+
+    def __init__(self, name):
+        super().__init__(
+            f"this {name} array was fetched before the scene changed (a step, a parameter, or a "
+            f"write through another array): writing it would put back the values it holds from "
+            f"then. Fetch it again (scene.{name}) and write that")
+        self.name = name

@@ -10,6 +10,7 @@ from typing import Callable, NamedTuple, Optional, Tuple, Union
 import numpy as np
 
 from . import _core
+from ._errors import StaleArrayError
 
 PathLike = Union[str, "os.PathLike[str]"]
 Number = Union[str, int, float, np.floating]
@@ -41,40 +42,58 @@ class RunResult(_StepsAndReason):
 
 
 class TaonArray(np.ndarray):
-    """A copy of one of the scene's arrays whose changes are written back through the scene's
-    setter (positions and velocities through the core's taon setter, so a taon's next-step and
-    shown values follow): element and slice assignment (``s.positions[3] = (1, 2, 3)``,
-    ``s.positions[3][0] = 1``), in-place arithmetic (``s.velocities[:, 0] += 1``,
-    ``s.velocities *= 0.5``) and ufuncs with out=. A view taken from it writes back too.
-    Results of arithmetic are plain arrays; so is ``.copy()``, which no longer reaches the
-    scene."""
+    """One of the scene's arrays as it was when fetched (a snapshot, not a live view), whose
+    changes are written through the scene's setter while the scene is as it was then:
+    positions and velocities through the core's taon setter (so a taon's next-step and shown
+    values follow), only the taons whose values change. Element and slice assignment
+    (``s.positions[3] = (1, 2, 3)``, ``s.positions[3][0] = 1``), in-place arithmetic
+    (``s.velocities[:, 0] += 1``, ``s.velocities *= 0.5``) and ufuncs with out= write back, also
+    through a view, or a view of a view; values are read as kelvarin.extended reads them.
+
+    Once the scene has changed since the array was fetched (a step, set_parameter, dt, a write
+    through another array or a setter, a load into it), the array refuses writes with
+    kelvarin.StaleArrayError instead of putting back the values it holds from then: fetch it
+    again (``v = s.velocities``) after each change. Its own writes keep it current. Results of
+    arithmetic are plain arrays; so is ``.copy()``, which no longer reaches the scene."""
 
     def __new__(cls, values, scene, name):
         array = np.array(values, copy=True).view(cls)
         array._scene, array._name, array._root = scene, name, None
+        array._revision = scene._revision
         return array
 
     def __array_finalize__(self, source):
-        self._scene, self._name, self._root = None, None, None
+        self._scene, self._name, self._root, self._revision = None, None, None, None
         if isinstance(source, TaonArray) and self.base is not None:
             self._root = source if source._scene is not None else source._root
 
+    def _owner(self):
+        return self if self._scene is not None else self._root
+
+    def _refuse_if_stale(self):
+        owner = self._owner()
+        if owner is not None and owner._scene._revision != owner._revision:
+            raise StaleArrayError(owner._name)
+
     def _write_back(self):
-        owner = self if self._scene is not None else self._root
+        owner = self._owner()
         if owner is not None:
             setattr(owner._scene, owner._name, owner.view(np.ndarray))
+            owner._revision = owner._scene._revision
 
     def __setitem__(self, key, value):
+        self._refuse_if_stale()
         if self.dtype == np.longdouble:
-            value = _core._extended_values(value, self._root_name())
+            owner = self._owner()
+            value = _core._extended_values(value, owner._name if owner is not None else "array")
         self.view(np.ndarray)[key] = value
         self._write_back()
 
-    def _root_name(self):
-        owner = self if self._scene is not None else self._root
-        return owner._name if owner is not None else "array"
-
     def __array_ufunc__(self, ufunc, method, *inputs, out=None, **options):
+        if out is not None:
+            for target in out:
+                if isinstance(target, TaonArray):
+                    target._refuse_if_stale()
         # A Python float operand means the decimal it prints as, here as everywhere.
         plain = [x.view(np.ndarray) if isinstance(x, TaonArray)
                  else _core.extended(x) if isinstance(x, float) else x for x in inputs]
