@@ -6,13 +6,16 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +85,13 @@ bool IsNumericKind(const py::dtype& type) {
     return kind == 'i' || kind == 'u' || kind == 'f';
 }
 
+// Whether text is written as a decimal number (digits, a point, an exponent): one the reader
+// refuses is then out of range rather than no number.
+bool IsDecimalNumber(const std::string& text) {
+    static const std::regex decimal(R"(\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*)");
+    return std::regex_match(text, decimal);
+}
+
 // A typed number: text and Python numbers are read as the window reads what is typed into a box
 // (a float as the decimal it prints as), so 0.85 here is the 0.85 of the window; a
 // numpy.longdouble keeps its bits. NaN and infinities have no text the window reads: they come
@@ -89,9 +99,14 @@ bool IsNumericKind(const py::dtype& type) {
 Extended ToExtended(py::handle value, const char* what) {
     const std::string name(what);
     if (py::isinstance<py::str>(value)) {
+        const std::string text = value.cast<std::string>();
         try {
-            return kelvarin::text::ParseFloat(value.cast<std::string>(), '.');
+            return kelvarin::text::ParseFloat(text, '.');
         } catch (const kelvarin::ConversionError& error) {
+            if (IsDecimalNumber(text)) {
+                throw py::value_error(name + ": " + text +
+                                      " is out of range (the largest number is about 1.19e4932)");
+            }
             throw py::value_error(name + ": " + error.what());
         }
     }
@@ -104,13 +119,35 @@ Extended ToExtended(py::handle value, const char* what) {
     if (py::isinstance<py::float_>(value) && !std::isfinite(value.cast<double>())) {
         return static_cast<Extended>(value.cast<double>());  // no text for these: exact
     }
+    // Beyond 2^16384 no extended value is near; such a number's text may be too long to make.
+    constexpr int ExtendedExponentBits = 16384;
+    if (py::isinstance<py::int_>(value) && py::handle(reinterpret_cast<PyObject*>(&PyLong_Type))
+                                                   .attr("bit_length")(value)
+                                                   .cast<long long>() > ExtendedExponentBits) {
+        throw py::value_error(name +
+                              ": the whole number is out of range (the largest number "
+                              "is about 1.19e4932)");
+    }
     if (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)) {
         // Through int's and float's own repr, so a subclass (numpy.float64, an IntEnum) reads
         // as the number it is.
         const py::handle type = py::isinstance<py::float_>(value)
                                     ? py::handle(reinterpret_cast<PyObject*>(&PyFloat_Type))
                                     : py::handle(reinterpret_cast<PyObject*>(&PyLong_Type));
-        return ToExtended(type.attr("__repr__")(value), what);
+        // Python writes at most 4300 digits of an int unless told otherwise; the lock is held
+        // throughout, so no other thread sees the limit lifted.
+        const py::module_ sys = py::module_::import("sys");
+        const py::object limit = sys.attr("get_int_max_str_digits")();
+        sys.attr("set_int_max_str_digits")(0);
+        py::object text;
+        try {
+            text = type.attr("__repr__")(value);
+        } catch (...) {
+            sys.attr("set_int_max_str_digits")(limit);
+            throw;
+        }
+        sys.attr("set_int_max_str_digits")(limit);
+        return ToExtended(text, what);
     }
     const py::module_ numpy = py::module_::import("numpy");
     if (!py::isinstance(value, numpy.attr("generic")) && !py::isinstance<py::array>(value)) {
@@ -121,6 +158,9 @@ Extended ToExtended(py::handle value, const char* what) {
     if (array.ndim() != 0) {
         throw py::type_error(name + " must be one number, not an array of " +
                              std::to_string(array.size()));
+    }
+    if (array.dtype().kind() == 'b') {
+        throw py::type_error(name + " must be a number, not a truth value");
     }
     if (!IsNumericKind(array.dtype())) {
         throw py::type_error(name + " must be a number, not numpy " +
@@ -151,18 +191,50 @@ std::string ShapeText(const std::vector<py::ssize_t>& shape) {
     return text.empty() ? "()" : text;
 }
 
-// An array of exactly the given shape, as longdouble; arrays of integers and reals are converted
-// by numpy (float64 values exactly), anything else (None, text, objects, complex numbers) is
-// refused rather than read as NaN or by numpy's own text reading.
+// The numbers of an array, each read as ToExtended reads one (a float64 as the decimal it prints
+// as, text as typed, a longdouble keeping its bits), in an array of the same shape: the one
+// reading of a number for arrays too. Each element that is no number is refused naming it.
+py::array_t<long double, py::array::c_style> ExtendedValues(py::handle value,
+                                                            const std::string& name) {
+    const py::array array = AsArray(value, name, "an array of numbers");
+    const std::vector<py::ssize_t> shape(array.shape(), array.shape() + array.ndim());
+    const py::dtype longDouble = py::dtype::of<long double>();
+    if (array.dtype().is(longDouble) || array.dtype().equal(longDouble)) {
+        // Bit for bit: a copy of its own, so a later change of the caller's array stays there.
+        py::array_t<long double, py::array::c_style> copy(shape);
+        const auto in =
+            py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(array);
+        for (py::ssize_t n = 0; n < copy.size(); ++n) {
+            kelvarin::CopyBits(in.data()[n], copy.mutable_data()[n]);
+        }
+        return copy;
+    }
+    py::array_t<long double, py::array::c_style> out(shape);
+    const py::object flat = array.attr("ravel")();
+    py::ssize_t n = 0;
+    for (const py::handle item : flat) {
+        std::string where;
+        for (py::ssize_t axis = array.ndim() - 1, rest = n; axis >= 0; --axis) {
+            const py::ssize_t size = shape[static_cast<std::size_t>(axis)];
+            where = std::to_string(rest % size) + (where.empty() ? "" : ", ") + where;
+            rest /= size;
+        }
+        const std::string what = array.ndim() == 0 ? name : name + " [" + where + "]";
+        PutBits(ToExtended(item, what.c_str()), out.mutable_data() + n);
+        ++n;
+    }
+    return out;
+}
+
+// An array of exactly the given shape, its numbers read as ExtendedValues reads them.
 py::array_t<long double, py::array::c_style> ToExtendedArray(py::handle value,
                                                              std::vector<py::ssize_t> shape,
                                                              const char* what) {
     const std::string name(what);
-    const py::array array = AsArray(value, name, "an array of numbers");
-    if (!IsNumericKind(array.dtype())) {
-        throw py::type_error(name + " must be an array of numbers, not of " +
-                             py::str(array.dtype()).cast<std::string>());
+    if (value.is_none()) {
+        throw py::type_error(name + " must be an array of numbers, not None");
     }
+    const py::array array = AsArray(value, name, "an array of numbers");
     bool same = array.ndim() == static_cast<py::ssize_t>(shape.size());
     for (std::size_t n = 0; same && n < shape.size(); ++n) {
         same = array.shape(static_cast<py::ssize_t>(n)) == shape[n];
@@ -172,7 +244,7 @@ py::array_t<long double, py::array::c_style> ToExtendedArray(py::handle value,
             name + " must have the shape " + ShapeText(shape) + ", not " +
             ShapeText(std::vector<py::ssize_t>(array.shape(), array.shape() + array.ndim())));
     }
-    return py::array_t<long double, py::array::c_style | py::array::forcecast>::ensure(array);
+    return ExtendedValues(array, name);
 }
 
 // A changed copy would not reach the scene: numpy says so rather than drop the change.
@@ -247,6 +319,40 @@ void CheckOutputsFromPython(const py::iterable& inputs, const py::iterable& outp
     CheckOutputsForPython(in, out);
 }
 
+// A whole number given as a Python int or a numpy integer (never a truth value or a float),
+// from `least` to `most`; TypeError or ValueError naming the argument and what it must be.
+long long WholeNumber(py::handle value, const std::string& name, long long least,
+                      long long most = std::numeric_limits<long long>::max()) {
+    const std::string range = most == std::numeric_limits<long long>::max()
+                                  ? std::to_string(least) + " or more"
+                                  : "from " + std::to_string(least) + " to " + std::to_string(most);
+    if (py::isinstance<py::bool_>(value) ||
+        py::isinstance(value, py::module_::import("numpy").attr("bool_"))) {
+        throw py::type_error(name + " must be a whole number " + range + ", not a truth value (" +
+                             py::repr(value).cast<std::string>() + ")");
+    }
+    if (!PyIndex_Check(value.ptr())) {
+        throw py::type_error(name + " must be a whole number " + range + ", not " +
+                             TypeName(value) + " (" + py::repr(value).cast<std::string>() + ")");
+    }
+    const py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!whole) {
+        throw py::error_already_set();
+    }
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+    if (overflow > 0 || (overflow == 0 && number > most)) {
+        throw py::value_error(name + " must be from " + std::to_string(least) + " to " +
+                              std::to_string(most) + " (got " + py::str(whole).cast<std::string>() +
+                              ")");
+    }
+    if (overflow < 0 || number < least) {
+        throw py::value_error(name + " must be " + range + " (got " +
+                              py::str(whole).cast<std::string>() + ")");
+    }
+    return number;
+}
+
 // A picture's side: a whole number, not a truth value; its range is the renderer's to check.
 long long SideOf(py::handle value, const std::string& name) {
     if (py::isinstance<py::bool_>(value) || !PyIndex_Check(value.ptr())) {
@@ -282,11 +388,8 @@ kelvarin::render::ViewAngles AnglesOf(py::handle view) {
 // its outputs, so a recording refused there has not cut short any file.
 class PyRecorder {
   public:
-    PyRecorder(py::handle path, long long every, const char* kind)
-        : path_(PathOf(path)), every_(every), kind_(kind) {
-        if (every < 1) {
-            throw py::value_error("every must be 1 or more (got " + std::to_string(every) + ")");
-        }
+    PyRecorder(py::handle path, py::handle every, const char* kind)
+        : path_(PathOf(path)), every_(WholeNumber(every, "every", 1)), kind_(kind) {
         CheckOutputsForPython({}, {{"path=", path_}});
     }
     virtual ~PyRecorder() = default;
@@ -359,7 +462,7 @@ class PyRecorder {
 
 class PyTrajectory : public PyRecorder {
   public:
-    PyTrajectory(py::handle path, long long every) : PyRecorder(path, every, "the trajectory") {}
+    PyTrajectory(py::handle path, py::handle every) : PyRecorder(path, every, "the trajectory") {}
 
   protected:
     void Write(long long step, Extended time, const kelvarin::Scene& scene) override {
@@ -383,7 +486,7 @@ class PyTrajectory : public PyRecorder {
 
 class PyEnergySeries : public PyRecorder {
   public:
-    PyEnergySeries(py::handle path, long long every)
+    PyEnergySeries(py::handle path, py::handle every)
         : PyRecorder(path, every, "the energy series") {}
 
   protected:
@@ -402,7 +505,7 @@ class PyEnergySeries : public PyRecorder {
 
 class PyVideo : public PyRecorder {
   public:
-    PyVideo(py::handle path, long long every, py::handle width, py::handle height, py::handle view,
+    PyVideo(py::handle path, py::handle every, py::handle width, py::handle height, py::handle view,
             int framesPerSecond, bool lossless)
         : PyRecorder(path, every, "the video"), lossless_(lossless), rate_(framesPerSecond) {
         namespace render = kelvarin::render;
@@ -502,6 +605,19 @@ Extended FarthestFromCentreSquared(const kelvarin::Scene& s) {
     return farthest;
 }
 
+// Whether a callback's answer stops a run: only a true truth value (Python's or numpy's). A
+// count, an array or None is ignored, so a callback that logs cannot stop a run by chance.
+bool AsksToStop(py::handle answer) {
+    if (py::isinstance<py::bool_>(answer)) {
+        return answer.ptr() == Py_True;
+    }
+    const py::module_ numpy = py::module_::import("numpy");
+    if (py::isinstance(answer, numpy.attr("bool_"))) {
+        return answer.attr("item")().ptr() == Py_True;
+    }
+    return false;
+}
+
 // What a call of step or run asks for besides its steps.
 struct RunRequest {
     long long steps = 0;
@@ -530,6 +646,7 @@ class PyScene {
 
     static PyScene Load(py::handle name) {
         const std::string path = PathOf(name);
+        RefuseIfNoSceneFile(path);
         PyScene scene;
         try {
             scene.record_ = storage::ReadSceneFile(path);
@@ -588,6 +705,7 @@ class PyScene {
     void SetDt(py::handle value) {
         const Extended dt = ToExtended(value, "dt");
         Idle idle(*this);
+        Changed();
         kelvarin::CopyBits(dt, state_.DT);
     }
 
@@ -600,6 +718,7 @@ class PyScene {
         const std::size_t index = IndexOf(name);
         const Extended v = ToExtended(value, name.c_str());
         Idle idle(*this);
+        Changed();
         kelvarin::CopyBits(v, *kelvarin::ScalarParameters(state_)[index]);
     }
 
@@ -616,6 +735,7 @@ class PyScene {
     void SetParams(py::handle value) {
         const auto in = ToExtendedArray(value, {3, 6}, "params");
         Idle idle(*this);
+        Changed();
         const auto scalars = kelvarin::ScalarParameters(state_);
         for (std::size_t n = 1; n < scalars.size(); ++n) {
             *scalars[n] = TakeBits(in.data() + (n - 1));
@@ -644,6 +764,7 @@ class PyScene {
             throw py::value_error("present must be " + std::to_string(MaxTaons) + " truth values");
         }
         Idle idle(*this);
+        Changed();
         for (int i = 1; i <= MaxTaons; ++i) {
             // A present slot keeps the byte its file gave it.
             const bool wanted = in.data()[i - 1];
@@ -672,15 +793,23 @@ class PyScene {
         const auto in =
             ToExtendedArray(value, {MaxTaons, 3}, velocities ? "velocities" : "positions");
         Idle idle(*this);
+        Changed();
         const long double* data = in.data();
         for (int i = 1; i <= MaxTaons; ++i) {
             TaonMotion m = kelvarin::TaonAt(state_, i);
             Extended* values[3] = {velocities ? &m.v : &m.x, velocities ? &m.u : &m.y,
                                    velocities ? &m.w : &m.z};
+            bool same = true;
             for (int c = 0; c < 3; ++c) {
-                *values[c] = TakeBits(data + 3 * (i - 1) + c);
+                const Extended given = TakeBits(data + 3 * (i - 1) + c);
+                same = same && kelvarin::SameBits(given, *values[c]);
+                *values[c] = given;
             }
-            kelvarin::SetTaon(state_, i, m);
+            // Only the taons whose values change: the others keep their next-step and shown
+            // values as they are.
+            if (!same) {
+                kelvarin::SetTaon(state_, i, m);
+            }
         }
     }
 
@@ -711,11 +840,10 @@ class PyScene {
         return out;
     }
 
-    void Step(long long steps, bool cool, std::optional<int> threads, py::handle xyzName,
-              long long every, py::handle energyName, py::handle trajectory, py::handle series,
-              py::handle video) {
+    void Step(py::handle steps, bool cool, py::handle threads, py::handle xyzName, py::handle every,
+              py::handle energyName, py::handle trajectory, py::handle series, py::handle video) {
         RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video);
-        request.recordEvery = every;
+        request.recordEvery = WholeNumber(every, "every", 1);
         if (!xyzName.is_none()) {
             request.xyz = PathOf(xyzName);
         }
@@ -725,11 +853,11 @@ class PyScene {
         Advance(request);
     }
 
-    py::tuple Run(long long steps, long long every, py::object callback, py::handle escape,
-                  py::handle maxDrift, bool cool, std::optional<int> threads, py::handle trajectory,
+    py::tuple Run(py::handle steps, py::handle every, py::object callback, py::handle escape,
+                  py::handle maxDrift, bool cool, py::handle threads, py::handle trajectory,
                   py::handle series, py::handle video) {
         RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video);
-        request.every = every;
+        request.every = WholeNumber(every, "every", 1);
         if (!callback.is_none()) {
             if (!PyCallable_Check(callback.ptr())) {
                 throw py::type_error("callback must be callable, not " +
@@ -752,12 +880,12 @@ class PyScene {
         return Advance(request);
     }
 
+    unsigned long long Revision() const { return *revision_; }
+    void Changed() { ++*revision_; }
+
     long long StepCount() const { return stepCount_; }
-    void SetStepCount(long long count) {
-        if (count < 0) {
-            throw py::value_error("step_count must be 0 or more (got " + std::to_string(count) +
-                                  ")");
-        }
+    void SetStepCount(py::handle value) {
+        const long long count = WholeNumber(value, "step_count", 0);
         Idle idle(*this);
         stepCount_ = count;
     }
@@ -779,6 +907,7 @@ class PyScene {
         }
         Idle idle(*this);
         Idle theirs(other);
+        Changed();
         state_ = other.state_;
         record_ = other.record_;
         file_ = other.file_;
@@ -873,12 +1002,14 @@ class PyScene {
     };
 
     // What step and run both take: the steps, cooling, threads and the recorders over calls.
-    static RunRequest RequestOf(long long steps, bool cool, std::optional<int> threads,
+    static RunRequest RequestOf(py::handle steps, bool cool, py::handle threads,
                                 py::handle trajectory, py::handle series, py::handle video) {
         RunRequest request;
-        request.steps = steps;
+        request.steps = WholeNumber(steps, "n", 0);
         request.cool = cool;
-        request.threads = threads;
+        if (!threads.is_none()) {
+            request.threads = static_cast<int>(WholeNumber(threads, "threads", 1, MostThreads));
+        }
         request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
         request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
         request.video = RecorderOf<PyVideo>(video, "video", "Video");
@@ -999,6 +1130,7 @@ class PyScene {
                                       request.recordEvery);
                     run.emplace(*engine_, state_, factor, request.steps);
                     run->AfterEachStep([&] {
+                        Changed();
                         ++stepCount_;
                         time_ += state_.DT;
                     });
@@ -1050,14 +1182,69 @@ class PyScene {
             const long long done = run->done();
             if (request.callback && done % request.every == 0 && done > 0) {
                 const py::object answer = request.callback(py::cast(this));
-                if (PyObject_IsTrue(answer.ptr()) == 1) {
+                if (AsksToStop(answer)) {
                     reason = "callback";
                     break;
                 }
             }
             over = stretch();
         }
-        return py::make_tuple(run ? run->done() : 0LL, reason);
+        const long long done = run ? run->done() : 0LL;
+        const bool finite = done == 0 || WarnIfNotFinite();
+        return py::make_tuple(done, reason, finite);
+    }
+
+    // NaN or an infinity in the law's inputs runs on without a floating-point error, spoiling
+    // every later step: a step that leaves one in a present taon says so, as numpy warns of an
+    // invalid value. Returns whether the scene is finite.
+    bool WarnIfNotFinite() {
+        for (int i = 1; i <= MaxTaons; ++i) {
+            if (!state_.IsPresent(i)) {
+                continue;
+            }
+            const TaonMotion m = kelvarin::TaonAt(state_, i);
+            const std::pair<const char*, Extended> values[] = {{"X", m.x}, {"Y", m.y}, {"Z", m.z},
+                                                               {"V", m.v}, {"U", m.u}, {"W", m.w}};
+            for (const auto& [name, value] : values) {
+                if (std::isfinite(value)) {
+                    continue;
+                }
+                const std::string message =
+                    "after step " + std::to_string(stepCount_) + " taon " + std::to_string(i) +
+                    " has " + name + " = " + kelvarin::text::FormatGeneral(value) +
+                    ": the scene's positions or velocities are no longer finite (a parameter, "
+                    "dt, position or velocity that is NaN or infinite?)";
+                if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) {
+                    throw py::error_already_set();
+                }
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A folder, or a file too short to hold a scene, said as what it is; the core's read says
+    // the rest (missing, not readable).
+    static void RefuseIfNoSceneFile(const std::string& path) {
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        if (error) {
+            return;
+        }
+        if (std::filesystem::is_directory(status)) {
+            PyErr_SetObject(PyExc_IsADirectoryError,
+                            py::make_tuple(EISDIR, "is a folder, not a scene file", path).ptr());
+            throw py::error_already_set();
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            return;
+        }
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error && size < storage::SceneRecordSize) {
+            py::object type = py::module_::import("kelvarin._errors").attr("NotASceneFile");
+            PyErr_SetObject(type.ptr(), type(path, size, storage::SceneRecordSize).ptr());
+            throw py::error_already_set();
+        }
     }
 
     // Absolute, so a later change of the working folder does not change which file it is.
@@ -1093,13 +1280,17 @@ class PyScene {
     long long stepCount_ = 0;
     Extended time_ = 0.0L;
     std::unique_ptr<std::atomic<bool>> busy_ = std::make_unique<std::atomic<bool>>(false);
+    // Counts the changes of the scene's taons and parameters: an array fetched at one count
+    // refuses writes at another, rather than put back what it holds.
+    std::unique_ptr<std::atomic<unsigned long long>> revision_ =
+        std::make_unique<std::atomic<unsigned long long>>(0);
 };
 
 // The two recorders share their Python face; kelvarin._scene gives them their documentation.
 template <typename Recorder>
 py::class_<Recorder> BindRecorder(py::module_& m, const char* name) {
     return py::class_<Recorder>(m, name)
-        .def(py::init<py::handle, long long>(), py::arg("path"), py::kw_only(),
+        .def(py::init<py::handle, py::handle>(), py::arg("path"), py::kw_only(),
              py::arg("every") = 1)
         .def_property_readonly("path", &Recorder::path)
         .def_property_readonly("every", &Recorder::every)
@@ -1119,6 +1310,11 @@ PYBIND11_MODULE(_core, m) {
           "Starts Qt's offscreen application for pictures, in the calling thread.");
     m.attr("DEFAULT_HEIGHT") = kelvarin::render::DefaultHeight;
 
+    m.def(
+        "_extended_values",
+        [](py::handle value, const std::string& name) { return ExtendedValues(value, name); },
+        py::arg("value"), py::arg("name"),
+        "A numpy.longdouble array of the value's numbers, each read as extended reads one.");
     m.def(
         "extended", [](py::handle value) { return LongDoubleScalar(ToExtended(value, "value")); },
         py::arg("value"),
@@ -1212,6 +1408,7 @@ PYBIND11_MODULE(_core, m) {
              py::arg("threads") = py::none(), py::arg("trajectory") = py::none(),
              py::arg("energy_series") = py::none(), py::arg("video") = py::none())
         .def_property("step_count", &PyScene::StepCount, &PyScene::SetStepCount)
+        .def_property_readonly("_revision", &PyScene::Revision)
         .def_property("time", &PyScene::Time, &PyScene::SetTime)
         .def("_equals", &PyScene::Equals, py::arg("other"))
         .def("_assign", &PyScene::AssignFrom, py::arg("other"))
@@ -1227,7 +1424,7 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("paths", &PyTrajectory::Files);
     BindRecorder<PyEnergySeries>(m, "EnergySeries");
     py::class_<PyVideo>(m, "Video")
-        .def(py::init<py::handle, long long, py::handle, py::handle, py::handle, int, bool>(),
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle, int, bool>(),
              py::arg("path"), py::kw_only(), py::arg("every") = 1,
              py::arg("width") = kelvarin::render::DefaultWidth,
              py::arg("height") = kelvarin::render::DefaultHeight, py::arg("view") = py::none(),

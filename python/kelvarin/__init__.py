@@ -6,10 +6,11 @@
     scene.step(1000, cool=False)
     print(scene.diagnostics()["total"], scene.sha256())
 
-Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Scalars given
-as text or Python numbers are read as the window reads a typed number (0.85 is the extended
-value nearest 0.85, not the double 0.85); numpy.longdouble values keep their bits; arrays of
-integer and real types are converted by numpy (float64 values exactly). NaN and infinities are
+Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Every number
+given, alone or in an array, is read by one rule (see kelvarin.extended): text and Python
+floats as the window reads a typed number (0.85 is the extended value nearest 0.85, not the
+double 0.85, in set_parameter as in s.params[0, 2] = 0.85); integers exactly; numpy.longdouble
+values keep their bits. NaN and infinities are
 given as Python floats or numpy values: the texts NAN and INF are no numbers to the window and
 are refused. None, text that is no number, truth values, complex numbers and arrays of text or
 objects raise TypeError or ValueError naming the argument, never become NaN.
@@ -27,7 +28,7 @@ variations, ...), see kelvarin.sweep.sweep.
 from typing import Any
 
 from ._version import __version__
-from ._errors import StepError
+from ._errors import NotASceneFile, StaleArrayError, StepError
 from ._core import MAX_TAONS, RECORD_SIZE
 from ._functions import check_outputs, extended, format_exact, format_general, group_of
 from ._scene import (EnergySeries, Frame, RunResult, Scene, TaonArray, Trajectory, Video,
@@ -44,6 +45,8 @@ __all__ = [
     "Frame",
     "RunResult",
     "Scene",
+    "NotASceneFile",
+    "StaleArrayError",
     "StepError",
     "TaonArray",
     "Trajectory",

@@ -14,12 +14,17 @@ Number = Union[str, int, float, np.floating[Any]]
 
 
 def extended(value: Number) -> np.longdouble:
-    """The numpy.longdouble a typed number stands for: text and Python numbers are read as the
-    window reads them (a float as the decimal it prints as, so 0.85 is the extended value
-    nearest 0.85); a longdouble keeps its bits. NaN and infinities are given as Python floats
-    (float('nan'), float('inf')) or numpy values, exactly; the texts NAN and INF are no numbers
-    to the window and are refused. None, truth values, complex numbers and arrays raise
-    TypeError, text that is no number ValueError."""
+    """The numpy.longdouble a typed number stands for, by the one rule every entry point of the
+    module follows (set_parameter, dt, time, escape, max_drift, views, whole arrays given to
+    positions, velocities and params, and their elements and slices): text is read as the
+    window reads what is typed (correctly rounded, so 0.85 is the extended value nearest 0.85);
+    a Python float or numpy.float64 as the decimal it prints as (repr), so 0.85 and "0.85" are
+    one value, never the double 0.85; an int or numpy integer exactly (the nearest value beyond
+    64 bits); numpy.longdouble keeps its bits; float16 and float32 their binary value exactly.
+    A number beyond the largest (about 1.19e4932) is out of range (ValueError). NaN and
+    infinities are given as Python floats (float('nan'), float('inf')) or numpy values,
+    exactly; the texts NAN and INF are no numbers to the window and are refused. None, truth
+    values, complex numbers and arrays raise TypeError, text that is no number ValueError."""
     return _core.extended(value)
 
 

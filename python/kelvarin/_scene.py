@@ -11,55 +11,102 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _core
+from ._errors import StaleArrayError
 
 PathLike = Union[str, "os.PathLike[str]"]
 Number = Union[str, int, float, np.floating[Any]]
 
 
-class RunResult(NamedTuple):
-    """What `Scene.run` did: the steps done and why it stopped: "completed", "callback" (the
-    callback returned True), "escape" or "max_drift"."""
-
+class _StepsAndReason(NamedTuple):
     steps: int
     reason: str
 
 
+class RunResult(_StepsAndReason):
+    """What `Scene.run` did: the steps done and why it stopped: "completed", "callback" (the
+    callback returned True), "escape" or "max_drift"; a pair, as ``steps, reason = s.run(...)``
+    takes it. `finite` (not part of the pair) is False when the run left a present taon's
+    position or velocity NaN or infinite (the run then also warned with RuntimeWarning)."""
+
+    finite: bool
+
+    def __new__(cls, steps: int, reason: str, finite: bool = True) -> "RunResult":
+        result = super().__new__(cls, steps, reason)
+        result.finite = finite
+        return result
+
+    def __repr__(self) -> str:
+        return f"RunResult(steps={self.steps}, reason={self.reason!r}, finite={self.finite})"
+
+    def __reduce__(self) -> Tuple[Any, Tuple[int, str, bool]]:
+        return (RunResult, (self.steps, self.reason, self.finite))
+
+
 class TaonArray(np.ndarray[Any, np.dtype[Any]]):
-    """A copy of one of the scene's arrays whose changes are written back through the scene's
-    setter (positions and velocities through the core's taon setter, so a taon's next-step and
-    shown values follow): element and slice assignment (``s.positions[3] = (1, 2, 3)``,
-    ``s.positions[3][0] = 1``), in-place arithmetic (``s.velocities[:, 0] += 1``,
-    ``s.velocities *= 0.5``) and ufuncs with out=. A view taken from it writes back too.
-    Results of arithmetic are plain arrays; so is ``.copy()``, which no longer reaches the
-    scene."""
+    """One of the scene's arrays as it was when fetched (a snapshot, not a live view), whose
+    changes are written through the scene's setter while the scene is as it was then:
+    positions and velocities through the core's taon setter (so a taon's next-step and shown
+    values follow), only the taons whose values change. Element and slice assignment
+    (``s.positions[3] = (1, 2, 3)``, ``s.positions[3][0] = 1``), in-place arithmetic
+    (``s.velocities[:, 0] += 1``, ``s.velocities *= 0.5``) and ufuncs with out= write back, also
+    through a view, or a view of a view; values are read as kelvarin.extended reads them.
+
+    Once the scene has changed since the array was fetched (a step, set_parameter, dt, a write
+    through another array or a setter, a load into it), the array refuses writes with
+    kelvarin.StaleArrayError instead of putting back the values it holds from then: fetch it
+    again (``v = s.velocities``) after each change. Its own writes keep it current. Results of
+    arithmetic are plain arrays; so is ``.copy()``, which no longer reaches the scene."""
 
     _scene: Optional[_core.Scene]
     _name: Optional[str]
     _root: Optional[TaonArray]
+    _revision: Optional[int]
 
     def __new__(cls, values: npt.ArrayLike, scene: Optional[_core.Scene],
                 name: Optional[str]) -> TaonArray:
         array = np.array(values, copy=True).view(cls)
         array._scene, array._name, array._root = scene, name, None
+        array._revision = scene._revision if scene is not None else None
         return array
 
     def __array_finalize__(self, source: Optional[object]) -> None:
-        self._scene, self._name, self._root = None, None, None
+        self._scene, self._name, self._root, self._revision = None, None, None, None
         if isinstance(source, TaonArray) and self.base is not None:
             self._root = source if source._scene is not None else source._root
 
+    def _owner(self) -> Optional["TaonArray"]:
+        return self if self._scene is not None else self._root
+
+    def _refuse_if_stale(self) -> None:
+        owner = self._owner()
+        if owner is not None and owner._scene is not None and \
+                owner._scene._revision != owner._revision:
+            raise StaleArrayError(owner._name)
+
     def _write_back(self) -> None:
-        owner = self if self._scene is not None else self._root
-        if owner is not None and owner._name is not None:
+        owner = self._owner()
+        if owner is not None and owner._scene is not None and owner._name is not None:
             setattr(owner._scene, owner._name, owner.view(np.ndarray))
+            owner._revision = owner._scene._revision
 
     def __setitem__(self, key: Any, value: Any) -> None:
+        self._refuse_if_stale()
+        if self.dtype == np.longdouble:
+            owner = self._owner()
+            name = owner._name if owner is not None and owner._name is not None else "array"
+            value = _core._extended_values(value, name)
         self.view(np.ndarray)[key] = value
         self._write_back()
 
     def __array_ufunc__(self, ufunc: np.ufunc, method: str, *inputs: Any,
                         out: Optional[Tuple[Any, ...]] = None, **options: Any) -> Any:
-        plain = [x.view(np.ndarray) if isinstance(x, TaonArray) else x for x in inputs]
+        if out is not None:
+            for target in out:
+                if isinstance(target, TaonArray):
+                    target._refuse_if_stale()
+        # A Python float operand means the decimal it prints as, here as everywhere.
+        plain = [x.view(np.ndarray) if isinstance(x, TaonArray)
+                 else _core.extended(x) if isinstance(x, float) else x for x in inputs]
         if out is not None:
             options["out"] = tuple(o.view(np.ndarray) if isinstance(o, TaonArray) else o
                                    for o in out)
@@ -98,11 +145,14 @@ class Scene(_core.Scene):
     81-100), with the step count and the simulated time of the steps taken since it was loaded
     or made.
 
-    Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Scalars
-    given as text or Python numbers are read as the window reads a typed number (0.85 is the
-    extended value nearest 0.85); numpy.longdouble values keep their bits; NaN and infinities
-    are given as Python floats or numpy values (the texts NAN and INF are refused, as in the
-    window); None raises TypeError. Units are the program's own: lengths, times and
+    Every number is a numpy.longdouble holding the program's 80-bit value bit for bit. Every
+    number given, one or in an array, element or slice, is read by the one rule of
+    kelvarin.extended: text and Python floats as the window reads a typed number (0.85 and
+    "0.85" are the extended value nearest 0.85, never the double 0.85, also in
+    ``s.positions[0, 0] = 0.85`` and ``v *= 0.999``); integers exactly; numpy.longdouble values
+    keep their bits; NaN and infinities are given as Python floats or numpy values (the texts
+    NAN and INF are refused, as in the window); None, truth values and complex numbers raise
+    TypeError, text that is no number ValueError, each naming the argument (and the element). Units are the program's own: lengths, times and
     velocities as the scene file holds them, unit masses.
 
     Two scenes are equal when their records are equal bit for bit and they have the same step
@@ -117,8 +167,10 @@ class Scene(_core.Scene):
 
     @classmethod
     def load(cls, path: PathLike) -> "Scene":
-        """Reads a .kvrn scene file (6296 bytes). Raises FileNotFoundError, PermissionError or
-        OSError with the program's message and the file name."""
+        """Reads a .kvrn scene file (6296 bytes). Raises kelvarin.NotASceneFile (an OSError and a
+        ValueError) for a file shorter than a scene, naming its size, IsADirectoryError for a
+        folder, and FileNotFoundError, PermissionError or OSError with the program's message and
+        the file name."""
         scene = cls()
         scene._assign(_core.Scene.load(path))
         return scene
@@ -218,7 +270,8 @@ class Scene(_core.Scene):
              video: Optional[_core.Video] = None) -> None:
         """Runs n steps with the core's engine, the interpreter lock released: velocities
         damped by 0.99 per step with cool; `threads` workers (1 to 64, default one per
-        processor). The step count goes up by one and the time by dt with each step.
+        processor). n, every and threads are whole numbers (int or a numpy integer; a float or a
+        truth value raises TypeError naming the argument). The step count goes up by one and the time by dt with each step.
 
         xyz and energy record this call's trajectory (extended XYZ) and diagnostics (CSV) in
         new files, every `every` steps from the state before the first step, as kelvarin-cli
@@ -232,11 +285,18 @@ class Scene(_core.Scene):
         before that step (an energy record that fails counts as its step's failure, as in the
         runner). A recording that cannot be written raises OSError naming the file; the steps
         done stay done. Ctrl-C raises KeyboardInterrupt within a fiftieth of a second, the
-        scene at the last completed step (step_count says which)."""
+        scene at the last completed step (step_count says which).
+
+        NaN or an infinity among the parameters, dt, positions or velocities passes through
+        the law without a floating-point error: when the call's steps leave a present taon's
+        position or velocity not finite, it warns with RuntimeWarning (naming the step and the
+        taon) after its last step, as numpy warns of an invalid value; the steps stay done.
+        ``warnings.simplefilter("error", RuntimeWarning)`` makes that an error."""
         super().step(n, cool=cool, threads=threads, xyz=xyz, every=every, energy=energy,
                      trajectory=trajectory, energy_series=energy_series, video=video)
 
-    def run(self, n: int, *, every: int = 1,
+    # The core answers steps, reason and finiteness as a triple; this gives them as a RunResult.
+    def run(self, n: int, *, every: int = 1,  # type: ignore[override]
             callback: Optional[Callable[["Scene"], object]] = None,
             escape: Optional[Number] = None, max_drift: Optional[Number] = None,
             cool: bool = False, threads: Optional[int] = None,
@@ -244,16 +304,19 @@ class Scene(_core.Scene):
             energy_series: Optional[_core.EnergySeries] = None,
             video: Optional[_core.Video] = None) -> RunResult:
         """Runs up to n steps as step does, looking at the scene every `every` steps: calls
-        callback(scene) there (with the interpreter lock held only for the call; a true answer
-        stops the run), and stops when a present taon is farther than `escape` from the
+        callback(scene) there (with the interpreter lock held only for the call; only True or
+        numpy.bool_(True) stops the run: any other answer, a count, an array or None, is
+        ignored; an error the callback raises ends the run and reaches the caller as itself),
+        and stops when a present taon is farther than `escape` from the
         taons' mean position, or when the total energy has changed by more than `max_drift`
         times its value at the start of the call (|E - E0| > max_drift |E0|). Returns
-        RunResult(steps, reason), reason "completed", "callback", "escape" or "max_drift".
-        Errors and Ctrl-C as in step."""
-        steps, reason = super().run(n, every=every, callback=callback, escape=escape,
+        RunResult(steps, reason), reason "completed", "callback", "escape" or "max_drift",
+        and its `finite` False when the run left a position or velocity NaN or infinite (it
+        warns then, as step does). Errors and Ctrl-C as in step."""
+        steps, reason, finite = super().run(n, every=every, callback=callback, escape=escape,
                                     max_drift=max_drift, cool=cool, threads=threads,
                                     trajectory=trajectory, energy_series=energy_series, video=video)
-        return RunResult(steps, reason)
+        return RunResult(steps, reason, finite)
 
     step_count: int = _through_core(
         _core.Scene.step_count,

@@ -36,8 +36,9 @@ def through_a_file(folder):
     (missing_file, FileNotFoundError, "File not found"),
     (in_missing_folder, FileNotFoundError, "File not found"),
     (through_a_file, FileNotFoundError, "File not found"),
-    (a_folder, PermissionError, "File access denied"),
-    (short_file, OSError, "Read beyond end of file"),
+    (a_folder, IsADirectoryError, "is a folder, not a scene file"),
+    (short_file, kelvarin.NotASceneFile,
+     f"not a scene file: {kelvarin.RECORD_SIZE - 1} bytes, a scene has {kelvarin.RECORD_SIZE}"),
 ])
 def test_loading(tmp_path, place, kind, message):
     path = place(tmp_path)

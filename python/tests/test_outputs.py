@@ -203,7 +203,7 @@ BAD_INPUTS = [
     (set_dt, object(), TypeError, "dt"),
     (set_array("positions"), [[None, None, None]] * 100, TypeError, "positions"),
     (set_array("positions"), np.full((100, 3), None, dtype=object), TypeError, "positions"),
-    (set_array("velocities"), np.full((100, 3), "1.5"), TypeError, "velocities"),
+    (set_array("velocities"), np.full((100, 3), "x"), ValueError, "velocities"),
     (set_array("velocities"), np.zeros((100, 3), dtype=complex), TypeError, "velocities"),
     (set_array("positions"), [ROW] * 99 + [[1.0, 2.0]], TypeError, "positions"),  # ragged
     (set_array("positions"), None, TypeError, "positions"),
@@ -264,10 +264,12 @@ def test_numbers_that_worked_keep_working(value, expected):
     assert bits(scene.parameter("G3")).tolist() == bits(expected).tolist()
 
 
-def test_numeric_arrays_are_converted_by_numpy():
+def test_arrays_read_each_number_as_a_typed_number():
     scene = kelvarin.Scene()
-    scene.positions = np.full((100, 3), 0.1)  # float64: its value exactly
-    assert (scene.positions == np.longdouble(0.1)).all()
+    scene.positions = np.full((100, 3), 0.1)  # float64: the decimal it prints as
+    assert (scene.positions == kelvarin.extended("0.1")).all()
+    scene.velocities = np.full((100, 3), "1.5")  # text: as typed
+    assert (scene.velocities == 1.5).all()
     scene.velocities = [[1, 2, 3]] * 100
     assert (scene.velocities[:, 2] == 3).all()
     scene.params = np.ones((3, 6), dtype=np.float32)

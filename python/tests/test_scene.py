@@ -133,7 +133,7 @@ def test_an_empty_scene_is_all_zero():
     ("velocities", "s.velocities *= 0.5"),
     ("velocities", "v = s.velocities[4]; v += 1"),
     ("positions", "np.add(s.positions, 1, out=s.positions)"),
-    ("params", "s.params[0, 2] = 0.9"),
+    ("params", "s.params[0, 2] = '0.9'"),
     ("present", "s.present[5] = False"),
 ])
 def test_array_changes_reach_the_scene_through_its_setters(name, change):
@@ -170,7 +170,7 @@ def test_arithmetic_and_copies_of_a_scenes_array_do_not_reach_it():
     ("positions", np.zeros((100, 2)), ValueError),
     ("velocities", np.zeros(300), ValueError),
     ("present", np.zeros(99, dtype=bool), ValueError),
-    ("positions", [["a", "b", "c"]] * 100, TypeError),
+    ("positions", [["a", "b", "c"]] * 100, ValueError),
 ])
 def test_a_wrong_shape_or_type_is_refused_and_changes_nothing(name, value, error):
     scene = kelvarin.Scene.load(kelvarin_example("two-groups"))
