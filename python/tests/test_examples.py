@@ -156,7 +156,7 @@ def test_readme_drift_example_as_written(tmp_path, monkeypatch):
     with contextlib.redirect_stdout(printed):
         exec(compile(code, "README.md", "exec"), namespace)
     assert printed.getvalue().strip() == stated
-    assert stated == "RunResult(steps=100000, reason='completed')"
+    assert stated == "RunResult(steps=100000, reason='completed', finite=True)"
     assert len(namespace["energies"]) == 1000
     assert len(namespace["frames"]) == 1001
 
