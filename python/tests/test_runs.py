@@ -229,3 +229,14 @@ def test_the_sweep_shows_its_own_signature_and_the_package_its_types():
     assert list(parameters)[:2] == ["base", "variations"] and "resume" in parameters
     package = pathlib.Path(kelvarin.__file__).parent
     assert (package / "py.typed").exists() and (package / "_core.pyi").exists()
+
+
+def test_escape_is_beyond_the_distance_not_at_it():
+    # Two taons at rest with no force between them, 3 either side of their mean position: at
+    # the distance itself the run goes on; one step of the last bit closer, it stops.
+    scene = colliding_scene()
+    scene.velocities = np.zeros((100, 3), dtype=np.longdouble)
+    scene.positions = [[-3, 0, 0], [3, 0, 0]] + [[0, 0, 0]] * 98
+    assert scene.run(4, escape=3) == (4, "completed")
+    just_inside = np.nextafter(np.longdouble(3), np.longdouble(0))
+    assert scene.run(4, escape=just_inside) == (1, "escape")
