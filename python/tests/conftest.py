@@ -1,5 +1,6 @@
 """Shared helpers: scenes built through the module's own setters, the runner's path."""
 
+import importlib.util
 import os
 import pathlib
 import subprocess
@@ -11,6 +12,19 @@ import kelvarin
 
 PROJECT = pathlib.Path(__file__).resolve().parents[2]
 EXAMPLES = PROJECT / "examples"
+
+# The tests that install the package into a virtual environment need Debian's venv and pip.
+NEEDS_VENV_AND_PIP = pytest.mark.skipif(
+    importlib.util.find_spec("ensurepip") is None or importlib.util.find_spec("pip") is None,
+    reason="python3-venv or python3-pip is missing (scripts/install-deps.sh installs them)")
+
+
+def clean_environment(**extra):
+    """The test's environment without anything that would find the build folder's package."""
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("PYTHONPATH", "PYTHONHOME", "PYTHONUSERBASE", "VIRTUAL_ENV")}
+    environment.update(extra)
+    return environment
 
 # A's, B's, ... of one group, as the runner's tests use them.
 SQUARE = ["1", "2.718", "5", "10", "20", "30"]

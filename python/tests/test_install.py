@@ -6,7 +6,6 @@ The install builds the module again (only its target), so this runs as ctest's o
 long timeout; the intermediate files go to a temporary folder, not into the source tree."""
 
 import csv
-import importlib.util
 import json
 import os
 import subprocess
@@ -15,19 +14,9 @@ import sys
 import pytest
 
 import kelvarin
-from conftest import EXAMPLES, PROJECT
+from conftest import EXAMPLES, NEEDS_VENV_AND_PIP, PROJECT, clean_environment
 
-pytestmark = pytest.mark.skipif(
-    importlib.util.find_spec("ensurepip") is None or importlib.util.find_spec("pip") is None,
-    reason="python3-venv or python3-pip is missing (scripts/install-deps.sh installs them)")
-
-
-def clean_environment(**extra):
-    """The test's environment without anything that would find the build folder's package."""
-    environment = {k: v for k, v in os.environ.items()
-                   if k not in ("PYTHONPATH", "PYTHONHOME", "PYTHONUSERBASE", "VIRTUAL_ENV")}
-    environment.update(extra)
-    return environment
+pytestmark = NEEDS_VENV_AND_PIP
 
 
 @pytest.fixture(scope="module")

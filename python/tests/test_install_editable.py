@@ -5,7 +5,6 @@ and sees an edit of a Python file without another install.
 The install runs on a copy of the project (an editable install writes the extension and the
 version file into the package's source folder), so the working tree stays as it is."""
 
-import importlib.util
 import json
 import os
 import shutil
@@ -15,18 +14,9 @@ import sys
 import pytest
 
 import kelvarin
-from conftest import EXAMPLES, PROJECT
+from conftest import EXAMPLES, NEEDS_VENV_AND_PIP, PROJECT, clean_environment
 
-pytestmark = pytest.mark.skipif(
-    importlib.util.find_spec("ensurepip") is None or importlib.util.find_spec("pip") is None,
-    reason="python3-venv or python3-pip is missing (scripts/install-deps.sh installs them)")
-
-
-def clean_environment(**extra):
-    environment = {k: v for k, v in os.environ.items()
-                   if k not in ("PYTHONPATH", "PYTHONHOME", "PYTHONUSERBASE", "VIRTUAL_ENV")}
-    environment.update(extra)
-    return environment
+pytestmark = NEEDS_VENV_AND_PIP
 
 
 @pytest.fixture(scope="module")
