@@ -17,6 +17,12 @@
 namespace kelvarin::text {
 namespace {
 
+/// 10^n correctly rounded, by the program's own conversion, so every machine draws the same
+/// test values (the C library's pow may differ in its last bits).
+Extended TenTo(int n) {
+    return ParseFloat("1E" + std::to_string(n), '.');
+}
+
 /// The tables write numbers with a full stop; each test puts in the separator under test.
 std::string WithSeparator(std::string text, char separator) {
     for (char& c : text) {
@@ -189,7 +195,7 @@ TEST_P(NumberTextTest, FormatShortenedReadsBackWithinHalfItsLastDigit) {
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-30, 30);
     for (int n = 0; n < 2000; ++n) {
-        const Extended value = mantissa(random) * std::pow(10.0L, exponent(random));
+        const Extended value = mantissa(random) * TenTo(exponent(random));
         if (value == 0) {
             continue;
         }
@@ -197,7 +203,7 @@ TEST_P(NumberTextTest, FormatShortenedReadsBackWithinHalfItsLastDigit) {
         for (int digits = 1; digits <= 15; ++digits) {
             const std::string text = FormatShortened(value, separator(), digits);
             const Extended back = ParseFloat(text, separator());
-            const Extended bound = 0.5L * std::pow(10.0L, 1 - digits) * std::fabs(value);
+            const Extended bound = 0.5L * TenTo(1 - digits) * std::fabs(value);
             ASSERT_LE(std::fabs(back - value), bound * (1 + 1e-15L))
                 << text << " for " << FormatGeneral(value, separator()) << " digits " << digits;
             ASSERT_EQ(std::signbit(back), std::signbit(value)) << text;
@@ -311,7 +317,7 @@ TEST_P(NumberTextTest, TextShownReadsBackToTheSameText) {
     std::uniform_int_distribution<int> exponent(-40, 40);
     for (int n = 0; n < 2000; ++n) {
         const Extended value =
-            static_cast<Extended>(mantissa(random)) * std::pow(10.0L, exponent(random)) / 3.0L;
+            static_cast<Extended>(mantissa(random)) * TenTo(exponent(random)) / 3.0L;
         const std::string shown = FormatGeneral(value, separator());
         const Extended readBack = ParseFloat(shown, separator());
         ASSERT_EQ(FormatGeneral(readBack, separator()), shown);
