@@ -17,6 +17,22 @@
 
 namespace kelvarin::ui {
 
+namespace {
+
+// Why the comment file of `scene` may hold no commentary, or nothing when it may: a commentary
+// never replaces a scene, neither the one shown nor any other, and a scene is never read as one.
+std::optional<std::string> NoCommentaryIn(const std::string& scene) {
+    if (storage::CommentFileIsTheScene(scene)) {
+        return "that is the scene file itself.";
+    }
+    if (storage::HoldsSceneRecord(storage::CommentFileNameOf(scene))) {
+        return "that file holds a scene.";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 FileCommands::FileCommands(Session& session, UserDialogs& dialogs, PendingEdits& edits,
                            QPlainTextEdit& comment)
     : session_(session),
@@ -115,14 +131,9 @@ void FileCommands::CommentExit() {
     }
     const std::string& scene = session_.SceneFileName();
     const std::string commentFile = storage::CommentFileNameOf(scene);
-    // A commentary never replaces a scene: neither the one shown nor any other.
-    if (storage::CommentFileIsTheScene(scene)) {
+    if (const std::optional<std::string> refusal = NoCommentaryIn(scene)) {
         throw KelvarinError("Cannot save the commentary to " + FileNameInMessage(commentFile) +
-                            ": that is the scene file itself.");
-    }
-    if (storage::HoldsSceneRecord(commentFile)) {
-        throw KelvarinError("Cannot save the commentary to " + FileNameInMessage(commentFile) +
-                            ": that file holds a scene.");
+                            ": " + *refusal);
     }
     Writing(commentFile, [&] {
         storage::SaveCommentText(scene, storage::SplitCommentLines(text.toStdString()));
@@ -131,8 +142,7 @@ void FileCommands::CommentExit() {
 
 void FileCommands::ShowCommentOf(const std::optional<std::string>& sceneFileName) {
     // A comment file that is a scene is no commentary: its bytes are not shown as text.
-    if (!sceneFileName || storage::CommentFileIsTheScene(*sceneFileName) ||
-        storage::HoldsSceneRecord(storage::CommentFileNameOf(*sceneFileName))) {
+    if (!sceneFileName || NoCommentaryIn(*sceneFileName)) {
         ShowComment({});
         return;
     }
