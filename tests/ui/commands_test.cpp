@@ -544,7 +544,9 @@ void CommandsTest::autosRuleAtItsExactThresholds() {
 
 void CommandsTest::imageCommandsAndViewNavigationChangeTheSessionAndSaySo() {
     Bench b;
-    ui::ImageCommands images(b.session, b.dialogs, b.edits);
+    QPlainTextEdit memo;
+    ui::FileCommands commentary(b.session, b.dialogs, b.edits, memo);
+    ui::ImageCommands images(b.session, b.dialogs, b.edits, commentary);
     ui::ViewNavigation view(b.session);
 
     b.Do([&] { view.Right1Click(); });

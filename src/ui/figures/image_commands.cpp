@@ -47,9 +47,7 @@ void ImageCommands::Daons1Click() {
         }
     }
     // A commentary the user changed is offered for its own scene before it is replaced.
-    if (commentary_ != nullptr) {
-        commentary_->CommentExit();
-    }
+    commentary_.CommentExit();
 
     // Every branch from here shows a scene, its taons and its parameters.
     Scene& s = session_.ChangeState(Change::Taons | Change::Parameters);
@@ -69,9 +67,7 @@ void ImageCommands::Daons1Click() {
         figures::BuildEasySquare(s);
     }
     ShowScene();
-    if (commentary_ != nullptr) {
-        commentary_->ShowCommentOf(record ? firstLine : std::nullopt);
-    }
+    commentary_.ShowCommentOf(record ? firstLine : std::nullopt);
     if (missing) {
         // The window shows the easy square before the message comes over it.
         Session::ScopedChange shown(session_);

@@ -11,10 +11,9 @@ class FileCommands;
 /// start file (or the easy square).
 class ImageCommands {
   public:
-    /// `commentary` shows the commentary of the scene Taons returns to; without it (a window
-    /// with no memo) the commentary is left alone.
+    /// `commentary` shows the commentary of the scene Taons returns to.
     ImageCommands(Session& session, UserDialogs& dialogs, PendingEdits& edits,
-                  FileCommands* commentary = nullptr)
+                  FileCommands& commentary)
         : session_(session), dialogs_(dialogs), edits_(edits), commentary_(commentary) {}
 
     void Spiral1Click();
@@ -28,7 +27,7 @@ class ImageCommands {
     Session& session_;
     UserDialogs& dialogs_;
     PendingEdits& edits_;
-    FileCommands* commentary_;
+    FileCommands& commentary_;
 };
 
 }  // namespace kelvarin::ui

@@ -66,7 +66,7 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     fileCommands_ =
         std::make_unique<FileCommands>(session_, dialogs_, *parameterPanel_, *controls_.Comment);
     imageCommands_ =
-        std::make_unique<ImageCommands>(session_, dialogs_, *parameterPanel_, fileCommands_.get());
+        std::make_unique<ImageCommands>(session_, dialogs_, *parameterPanel_, *fileCommands_);
     viewNavigation_ = std::make_unique<ViewNavigation>(session_, this);
     diagnostics_ = std::make_unique<DiagnosticsController>(session_, *runControl_, dialogs_, this);
     exportCommands_ =
