@@ -7,13 +7,6 @@ namespace kelvarin::ui {
 
 namespace {
 
-// Whether the focus left for another control or came from one, rather than for a moment to a
-// menu or another window, after which the user goes on typing where they were.
-bool MovesBetweenControls(Qt::FocusReason reason) {
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-           reason != Qt::MenuBarFocusReason;
-}
-
 // Keeps a box's text in sight from its start while the focus comes and goes: the cursor goes home
 // when the focus leaves for another control, and the focus coming in by Tab, Shift+Tab or a
 // shortcut selects the whole text, as it always did, but from the end back to the start, so the
@@ -45,6 +38,11 @@ class TextFromStart : public QObject {
 };
 
 }  // namespace
+
+bool MovesBetweenControls(Qt::FocusReason reason) {
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+           reason != Qt::MenuBarFocusReason;
+}
 
 void ShowTextFromStart(QLineEdit* box) {
     box->installEventFilter(new TextFromStart(box));

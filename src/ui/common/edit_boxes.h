@@ -1,11 +1,17 @@
 #pragma once
 
+#include <Qt>
+
 #include "engine/errors.h"
 
 class QLineEdit;
 class QWidget;
 
 namespace kelvarin::ui {
+
+/// Whether the focus left for another control or came from one, rather than for a moment to a
+/// menu or another window, after which the user goes on typing where they were.
+bool MovesBetweenControls(Qt::FocusReason reason);
 
 /// Makes a box show its text from the first character whenever the program writes the text,
 /// whenever the focus leaves the box for another control, as edit boxes always did, and when the

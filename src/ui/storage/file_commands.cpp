@@ -8,6 +8,7 @@
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
 #include "ui/common/dialog_folders.h"
+#include "ui/common/edit_boxes.h"
 #include "ui/common/file_messages.h"
 #include "ui/common/guard.h"
 #include "ui/common/pending_edits.h"
@@ -169,8 +170,7 @@ bool FileCommands::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         // Leaving the memo for another control asks; a menu or another window does not.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            reason != Qt::MenuBarFocusReason) {
+        if (MovesBetweenControls(reason)) {
             Guarded(dialogs_, session_, [this] { CommentExit(); });
         }
     }
