@@ -44,12 +44,6 @@ bool GroupsInUseDiffer(const Scene& state) {
     return false;
 }
 
-DiagnosticsController::Clock SteadyClock() {
-    QElapsedTimer since;
-    since.start();
-    return [since] { return since.elapsed(); };
-}
-
 }  // namespace
 
 DiagnosticsController::DiagnosticsController(Session& session, RunControl& run,
@@ -58,7 +52,7 @@ DiagnosticsController::DiagnosticsController(Session& session, RunControl& run,
       run_(run),
       dialogs_(dialogs),
       windowParent_(windowParent),
-      clock_(SteadyClock()) {
+      clock_(SteadyMilliseconds) {
     refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(&run_, &RunControl::StepCompleted, this, [this] { OnStepCompleted(); });

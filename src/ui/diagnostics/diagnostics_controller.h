@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <functional>
 #include <optional>
 
 #include "ui/common/dialog_folders.h"
+#include "ui/common/steady_clock.h"
 #include "ui/diagnostics/diagnostics_series.h"
 #include "ui/main/session.h"
 
@@ -53,9 +53,8 @@ class DiagnosticsController : public QObject {
     /// The window once it has been opened, else null; the main window owns it.
     DiagnosticsWindow* Window() const;
 
-    /// Milliseconds on a clock that never goes back; the pace of sampling follows it.
-    using Clock = std::function<qint64()>;
-    /// Measures the sampling intervals and the samples' cost with `clock` from now on.
+    /// Measures the sampling intervals and the samples' cost with `clock`, in milliseconds, from
+    /// now on.
     void SetClock(Clock clock);
 
     static constexpr qint64 MinSampleMilliseconds = 100;

@@ -1,7 +1,6 @@
 #include "ui/engine/run_control.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 
 #include "engine/time_step.h"
@@ -21,11 +20,7 @@ constexpr qint64 PassMilliseconds = 20;
 }  // namespace
 
 RunControl::RunControl(Session& session, UserDialogs& dialogs, PendingEdits& edits)
-    : session_(session), dialogs_(dialogs), edits_(edits), clock_([] {
-          return static_cast<qint64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
-      }) {
+    : session_(session), dialogs_(dialogs), edits_(edits), clock_(SteadyNanoseconds) {
     passTimer_.setInterval(0);
     connect(&passTimer_, &QTimer::timeout, this,
             [this] { Guarded(dialogs_, session_, [this] { RunPass(); }); });

@@ -2,10 +2,10 @@
 
 #include <QObject>
 #include <QTimer>
-#include <functional>
 
 #include "engine/step_engine.h"
 #include "ui/common/holding_dialogs.h"
+#include "ui/common/steady_clock.h"
 
 namespace kelvarin::ui {
 
@@ -49,9 +49,8 @@ class RunControl : public QObject, public ModalHold {
     /// View > Steps per Redraw...: asks how many steps a run does between two redraws.
     void StepsPerRedrawClick();
 
-    /// The clock a run times its steps, its redraws and its pace by: nanoseconds since any fixed
-    /// moment, the steady clock of the machine unless a test sets one of its own.
-    using Clock = std::function<qint64()>;
+    /// The clock a run times its steps, its redraws and its pace by, in nanoseconds: the steady
+    /// clock of the machine unless a test sets one of its own.
     void SetClock(Clock clock) { clock_ = std::move(clock); }
 
     /// The steps per redraw chosen by number; 1 redraws after every step.

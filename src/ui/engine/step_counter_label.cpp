@@ -8,11 +8,6 @@ namespace kelvarin::ui {
 StepCounterLabel::StepCounterLabel(QLabel& label, const Session& session, Clock clock)
     : label_(label), session_(session), clock_(std::move(clock)) {}
 
-qint64 StepCounterLabel::SteadyMilliseconds() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void StepCounterLabel::Follow(Changes what) {
     if (!(what & (Change::StepCount | Change::RunState))) {
         return;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QtGlobal>
-#include <functional>
 #include <optional>
 
+#include "ui/common/steady_clock.h"
 #include "ui/main/session.h"
 
 class QLabel;
@@ -16,9 +16,7 @@ namespace kelvarin::ui {
 /// and after a single step, the label shows the final count whether ShowTime is on or not.
 class StepCounterLabel {
   public:
-    /// Milliseconds on a steady clock.
-    using Clock = std::function<qint64()>;
-
+    /// `clock` counts milliseconds.
     StepCounterLabel(QLabel& label, const Session& session, Clock clock = SteadyMilliseconds);
 
     void Follow(Changes what);
@@ -28,8 +26,6 @@ class StepCounterLabel {
 
     /// The shortest time between two live writes: one frame of a 60 Hz display.
     static constexpr qint64 FrameMilliseconds = 16;
-
-    static qint64 SteadyMilliseconds();
 
   private:
     void Write();
