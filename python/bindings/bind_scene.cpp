@@ -50,7 +50,7 @@ void BindScene(py::module_& m) {
              py::arg("threads") = py::none(), py::arg("xyz") = py::none(), py::arg("every") = 1,
              py::arg("energy") = py::none(), py::arg("trajectory") = py::none(),
              py::arg("energy_series") = py::none(), py::arg("video") = py::none())
-        .def("run", &PyScene::Run, py::arg("n"), py::kw_only(), py::arg("every") = 1,
+        .def("_run", &PyScene::Run, py::arg("n"), py::kw_only(), py::arg("every") = 1,
              py::arg("callback") = py::none(), py::arg("escape") = py::none(),
              py::arg("max_drift") = py::none(), py::arg("cool") = false,
              py::arg("threads") = py::none(), py::arg("trajectory") = py::none(),
