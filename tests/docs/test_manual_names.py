@@ -20,7 +20,8 @@ def prose():
 
 
 def documented_by_autodoc():
-    return set(re.findall(r"^\.\. auto\w+:: kelvarin\.([\w.]+)", API_PAGE.read_text(),
+    # autodoc's entries, and plain entries for the constants, which have no docstrings.
+    return set(re.findall(r"^\.\. (?:auto\w+|data):: kelvarin\.([\w.]+)$", API_PAGE.read_text(),
                           re.MULTILINE))
 
 
@@ -71,3 +72,11 @@ def test_the_manual_describes_every_runner_option():
 ])
 def test_a_name_counts_only_as_a_whole_name(text, name, found):
     assert mentions(text, name) is found
+
+
+def test_the_constants_values_in_the_reference_are_the_packages():
+    entries = re.findall(r"^\.\. data:: kelvarin\.(\w+)\n(?:   :\w+:.*\n)*?   :value: (.+)$",
+                         API_PAGE.read_text(), re.MULTILINE)
+    assert {"MAX_TAONS", "RECORD_SIZE"} <= {name for name, _ in entries}
+    for name, value in entries:
+        assert repr(getattr(kelvarin, name)) == value, name
