@@ -4,10 +4,16 @@ The API reference imports the package from the build folder: run Sphinx with Deb
 PYTHONPATH=build/python (the docs target and its test do).
 """
 
+import importlib.util
 import pathlib
 import re
+import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+# Run by hand without PYTHONPATH: the package of the default build folder.
+if importlib.util.find_spec("kelvarin") is None:
+    sys.path.insert(0, str(ROOT / "build" / "python"))
 
 
 def _project_version():
