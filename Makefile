@@ -6,6 +6,7 @@
 # make verify-math - the extended ln and e^x against MPFR on 100+ million arguments each, on every
 #                    path of the batches the processor has (long)
 # make install PREFIX=/some/where - install the programs, help pages, examples and desktop files
+# make docs  - build the manual to build/docs/html (Sphinx, warnings as errors)
 
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -19,7 +20,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 .PHONY: all deps configure build run test check-deps build-sanitize test-sanitize fuzz bench soak verify-math \
-	install clean
+	install docs clean
 
 all: build
 
@@ -100,6 +101,10 @@ verify-math: configure
 		if [ $$status -eq 77 ]; then echo "$$path: not on this processor, skipped"; \
 		elif [ $$status -ne 0 ]; then exit $$status; fi; \
 	done
+
+docs: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target docs
+	@echo "The manual: $(BUILD_DIR)/docs/html/index.html"
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
