@@ -65,7 +65,8 @@ fuzz: deps
 	@CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DKELVARIN_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
 		-DKELVARIN_BUILD_FUZZERS=ON -DKELVARIN_BUILD_TESTS=OFF -DKELVARIN_BUILD_UI=OFF \
-		-DKELVARIN_BUILD_CLI=OFF -DKELVARIN_BUILD_BENCHMARKS=OFF > /dev/null
+		-DKELVARIN_BUILD_CLI=OFF -DKELVARIN_BUILD_BENCHMARKS=OFF -DKELVARIN_BUILD_PYTHON=OFF \
+		> /dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@mkdir -p build-fuzz/artifacts
 	@for target in scene_record number_text start_file comment_file; do \
