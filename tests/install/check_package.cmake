@@ -1,9 +1,10 @@
 # Builds the Debian package from a finished build, as make deb does, into a scratch folder, and
 # checks it as a user and Debian would: lintian finds no error; its name, version and libraries
-# are right; unpacked into a root of its own, the runner gives the very scene file the build's
-# runner gives, the Python module imports from there and runs the same steps to the same state,
-# kelvarin-sweep --help and kelvarin --help work, and each manual page lists every option its
-# program's --help names. Needs no root; the scratch folder is removed whatever the outcome.
+# are right; unpacked into a root of its own, the runner gives the very scene file and picture
+# the build's runner gives, the Python module imports from there and runs the same steps to the
+# same state, kelvarin-sweep --help and kelvarin --help work, and each manual page lists every
+# option its program's --help names. Needs no root; the scratch folder is removed whatever the
+# outcome.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DVERSION=... -P check_package.cmake
 
@@ -91,6 +92,18 @@ if(ran AND ran_here)
   file(SHA256 "${SCRATCH}/built.kvrn" built_sum)
   if(NOT packaged_sum STREQUAL built_sum)
     list(APPEND problems "the packaged runner's scene differs from the build's")
+  endif()
+endif()
+# And draws what the build's runner draws.
+run_step(drawn "the packaged kelvarin-cli render" ${clean_env} "${root}/usr/bin/kelvarin-cli"
+         render "${example}" --png packaged.png --size 320x200)
+run_step(drawn_here "the build's kelvarin-cli render" "${BUILD_DIR}/kelvarin-cli" render
+         "${example}" --png built.png --size 320x200)
+if(drawn AND drawn_here)
+  file(SHA256 "${SCRATCH}/packaged.png" packaged_picture)
+  file(SHA256 "${SCRATCH}/built.png" built_picture)
+  if(NOT packaged_picture STREQUAL built_picture)
+    list(APPEND problems "the packaged runner's picture differs from the build's")
   endif()
 endif()
 run_step(shown "the packaged kelvarin-cli show" ${clean_env} "${root}/usr/bin/kelvarin-cli"
