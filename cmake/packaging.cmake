@@ -92,8 +92,10 @@ if(KELVARIN_BUILD_PYTHON)
   # The module is built for this python3's version only; what it and the sweep import.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   math(EXPR next_python_minor "${Python3_VERSION_MINOR} + 1")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${next_python_minor}), python3-numpy, python3-pandas, python3-distributed")
+  set(python_depends "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})"
+      "python3 (<< ${Python3_VERSION_MAJOR}.${next_python_minor})" python3-numpy python3-pandas
+      python3-distributed)
+  list(JOIN python_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-ase, python3-matplotlib")
 endif()
 include(CPack)
@@ -105,9 +107,12 @@ if(KELVARIN_BUILD_TESTS AND KELVARIN_BUILD_UI AND KELVARIN_BUILD_CLI AND KELVARI
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                    -DSCRATCH=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
                    -P ${PROJECT_SOURCE_DIR}/tests/install/check_package.cmake)
-  set_tests_properties(debian_package PROPERTIES TIMEOUT 600)
+  # Every install of this build folder writes its installed kelvarin-sweep for the prefix it is
+  # given (python/CMakeLists.txt): one install at a time.
+  set_tests_properties(debian_package PROPERTIES TIMEOUT 600 RESOURCE_LOCK build_folder_install)
 endif()
 if(KELVARIN_BUILD_TESTS)
+  set_tests_properties(install_layout PROPERTIES RESOURCE_LOCK build_folder_install)
   # The manual page writer on a program of its own.
   add_test(NAME man_page_writer
            COMMAND /usr/bin/python3 -m pytest -p no:cacheprovider -q
