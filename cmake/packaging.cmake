@@ -104,8 +104,8 @@ if(KELVARIN_BUILD_TESTS AND KELVARIN_BUILD_UI AND KELVARIN_BUILD_CLI AND KELVARI
    AND NOT KELVARIN_SANITIZE)
   # make deb's package, checked by lintian and run from a root of its own.
   add_test(NAME debian_package
-           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-                   -DSCRATCH=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                   -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSCRATCH=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
                    -P ${PROJECT_SOURCE_DIR}/tests/install/check_package.cmake)
   # Every install of this build folder writes its installed kelvarin-sweep for the prefix it is
   # given (python/CMakeLists.txt): one install at a time.

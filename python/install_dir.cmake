@@ -3,7 +3,7 @@
 #   the user base (python3 -m site --user-base) or any prefix under $HOME: lib/pythonX.Y/site-packages,
 #     the folder Debian's python3 reads for the user;
 #   a virtual environment (a pyvenv.cfg in the prefix): lib/pythonX.Y/site-packages, its own;
-#   /usr: lib/python3/dist-packages, where Debian's own packages of modules go (the Debian package);
+#   /usr: lib/python3/dist-packages, where Debian's packages of modules go (make deb's too);
 #   /usr/local and any other prefix: lib/pythonX.Y/dist-packages, Debian's folder for the rest.
 # KELVARIN_PYTHON_PACKAGE_DIR, when set at configure time, wins. Sets KELVARIN_PYTHON_DIR
 # (relative to the prefix) for the install rules that follow.

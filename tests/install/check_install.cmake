@@ -1,10 +1,10 @@
 # Runs `cmake --install` into a scratch prefix and checks that exactly the files a user needs
 # arrive there: the programs, their manual pages, the help pages, the examples and the desktop
-# files, and no test, benchmark or tool. Then, when the build made the Python module, installs it again under the
-# prefixes Debian's python3 reads (the user's, /usr/local and /usr through DESTDIR, a virtual
-# environment) and checks that each puts the package where that python3 finds it and that the
-# installed kelvarin-sweep finds it too. Needs no root; every scratch folder is removed again
-# whatever the outcome; each install runs with a HOME of its own in there.
+# files, and no test, benchmark or tool. Then, when the build made the Python module, installs it
+# again under the prefixes Debian's python3 reads (the user's, /usr/local and /usr through
+# DESTDIR, a virtual environment) and checks that each puts the package where that python3 finds
+# it and that the installed kelvarin-sweep finds it too. Needs no root; every scratch folder is
+# removed again whatever the outcome; each install runs with a HOME of its own in there.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DWITH_UI=ON -DWITH_CLI=ON -P check_install.cmake
 
