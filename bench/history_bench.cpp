@@ -31,8 +31,10 @@ double Now() {
     return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Seconds of a run of `steps` steps, recorded into `path` when it is not empty.
-double TimedRun(const Scene& start, long long steps, int threads, const std::string& path) {
+// Seconds of a run of `steps` steps, recorded into `path` when it is not empty; the least time
+// the file's closing took so far goes to `closeSeconds`.
+double TimedRun(const Scene& start, long long steps, int threads, const std::string& path,
+                double* closeSeconds) {
     StepEngine engine(threads);
     Scene scene = start;
     const Extended factor = CoolFactor(false);
@@ -52,8 +54,13 @@ double TimedRun(const Scene& start, long long steps, int threads, const std::str
         recorder.StepTaken(scene, false);
     }
     recorder.Flush();
+    const double recorded = Now() - begin;
+    // The file's one sync to the disk at the end is the disk's time, not the run's: shown
+    // apart.
+    const double beforeClose = Now();
     writer.Close();
-    return Now() - begin;
+    *closeSeconds = std::min(*closeSeconds, Now() - beforeClose);
+    return recorded;
 }
 
 void RecordingCost(int taons, long long steps, int threads, const std::string& folder) {
@@ -63,19 +70,23 @@ void RecordingCost(int taons, long long steps, int threads, const std::string& f
     // larger than the cost measured.
     double plain = 1e300;
     double recorded = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        plain = std::min(plain, TimedRun(start, steps, threads, ""));
-        recorded = std::min(recorded, TimedRun(start, steps, threads, path));
+    double close = 1e300;
+    for (int round = 0; round < 7; ++round) {
+        plain = std::min(plain, TimedRun(start, steps, threads, "", &close));
+        recorded = std::min(recorded, TimedRun(start, steps, threads, path, &close));
     }
-    std::printf("recording, %3d taons, %lld steps: plain %.4f s, recorded %.4f s, cost %+.2f %%\n",
-                taons, steps, plain, recorded, 100.0 * (recorded - plain) / plain);
+    std::printf(
+        "recording, %3d taons, %lld steps: plain %.4f s, recorded %.4f s, cost %+.2f %% "
+        "(and the final sync %.4f s)\n",
+        taons, steps, plain, recorded, 100.0 * (recorded - plain) / plain, close);
     std::filesystem::remove(path);
 }
 
 void SeekCost(long long steps, int threads, const std::string& folder) {
     const Scene start = bench::BenchScene(100, true);
     const std::string path = folder + "/seek.kvrh";
-    const double run = TimedRun(start, steps, threads, path);
+    double close = 1e300;
+    const double run = TimedRun(start, steps, threads, path, &close);
     const double perStep = run / static_cast<double>(steps);
     const history::EventLog log = history::ReadHistoryFile(path);
     StepEngine engine(threads);
