@@ -63,6 +63,35 @@ double TimedRun(const Scene& start, long long steps, int threads, const std::str
     return recorded;
 }
 
+// The recorder's own time in a recorded run, the clock read around each of its calls: on a
+// machine shared with other work this is steadier than the difference of two runs.
+void RecorderShare(int taons, long long steps, int threads, const std::string& folder) {
+    const Scene start = bench::BenchScene(taons, true);
+    const std::string path = folder + "/share.kvrh";
+    StepEngine engine(threads);
+    Scene scene = start;
+    const Extended factor = CoolFactor(false);
+    history::HistoryFileWriter writer(path);
+    history::Recorder recorder(writer);
+    double stepping = 0;
+    double recording = 0;
+    recorder.NewBase(scene, {});
+    for (long long n = 0; n < steps; ++n) {
+        const double a = Now();
+        engine.AdvanceStep(scene, factor);
+        const double b = Now();
+        recorder.StepTaken(scene, false);
+        const double c = Now();
+        stepping += b - a;
+        recording += c - b;
+    }
+    recorder.Flush();
+    writer.Close();
+    std::printf("recorder's own time, %3d taons, %lld steps: %.5f s of %.4f s stepping, %.3f %%\n",
+                taons, steps, recording, stepping, 100.0 * recording / stepping);
+    std::filesystem::remove(path);
+}
+
 void RecordingCost(int taons, long long steps, int threads, const std::string& folder) {
     const Scene start = bench::BenchScene(taons, true);
     const std::string path = folder + "/cost.kvrh";
@@ -159,6 +188,8 @@ int main(int argc, char** argv) {
     }
     RecordingCost(100, steps, threads, folder);
     RecordingCost(13, steps * 10, threads, folder);
+    RecorderShare(100, steps, threads, folder);
+    RecorderShare(13, steps * 10, threads, folder);
     SeekCost(seekSteps, threads, folder);
     HistorySize(1000000, folder);
     return 0;
