@@ -20,7 +20,9 @@ struct ReplayedState {
     std::size_t segment = 0;
 };
 
-/// Replays a log with an engine (any thread count gives the same bits).
+/// Replays a log with an engine (any thread count gives the same bits). It reads the log as it
+/// was when made and keeps a reference to it: the log must outlive it, and a log that changed
+/// (a SessionHistory appended to) needs a new Replayer, which costs a pass over its events.
 ///
 /// A state "at step S" is the one after every event of step S, before the next step; the
 /// window gets the state before an event with BeforeEvent. Every keyframe a replay passes is

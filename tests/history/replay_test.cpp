@@ -94,7 +94,14 @@ TEST_P(ReplayAgainstLive, EveryStateIsReplayedBitForBit) {
 INSTANTIATE_TEST_SUITE_P(GroupsThreadsKeyframes, ReplayAgainstLive,
                          ::testing::Values(ReplayCase{false, 1, 1, 5}, ReplayCase{false, 1, 4, 1},
                                            ReplayCase{false, 3, 2, 200}, ReplayCase{true, 1, 3, 5},
-                                           ReplayCase{true, 4, 1, 7}, ReplayCase{true, 2, 2, 200}));
+                                           ReplayCase{true, 4, 1, 7}, ReplayCase{true, 2, 2, 200}),
+                         [](const ::testing::TestParamInfo<ReplayCase>& info) {
+                             const ReplayCase& c = info.param;
+                             return std::string(c.threeGroups ? "ThreeGroups" : "OneGroup") +
+                                    "Live" + std::to_string(c.liveThreads) + "Replay" +
+                                    std::to_string(c.replayThreads) + "Keyframes" +
+                                    std::to_string(c.keyframeEvery);
+                         });
 
 // A replay whose steps give other bits than the recording's (another build, a changed law, a
 // damaged file) stops at the first keyframe it reaches, naming the step and both builds.
