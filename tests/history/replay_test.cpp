@@ -263,11 +263,18 @@ TEST(Replay, ChangesCaughtUpBetweenCallsReplayExactly) {
         EXPECT_TRUE(std::holds_alternative<history::StepsEvent>(body) ||
                     std::holds_alternative<history::KeyframeEvent>(body));
     }
+    ZeroVelocities(scene);  // one event, not one per slot
+    const std::size_t beforeZeroing = sink.log.events.size();
+    run(1);
+    EXPECT_TRUE(std::holds_alternative<history::ZeroVelocitiesEvent>(
+        sink.log.events.at(beforeZeroing).body));
+    EXPECT_TRUE(
+        std::holds_alternative<history::StepsEvent>(sink.log.events.at(beforeZeroing + 1).body));
     clock.steps = 100;  // a clock set by hand starts a new base
     run(1);
     Replayer replayer(sink.log, engine, "h.kvrh");
     EXPECT_EQ(replayer.segments().size(), 2u);
-    EXPECT_EQ(states.size(), 12u + 2);
+    EXPECT_EQ(states.size(), 13u + 2);
     for (const auto& [where, state] : states) {
         ExpectSameState(replayer.At(where.first == 0 ? 0 : 1, where.second), state,
                         "at step " + std::to_string(where.second));
