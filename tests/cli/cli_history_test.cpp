@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "decoded_video.h"
 #include "history/history_format.h"
+#include "render/render.h"
 #include "storage/scene_record.h"
 #include "support/test_support.h"
 
@@ -107,6 +109,31 @@ TEST_F(CliHistoryTest, ReplayedSeriesMatchTheRunsOwn) {
     EXPECT_EQ(replayed, run.substr(0, header) + run.substr(from));
     EXPECT_NE(testing::Slurp(File("replay.xyz")).find("Step=39 "), std::string::npos);
     EXPECT_EQ(testing::Slurp(File("replay.xyz")).find("Step=38 "), std::string::npos);
+}
+
+// A movie of steps A to B: the renderer's pictures of the states a run passes through.
+TEST_F(CliHistoryTest, AReplayedMovieShowsTheRunsStates) {
+    Record(6, {"--keyframe-every", "4"});
+    const testing::CliOutcome replay =
+        Cli({"replay", File("h.kvrh"), "--from", "2", "--to", "6", "--every", "2", "--video",
+             File("m.webm"), "--size", "33x21", "--lossless"});
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    const video::Decoded decoded = video::Decode(File("m.webm"));
+    ASSERT_EQ(decoded.frames.size(), 3u);  // steps 2, 4 and 6
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_EQ(Cli({"run", File("start.kvrn"), "--steps", std::to_string(2 + 2 * n), "--out",
+                       File("s.kvrn")})
+                      .exitCode,
+                  0);
+        Scene scene;
+        storage::UnpackSceneRecord(storage::ReadSceneFile(File("s.kvrn")), scene);
+        view::ViewState view = render::StartView({33, 21}, {});
+        const QByteArray rgb =
+            render::RgbBytes(render::Render(scene, view, render::RenderOptions{{33, 21}}));
+        EXPECT_EQ(decoded.frames[static_cast<std::size_t>(n)],
+                  std::vector<std::uint8_t>(rgb.begin(), rgb.end()))
+            << "frame " << n;
+    }
 }
 
 TEST_F(CliHistoryTest, HistoryListsSegmentsAndEventsInWords) {
