@@ -36,7 +36,8 @@ class Replayer {
 
     /// The state at `step` of the segment: replayed from the last keyframe (or the base) at or
     /// before it. With `checkAhead`, the replay goes on to the next keyframe and compares, so a
-    /// state from another build is caught; that costs at most a keyframe interval more. Throws
+    /// state from another build is caught; a seek then replays one keyframe interval (without,
+    /// half of one on average: the window's timeline may prefer that while dragging). Throws
     /// StepNotHeld outside the segment's steps, ReplayDiverged, FloatingPointError.
     ReplayedState At(std::size_t segment, long long step, bool checkAhead = true);
 
