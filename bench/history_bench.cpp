@@ -3,6 +3,7 @@
 // history with the default keyframes. Prints one line per figure.
 //
 //   kelvarin-history-bench [--steps N] [--seek-steps N] [--threads T] [--folder DIR]
+//                          [--seek-only 1]
 
 #include <unistd.h>
 
@@ -123,6 +124,7 @@ void SeekCost(long long steps, int threads, const std::string& folder) {
     std::mt19937 random(5);
     std::uniform_int_distribution<long long> anywhere(0, steps);
     double worst = 0;
+    long long worstStep = 0;
     double worstRatio = 0;
     double total = 0;
     constexpr int Seeks = 30;
@@ -132,17 +134,20 @@ void SeekCost(long long steps, int threads, const std::string& folder) {
         replayer.AtStep(step);
         const double seek = Now() - begin;
         total += seek;
-        worst = std::max(worst, seek);
+        if (seek > worst) {
+            worst = seek;
+            worstStep = step;
+        }
         if (step >= 2000) {
             worstRatio = std::max(worstRatio, seek / (perStep * static_cast<double>(step)));
         }
     }
     std::printf(
         "seek, 100 taons, history of %lld steps (%.1f MB): a step %.3f ms; seek mean "
-        "%.4f s, worst %.4f s (worst against running there from the start, steps past "
-        "2000: %.4f)\n",
+        "%.4f s, worst %.4f s at step %lld (worst against running there from the start, "
+        "steps past 2000: %.4f)\n",
         steps, static_cast<double>(std::filesystem::file_size(path)) / 1e6, perStep * 1e3,
-        total / Seeks, worst, worstRatio);
+        total / Seeks, worst, worstStep, worstRatio);
     std::filesystem::remove(path);
 }
 
@@ -174,6 +179,7 @@ int main(int argc, char** argv) {
     long long seekSteps = 20000;
     int threads = 0;
     std::string folder = std::filesystem::temp_directory_path().string();
+    bool seekOnly = false;
     for (int n = 1; n + 1 < argc; n += 2) {
         const std::string option = argv[n];
         if (option == "--steps") {
@@ -184,13 +190,19 @@ int main(int argc, char** argv) {
             threads = std::atoi(argv[n + 1]);
         } else if (option == "--folder") {
             folder = argv[n + 1];
+        } else if (option == "--seek-only") {
+            seekOnly = std::string(argv[n + 1]) == "1";
         }
     }
-    RecordingCost(100, steps, threads, folder);
-    RecordingCost(13, steps * 10, threads, folder);
-    RecorderShare(100, steps, threads, folder);
-    RecorderShare(13, steps * 10, threads, folder);
+    if (!seekOnly) {
+        RecordingCost(100, steps, threads, folder);
+        RecordingCost(13, steps * 10, threads, folder);
+        RecorderShare(100, steps, threads, folder);
+        RecorderShare(13, steps * 10, threads, folder);
+    }
     SeekCost(seekSteps, threads, folder);
-    HistorySize(1000000, folder);
+    if (!seekOnly) {
+        HistorySize(1000000, folder);
+    }
     return 0;
 }
