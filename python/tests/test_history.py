@@ -121,6 +121,23 @@ def test_events_keyframes_and_the_clock_of_a_restart(tmp_path):
     assert kelvarin.Scene.load(tmp_path / "end.kvrn").step_count == 0
 
 
+def test_array_changes_become_taon_and_zeroing_events(tmp_path):
+    scene = random_scene(4, 6)
+    slot = int(np.flatnonzero(scene.present)[0])
+    with kelvarin.History(tmp_path / "h.kvrh") as history:
+        scene.step(2, history=history)
+        present = scene.present.copy()
+        present[slot] = False
+        scene.present = present
+        scene.velocities = np.zeros((100, 3), dtype=np.longdouble)
+        scene.step(2, history=history)
+    events = kelvarin.read_history(tmp_path / "h.kvrh").events
+    assert [e["kind"] for e in events] == ["base", "steps", "zero_velocities", "taon", "steps"]
+    taon = events[3]
+    assert taon["step"] == 2 and taon["slot"] == slot + 1 and taon["present"] is False
+    assert taon["velocity"] == (0, 0, 0)
+
+
 def test_a_scene_given_a_new_clock_starts_a_new_base(tmp_path):
     scene = random_scene(3, 6)
     with kelvarin.History(tmp_path / "h.kvrh") as history:
