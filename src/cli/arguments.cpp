@@ -235,6 +235,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     for (CLI::Option* option : renderCommand->get_options()) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
+    ListHistoryCommands(app);
 
     try {
         app.parse(argc, argv);

@@ -32,6 +32,11 @@ void ReadRunHistoryOptions(const CLI::App& run, RunOptions& options,
     options.keyframeEvery = WholeNumberOption("--keyframe-every", keyframeEvery, 1, std::nullopt);
 }
 
+void ListHistoryCommands(CLI::App& app) {
+    app.add_subcommand("replay", "Replay a history (.kvrh) to a step, or over steps A to B");
+    app.add_subcommand("history", "List a history's segments and events");
+}
+
 Command ParseHistoryCommandLine(int argc, const char* const* argv) {
     CLI::App app{"Kelvarin batch runner: replays and lists exact histories (.kvrh)",
                  "kelvarin-cli"};

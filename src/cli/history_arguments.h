@@ -20,6 +20,10 @@ void AddRunHistoryOptions(CLI::App& run, RunOptions& options, std::string& keyfr
 void ReadRunHistoryOptions(const CLI::App& run, RunOptions& options,
                            const std::string& keyframeEvery);
 
+/// Lists replay and history in the runner's own help (they are read by
+/// ParseHistoryCommandLine).
+void ListHistoryCommands(CLI::App& app);
+
 /// Reads a command line whose command is replay or history. Throws UsageError.
 Command ParseHistoryCommandLine(int argc, const char* const* argv);
 
