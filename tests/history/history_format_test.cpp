@@ -234,6 +234,46 @@ TEST(HistoryFormat, EventsThatCannotBeAreRefused) {
                                    "h.kvrh"));
 }
 
+// Frames changed at random and sealed again with a right checksum: whatever they say is read
+// as events or refused naming the file, never read past the bytes.
+TEST(HistoryFormat, ResealedRandomFramesAreReadOrRefused) {
+    const std::vector<unsigned char> whole = FileOf(EveryKind());
+    // Where each frame starts, after the header.
+    std::vector<std::size_t> starts;
+    for (std::size_t at = format::HeaderSize; at < whole.size();) {
+        starts.push_back(at);
+        at += (whole[at] | whole[at + 1] << 8 | whole[at + 2] << 16) + format::FrameOverhead;
+    }
+    ASSERT_EQ(starts.size(), EveryKind().size() + 1);
+    std::mt19937 random(17);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<unsigned char> bytes = whole;
+        const std::size_t frame = starts[random() % starts.size()];
+        const std::size_t length = bytes[frame] | bytes[frame + 1] << 8 | bytes[frame + 2] << 16;
+        for (int n = 0; n < 1 + static_cast<int>(random() % 3); ++n) {
+            // Mostly the kind, the step and the first payload bytes, where the meaning is.
+            const std::size_t reach =
+                random() % 2 == 0 ? std::min<std::size_t>(length, 24) : length;
+            bytes[frame + 4 + random() % reach] = static_cast<unsigned char>(random());
+        }
+        const std::uint32_t crc = format::Checksum(bytes.data() + frame, 4 + length);
+        for (int n = 0; n < 4; ++n) {
+            bytes[frame + 4 + length + static_cast<std::size_t>(n)] =
+                static_cast<unsigned char>(crc >> (8 * n));
+        }
+        try {
+            const format::Decoded decoded = format::Decode(bytes, "r.kvrh");
+            EXPECT_FALSE(decoded.cut);
+            EXPECT_EQ(decoded.wholeBytes, bytes.size());
+        } catch (const history::HistoryError& error) {
+            ++refused;
+            EXPECT_EQ(std::string(error.what()).rfind("r.kvrh ", 0), 0u) << error.what();
+        }
+    }
+    EXPECT_GT(refused, 100);
+}
+
 TEST(HistoryFile, WrittenWholeAndAppendedReadTheSame) {
     testing::TemporaryFolder folder;
     const EventLog log{"test build 1", EveryKind()};
