@@ -16,6 +16,7 @@
 #include "ui/engine/run_control.h"
 #include "ui/engine/run_panel.h"
 #include "ui/figures/image_commands.h"
+#include "ui/history/undo_commands.h"
 #include "ui/main/help_window.h"
 #include "ui/main/listing.h"
 #include "ui/main/parameter_panel.h"
@@ -64,6 +65,8 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     exportCommands_ =
         std::make_unique<ExportCommands>(session_, *runControl_, dialogs_, *controls_.View,
                                          menu_.RecordTrajectory, menu_.RecordVideo);
+    undoCommands_ =
+        std::make_unique<UndoCommands>(session_, *parameterPanel_, *menu_.Undo, *menu_.Redo);
 
     resize(OuterWidth, OuterHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

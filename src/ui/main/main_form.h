@@ -23,6 +23,7 @@ class ImageCommands;
 class ViewNavigation;
 class DiagnosticsController;
 class ExportCommands;
+class UndoCommands;
 
 /// The main window. It builds the controls and the menu, runs start-up and wires every control
 /// to the handlers of its subsystem; the drawing, listing, parameter and run handlers it offers
@@ -47,6 +48,7 @@ class MainForm : public QMainWindow {
     DiagnosticsController& diagnostics() { return *diagnostics_; }
     ExportCommands& exportCommands() { return *exportCommands_; }
     ParameterPanel& parameterPanel() { return *parameterPanel_; }
+    UndoCommands& undoCommands() { return *undoCommands_; }
 
     /// Runs a handler behind the guard that shows any failure in a message box.
     template <typename Handler>
@@ -108,6 +110,7 @@ class MainForm : public QMainWindow {
     std::unique_ptr<ViewNavigation> viewNavigation_;
     std::unique_ptr<DiagnosticsController> diagnostics_;
     std::unique_ptr<ExportCommands> exportCommands_;
+    std::unique_ptr<UndoCommands> undoCommands_;
     std::unique_ptr<HelpWindow> helpWindow_;
     std::unique_ptr<EditDlg> editDlg_;
     QTimer timer_;

@@ -14,6 +14,7 @@
 #include "ui/diagnostics/diagnostics_controller.h"
 #include "ui/engine/run_control.h"
 #include "ui/figures/image_commands.h"
+#include "ui/history/undo_commands.h"
 #include "ui/main/main_form.h"
 #include "ui/main/session.h"
 #include "ui/storage/export_commands.h"
@@ -76,12 +77,13 @@ void MainForm::WireControls() {
 }
 
 // Commands beyond the classic program: diagnostics, single steps, pace, trajectory and image
-// export.
+// export, undo and redo.
 void MainForm::WireAdditions() {
     const MainMenuActions& m = menu_;
     RunControl* run = runControl_.get();
     DiagnosticsController* diagnostics = diagnostics_.get();
     ExportCommands* exports = exportCommands_.get();
+    UndoCommands* undo = undoCommands_.get();
     const struct {
         QAction* action;
         std::function<void()> handler;
@@ -94,6 +96,8 @@ void MainForm::WireAdditions() {
         {m.RecordTrajectory, [exports] { exports->RecordTrajectoryClick(); }},
         {m.RecordVideo, [exports] { exports->RecordVideoClick(); }},
         {m.ExportImage, [exports] { exports->ExportImageClick(); }},
+        {m.Undo, [undo] { undo->UndoClick(); }},
+        {m.Redo, [undo] { undo->RedoClick(); }},
     };
     for (const auto& command : commands) {
         connect(command.action, &QAction::triggered, this,
