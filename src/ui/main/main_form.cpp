@@ -11,11 +11,14 @@
 #include "ui/common/guard.h"
 #include "ui/common/small_widgets.h"
 #include "ui/common/widget_helpers.h"
+#include "ui/common/window_placement.h"
 #include "ui/diagnostics/diagnostics_controller.h"
 #include "ui/editor/edit_dlg.h"
 #include "ui/engine/run_control.h"
 #include "ui/engine/run_panel.h"
 #include "ui/figures/image_commands.h"
+#include "ui/history/history_window.h"
+#include "ui/history/session_recording.h"
 #include "ui/history/undo_commands.h"
 #include "ui/main/help_window.h"
 #include "ui/main/listing.h"
@@ -67,6 +70,8 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
                                          menu_.RecordTrajectory, menu_.RecordVideo);
     undoCommands_ =
         std::make_unique<UndoCommands>(session_, *parameterPanel_, *menu_.Undo, *menu_.Redo);
+    recording_ =
+        std::make_unique<SessionRecording>(session_, *runControl_, *parameterPanel_, dialogs_);
 
     resize(OuterWidth, OuterHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -227,6 +232,23 @@ void MainForm::ShowHelp(const QString& page) {
         helpWindow_ = std::make_unique<HelpWindow>(this);
     }
     helpWindow_->ShowPage(page);
+}
+
+void MainForm::HistoryClick() {
+    if (historyWindow_ == nullptr) {
+        historyWindow_ = new HistoryWindow(*recording_, session_.DecimalSeparator(), this);
+        connect(historyWindow_, &HistoryWindow::StepChosen, this,
+                [this](const HistoryPoint& point) {
+                    Run([this, point] { recording_->ShowStep(point); });
+                });
+    }
+    historyWindow_->Refresh();
+    if (!historyWindow_->isVisible()) {
+        ShowBeside(*historyWindow_, *this);
+    }
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
 }
 
 }  // namespace kelvarin::ui

@@ -14,6 +14,7 @@
 #include "ui/diagnostics/diagnostics_controller.h"
 #include "ui/engine/run_control.h"
 #include "ui/figures/image_commands.h"
+#include "ui/history/session_recording.h"
 #include "ui/history/undo_commands.h"
 #include "ui/main/main_form.h"
 #include "ui/main/session.h"
@@ -26,7 +27,15 @@ namespace kelvarin::ui {
 
 void MainForm::WireControls() {
     MainFormControls& c = controls_;
-    connect(c.Go, &QPushButton::clicked, this, [this] { Run([this] { runControl_->GoClick(); }); });
+    connect(c.Go, &QPushButton::clicked, this, [this] {
+        Run([this] {
+            // From an earlier step of the history, the run goes on from there if the user agrees.
+            if (session_.Stopped() && !recording_->ConfirmGoingOn()) {
+                return;
+            }
+            runControl_->GoClick();
+        });
+    });
     // The boxes' ticks are the session's; logic reads them from there.
     connect(c.Cool, &QCheckBox::toggled, this,
             [this](bool on) { Run([this, on] { session_.SetCool(on); }); });
@@ -77,19 +86,31 @@ void MainForm::WireControls() {
 }
 
 // Commands beyond the classic program: diagnostics, single steps, pace, trajectory and image
-// export, undo and redo.
+// export, undo and redo, the session's history.
 void MainForm::WireAdditions() {
     const MainMenuActions& m = menu_;
     RunControl* run = runControl_.get();
     DiagnosticsController* diagnostics = diagnostics_.get();
     ExportCommands* exports = exportCommands_.get();
     UndoCommands* undo = undoCommands_.get();
+    SessionRecording* recording = recording_.get();
+    const Session* session = &session_;
     const struct {
         QAction* action;
         std::function<void()> handler;
     } commands[] = {
         {m.Diagnostics, [diagnostics] { diagnostics->DiagnosticsClick(); }},
-        {m.SingleStep, [run] { run->SingleStepClick(); }},
+        {m.SingleStep,
+         [run, recording, session] {
+             if (!run->Running() && !session->ImageMode() && !recording->ConfirmGoingOn()) {
+                 return;
+             }
+             run->SingleStepClick();
+         }},
+        {m.StepBack, [recording] { recording->StepBackClick(); }},
+        {m.History, [this] { HistoryClick(); }},
+        {m.SaveHistory, [recording] { recording->SaveHistoryClick(); }},
+        {m.OpenHistory, [recording] { recording->OpenHistoryClick(); }},
         {m.StepsPerRedraw, [run] { run->StepsPerRedrawClick(); }},
         {m.AutoStepsPerRedraw,
          [run, item = m.AutoStepsPerRedraw] { run->SetAutoStepsPerRedraw(item->isChecked()); }},
