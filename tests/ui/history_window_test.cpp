@@ -12,14 +12,19 @@
 #include <fstream>
 #include <map>
 
+#include <QAbstractButton>
+#include <QTableView>
+#include <random>
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "history/history_file.h"
 #include "history/replayer.h"
 #include "storage/scene_record.h"
+#include "ui/engine/run_control.h"
 #include "ui/history/history_timeline.h"
 #include "ui/history/history_window.h"
 #include "ui/history/session_recording.h"
+#include "ui/main/parameter_panel.h"
 #include "ui/view/view_canvas.h"
 #include "window_fixture.h"
 
@@ -120,6 +125,8 @@ class HistoryWindowTest : public QObject {
     void changesAreListedAndChosenFromTheList();
     void savedHistoryReplaysToTheSessionsBitsAndOpensAgain();
     void aFileThatIsNoHistoryChangesNothing();
+    void aTaonSubmittedDuringARunAndNewScenesAreRecorded();
+    void aSmallBudgetThinsTheHistoryAndKeepsEveryStepReachable();
 };
 
 void HistoryWindowTest::menuOffersTheHistoryCommands() {
@@ -453,6 +460,119 @@ void HistoryWindowTest::aFileThatIsNoHistoryChangesNothing() {
     QVERIFY2(w.dialogs.errors.front().startsWith(
                  QString::fromStdString("Cannot write " + unwritable + ": ")),
              qPrintable(w.dialogs.errors.front()));
+}
+
+void HistoryWindowTest::aTaonSubmittedDuringARunAndNewScenesAreRecorded() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    w.Find<QPushButton>("Go")->click();
+    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() >= 5; }, 20000));
+
+    // The editor holds the run: the taon is set between two of its steps.
+    long long submittedAt = -1;
+    TaonMotion submitted;
+    testing::UseEditor(w, [&](ui::EditDlg& dialog) {
+        QTableView* grid = dialog.findChild<QTableView*>("DaonsTable");
+        const QModelIndex first = grid->model()->index(0, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+        auto* box = dialog.findChild<QLineEdit*>("EditX");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, "0.35");
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>("Submit"), Qt::LeftButton);
+        submittedAt = w.session->StepCount();
+        submitted = TaonAt(w.State(), 1);
+        dialog.reject();
+    });
+    QCOMPARE(submitted.x, 0.35L);
+    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() >= submittedAt + 5; }, 20000));
+    w.Find<QPushButton>("Go")->click();
+    const long long last = w.session->StepCount();
+
+    FreshRun fresh(scene);
+    while (fresh.steps < last) {
+        if (fresh.steps == submittedAt) {
+            SetTaon(fresh.state, 1, submitted);
+            fresh.Changed();
+        }
+        fresh.Step(false);
+    }
+    for (const long long step : {submittedAt - 1, submittedAt, submittedAt + 1, last}) {
+        w.form->Run([&] { w.form->recording().ShowStep({0, step}); });
+        QVERIFY2(Shows(w, fresh.records[step], step), qPrintable(QString::number(step)));
+    }
+    std::vector<long long> taonSteps;
+    for (const history::Event& event : w.form->recording().History().events()) {
+        if (const auto* taon = std::get_if<history::TaonEvent>(&event.body)) {
+            QCOMPARE(taon->slot, 1);
+            taonSteps.push_back(event.step);
+        }
+    }
+    QCOMPARE(taonSteps, std::vector<long long>{submittedAt});
+
+    // The figure is no scene: nothing is recorded while it is shown, and the scene that comes
+    // back starts a stretch of its own at the step count it keeps.
+    const std::size_t events = w.form->recording().History().events().size();
+    Trigger(w, "Spiral1");
+    QVERIFY(w.session->ImageMode());
+    QCOMPARE(w.form->recording().History().events().size(), events);
+    Trigger(w, "Daons1");
+    QVERIFY(!w.session->ImageMode());
+    QCOMPARE(w.form->recording().Segments().size(), std::size_t{2});
+    QCOMPARE(w.form->recording().End(), (ui::HistoryPoint{1, last}));
+    Trigger(w, "SingleStep");
+    FreshRun reloaded(scene);
+    reloaded.Step(false);
+    QCOMPARE(RecordOf(w.State()), reloaded.records[1]);
+    Trigger(w, "StepBack");
+    QVERIFY(Shows(w, reloaded.records[0], last));
+    Trigger(w, "StepBack");
+    QVERIFY(Shows(w, fresh.records[last], last));
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void HistoryWindowTest::aSmallBudgetThinsTheHistoryAndKeepsEveryStepReachable() {
+    WindowFixture w;
+    OpenWith(w, MovingScene());
+    constexpr std::size_t Budget = 40 * 1024;  // about six keyframes
+    ui::SessionRecording small(*w.session, w.form->runControl(), w.form->parameterPanel(),
+                               w.dialogs, Budget);
+    // It starts with the next announcement, as the window's starts with the first.
+    {
+        ui::Session::ScopedChange change(*w.session);
+        w.session->SetStepCount(0);
+        change.End();
+    }
+    std::vector<storage::SceneRecord> live{RecordOf(w.State())};
+    QObject::connect(&w.form->runControl(), &ui::RunControl::StepCompleted,
+                     [&] { live.push_back(RecordOf(w.State())); });
+    w.form->runControl().SetStepsPerRedraw(500);
+    w.Find<QPushButton>("Go")->click();
+    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() >= 3000; }, 60000));
+    w.Find<QPushButton>("Go")->click();
+    const long long last = w.session->StepCount();
+    QCOMPARE(static_cast<long long>(live.size()), last + 1);
+
+    const history::SessionHistory& thinned = small.History();
+    QVERIFY(thinned.bytes() <= Budget);
+    QVERIFY(thinned.KeyframeFactor() > 1);
+    // The window's own history, far within its 64 MiB, is not thinned.
+    QCOMPARE(w.form->recording().History().KeyframeFactor(), 1LL);
+    QCOMPARE(w.form->recording().History().budget(), std::size_t{64} << 20);
+
+    std::mt19937 draw(7);
+    std::vector<long long> steps{0, 1, last - 1, last};
+    for (int n = 0; n < 6; ++n) {
+        steps.push_back(std::uniform_int_distribution<long long>(0, last)(draw));
+    }
+    for (const long long step : steps) {
+        w.form->Run([&] { small.ShowStep({0, step}); });
+        QVERIFY2(Shows(w, live[static_cast<std::size_t>(step)], step),
+                 qPrintable(QString::number(step)));
+    }
+    QVERIFY(w.dialogs.errors.isEmpty());
 }
 
 QTEST_MAIN(HistoryWindowTest)
