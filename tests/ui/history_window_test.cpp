@@ -127,6 +127,7 @@ class HistoryWindowTest : public QObject {
     void aFileThatIsNoHistoryChangesNothing();
     void aTaonSubmittedDuringARunAndNewScenesAreRecorded();
     void aSmallBudgetThinsTheHistoryAndKeepsEveryStepReachable();
+    void aBoxThatSingleStepCommitsTakesEffectBeforeTheStep();
 };
 
 void HistoryWindowTest::menuOffersTheHistoryCommands() {
@@ -573,6 +574,33 @@ void HistoryWindowTest::aSmallBudgetThinsTheHistoryAndKeepsEveryStepReachable() 
                  qPrintable(QString::number(step)));
     }
     QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void HistoryWindowTest::aBoxThatSingleStepCommitsTakesEffectBeforeTheStep() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    Trigger(w, "SingleStep");
+    // Typed, not left: F9 commits it and steps, in one command.
+    ActivateWindow(w);
+    auto* box = w.Find<QLineEdit>("EditA1");
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, "1.5");
+    QTest::keyClick(box, Qt::Key_F9);
+    QCOMPARE(w.session->StepCount(), 2);
+
+    FreshRun fresh(scene);
+    fresh.Step(false);
+    fresh.state.A1 = 1.5L;
+    fresh.Changed();
+    fresh.Step(false);
+    QCOMPARE(RecordOf(w.State()), fresh.records[2]);
+    for (const long long step : {1LL, 2LL}) {
+        w.form->Run([&] { w.form->recording().ShowStep({0, step}); });
+        QVERIFY2(Shows(w, fresh.records[step], step), qPrintable(QString::number(step)));
+    }
 }
 
 QTEST_MAIN(HistoryWindowTest)
