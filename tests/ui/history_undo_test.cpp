@@ -96,6 +96,7 @@ class HistoryUndoTest : public QObject {
     void undoCommitsTheBoxBeingTypedAndTakesItBack();
     void stepsRunsAndAnotherSceneForgetTheLists();
     void theListKeepsItsNewestChanges();
+    void ctrlZInACommittedBoxUndoesAndWhileTypingUndoesTheTyping();
 };
 
 void HistoryUndoTest::editMenuOffersUndoAndRedoWithTheirKeys() {
@@ -286,6 +287,33 @@ void HistoryUndoTest::theListKeepsItsNewestChanges() {
     QCOMPARE(undone, changes - 1);
     // The oldest change is the one dropped: undoing ends at the first value typed.
     QCOMPARE(w.State().A1, 2.0L);
+}
+
+void HistoryUndoTest::ctrlZInACommittedBoxUndoesAndWhileTypingUndoesTheTyping() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    // Tab commits and leaves the focus in the next box, where Ctrl+Z then goes.
+    TypeIntoBox(w, "EditA1", "1.5");
+    auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(next != nullptr);
+    QVERIFY(next != w.Find<QLineEdit>("EditA1"));
+    QTest::keyClick(next, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.State().A1, scene.A1);
+    QTest::keyClick(next, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.State().A1, 1.5L);
+
+    // While typing, Ctrl+Z takes back the typing in the box, not the commit before it.
+    auto* box = w.Find<QLineEdit>("EditB1");
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, "7");
+    QCOMPARE(box->text(), QString("7"));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->text(), QString("2.718"));
+    QVERIFY(!w.form->menu().Redo->isEnabled());
+    QCOMPARE(w.State().A1, 1.5L);
+    QCOMPARE(w.State().B1, scene.B1);
 }
 
 QTEST_MAIN(HistoryUndoTest)

@@ -20,6 +20,7 @@
 #include "ui/history/history_window.h"
 #include "ui/history/session_recording.h"
 #include "ui/history/undo_commands.h"
+#include "ui/history/undo_keys.h"
 #include "ui/main/help_window.h"
 #include "ui/main/listing.h"
 #include "ui/main/parameter_panel.h"
@@ -70,6 +71,9 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
                                          menu_.RecordTrajectory, menu_.RecordVideo);
     undoCommands_ =
         std::make_unique<UndoCommands>(session_, *parameterPanel_, *menu_.Undo, *menu_.Redo);
+    for (QLineEdit* box : controls_.ParameterBoxes) {
+        PassUndoKeysWhenNotTyping(*box);
+    }
     recording_ =
         std::make_unique<SessionRecording>(session_, *runControl_, *parameterPanel_, dialogs_);
 
