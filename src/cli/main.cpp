@@ -12,6 +12,7 @@
 #include "engine/scene.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "history_commands.h"
 #include "render/render.h"
 #include "render/video_recording.h"
 #include "storage/file_io.h"
@@ -67,6 +68,9 @@ int Run(const RunOptions& options) {
     if (!options.videoFile.empty()) {
         outputs.push_back({"--video", options.videoFile, false});
     }
+    if (!options.historyFile.empty()) {
+        outputs.push_back({"--history", options.historyFile, false});
+    }
     // Every output is tried before any is made, so a refused one leaves the others untouched.
     try {
         storage::CheckOutputs({{"the scene file being run", options.input}}, outputs);
@@ -103,7 +107,14 @@ int Run(const RunOptions& options) {
             }
         }
     };
+    std::optional<kelvarin::cli::RunHistory> history;
+    if (!options.historyFile.empty()) {
+        history.emplace(options, state, record);
+    }
     storage::RecordedRun run(engine, state, factor, options.steps);
+    if (history) {
+        run.AfterEachStep([&] { history->StepTaken(state); });
+    }
     run.AddRecorder([&](long long step) { recording->Record(step, state); });
     if (movie) {
         run.AddRecorder([&](long long step) { movie->Record(step, state); });
@@ -114,12 +125,18 @@ int Run(const RunOptions& options) {
     } catch (const storage::StepFailed& error) {
         std::cerr << "step " << error.step() << ": " << error.what() << '\n';
         finishMovie();
+        if (history) {
+            history->Finish();  // the steps that were taken
+        }
         return ExitStepFailed;
     } catch (const kelvarin::FileErrorIn& error) {
         throw FileError(CannotWrite(error.file(), error.what()));
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     finishMovie();
+    if (history) {
+        history->Finish();
+    }
 
     if (!options.output.empty()) {
         try {
@@ -209,6 +226,12 @@ int main(int argc, char** argv) {
         }
         if (const auto* picture = std::get_if<kelvarin::cli::PictureOptions>(&command)) {
             return Picture(*picture);
+        }
+        if (const auto* replay = std::get_if<kelvarin::cli::ReplayOptions>(&command)) {
+            return kelvarin::cli::Replay(*replay);
+        }
+        if (const auto* list = std::get_if<kelvarin::cli::HistoryListOptions>(&command)) {
+            return kelvarin::cli::ListHistory(*list);
         }
         return Show(std::get<kelvarin::cli::ShowOptions>(command).input);
     } catch (const kelvarin::KelvarinError& error) {

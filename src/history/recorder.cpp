@@ -89,10 +89,30 @@ void Recorder::VelocitiesZeroed() {
     Emit(ZeroVelocitiesEvent{}, clock_.steps);
 }
 
+namespace {
+
+bool AllVelocitiesZero(const Scene& scene) {
+    for (int slot = 1; slot <= MaxTaons; ++slot) {
+        for (const Extended* v : {&scene.V[slot], &scene.U[slot], &scene.W[slot]}) {
+            if (!SameBits(*v, 0.0L)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void Recorder::CatchUp(const Scene& scene, const Clock& clock) {
     if (!started_ || !seen_ || !SameClock(clock, clock_)) {
         NewBase(scene, clock, record_);
         return;
+    }
+    // Every velocity set to +0 is one event, as the window's zeroing is.
+    if (AllVelocitiesZero(scene) && !AllVelocitiesZero(*seen_)) {
+        VelocitiesZeroed();
+        ZeroVelocities(*seen_);
     }
     const auto now = ScalarParameters(scene);
     const auto before = ScalarParameters(*seen_);

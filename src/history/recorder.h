@@ -18,8 +18,8 @@
 
 namespace kelvarin::history {
 
-/// Keyframes every 200 steps: a seek replays at most 200 steps from one (or 400 with the check
-/// that runs on to the next keyframe).
+/// Keyframes every 200 steps: a seek replays at most 200 steps, from the keyframe before its
+/// step to it and, with the check, on to the keyframe after it.
 inline constexpr long long DefaultKeyframeEvery = 200;
 
 class Recorder {

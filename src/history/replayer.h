@@ -20,7 +20,9 @@ struct ReplayedState {
     std::size_t segment = 0;
 };
 
-/// Replays a log with an engine (any thread count gives the same bits).
+/// Replays a log with an engine (any thread count gives the same bits). It reads the log as it
+/// was when made and keeps a reference to it: the log must outlive it, and a log that changed
+/// (a SessionHistory appended to) needs a new Replayer, which costs a pass over its events.
 ///
 /// A state "at step S" is the one after every event of step S, before the next step; the
 /// window gets the state before an event with BeforeEvent. Every keyframe a replay passes is
@@ -34,7 +36,8 @@ class Replayer {
 
     /// The state at `step` of the segment: replayed from the last keyframe (or the base) at or
     /// before it. With `checkAhead`, the replay goes on to the next keyframe and compares, so a
-    /// state from another build is caught; that costs at most a keyframe interval more. Throws
+    /// state from another build is caught; a seek then replays one keyframe interval (without,
+    /// half of one on average: the window's timeline may prefer that while dragging). Throws
     /// StepNotHeld outside the segment's steps, ReplayDiverged, FloatingPointError.
     ReplayedState At(std::size_t segment, long long step, bool checkAhead = true);
 

@@ -94,7 +94,14 @@ TEST_P(ReplayAgainstLive, EveryStateIsReplayedBitForBit) {
 INSTANTIATE_TEST_SUITE_P(GroupsThreadsKeyframes, ReplayAgainstLive,
                          ::testing::Values(ReplayCase{false, 1, 1, 5}, ReplayCase{false, 1, 4, 1},
                                            ReplayCase{false, 3, 2, 200}, ReplayCase{true, 1, 3, 5},
-                                           ReplayCase{true, 4, 1, 7}, ReplayCase{true, 2, 2, 200}));
+                                           ReplayCase{true, 4, 1, 7}, ReplayCase{true, 2, 2, 200}),
+                         [](const ::testing::TestParamInfo<ReplayCase>& info) {
+                             const ReplayCase& c = info.param;
+                             return std::string(c.threeGroups ? "ThreeGroups" : "OneGroup") +
+                                    "Live" + std::to_string(c.liveThreads) + "Replay" +
+                                    std::to_string(c.replayThreads) + "Keyframes" +
+                                    std::to_string(c.keyframeEvery);
+                         });
 
 // A replay whose steps give other bits than the recording's (another build, a changed law, a
 // damaged file) stops at the first keyframe it reaches, naming the step and both builds.
@@ -256,11 +263,18 @@ TEST(Replay, ChangesCaughtUpBetweenCallsReplayExactly) {
         EXPECT_TRUE(std::holds_alternative<history::StepsEvent>(body) ||
                     std::holds_alternative<history::KeyframeEvent>(body));
     }
+    ZeroVelocities(scene);  // one event, not one per slot
+    const std::size_t beforeZeroing = sink.log.events.size();
+    run(1);
+    EXPECT_TRUE(std::holds_alternative<history::ZeroVelocitiesEvent>(
+        sink.log.events.at(beforeZeroing).body));
+    EXPECT_TRUE(
+        std::holds_alternative<history::StepsEvent>(sink.log.events.at(beforeZeroing + 1).body));
     clock.steps = 100;  // a clock set by hand starts a new base
     run(1);
     Replayer replayer(sink.log, engine, "h.kvrh");
     EXPECT_EQ(replayer.segments().size(), 2u);
-    EXPECT_EQ(states.size(), 12u + 2);
+    EXPECT_EQ(states.size(), 13u + 2);
     for (const auto& [where, state] : states) {
         ExpectSameState(replayer.At(where.first == 0 ? 0 : 1, where.second), state,
                         "at step " + std::to_string(where.second));
