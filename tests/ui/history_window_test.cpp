@@ -353,6 +353,26 @@ void HistoryWindowTest::aChangeAtAnEarlierStepAsksToo() {
     QVERIFY(Shows(w, fresh.records[2], 2));
     w.form->Run([&] { w.form->recording().ShowStep({0, 1}); });
     QCOMPARE(w.State().A1, 1.5L);
+
+    // Zeroing asks before its scene is offered for saving: No, and nothing is zeroed or saved.
+    const storage::SceneRecord shownOne = RecordOf(w.State());
+    const int saveDialogs = w.dialogs.saveDialogsShown;
+    w.dialogs.yesNoAnswers.push_back(false);
+    w.Find<QToolButton>("Null00")->click();
+    QCOMPARE(w.dialogs.questions.size(), 3);
+    QCOMPARE(w.dialogs.saveDialogsShown, saveDialogs);
+    QVERIFY(Shows(w, shownOne, 1));
+    QVERIFY(!w.session->Zeroed());
+    QCOMPARE(w.form->recording().End(), (ui::HistoryPoint{0, 2}));
+    w.dialogs.yesNoAnswers.push_back(true);
+    w.Find<QToolButton>("Null00")->click();  // its Save As is cancelled
+    QCOMPARE(w.dialogs.questions.size(), 4);
+    QCOMPARE(w.dialogs.saveDialogsShown, saveDialogs + 1);
+    QVERIFY(w.session->Zeroed());
+    QCOMPARE(w.form->recording().End(), (ui::HistoryPoint{0, 1}));
+    const history::Event& zeroed = w.form->recording().History().events().back();
+    QVERIFY(std::holds_alternative<history::ZeroVelocitiesEvent>(zeroed.body));
+    QCOMPARE(zeroed.step, 1LL);
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 

@@ -144,8 +144,15 @@ void MainForm::WireFileAndImageCommands() {
         connect(command.action, &QAction::triggered, this,
                 [this, handler = command.handler] { Run(handler); });
     }
-    connect(controls_.Null00, &QToolButton::clicked, this,
-            [this, files] { Run([files] { files->Null00Click(); }); });
+    connect(controls_.Null00, &QToolButton::clicked, this, [this, files] {
+        Run([this, files] {
+            // Asked before the zeroed scene is offered for saving, not after.
+            if (session_.Stopped() && !session_.ImageMode() && !recording_->ConfirmGoingOn()) {
+                return;
+            }
+            files->Null00Click();
+        });
+    });
 }
 
 void MainForm::WireViewNavigation() {
