@@ -5,6 +5,7 @@
 // session bit for bit, because every step gives the same bits on every machine.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,18 +27,50 @@ struct Clock {
 /// Whether two clocks have the same step count and the same time bits.
 bool SameClock(const Clock& a, const Clock& b);
 
+/// A scene record kept apart from the event that holds it, with the record's value semantics:
+/// held in place, each event of a list would take a record's 6296 bytes, and most events are a
+/// few dozen bytes of steps or one parameter.
+class HeldRecord {
+  public:
+    HeldRecord() : record_(std::make_unique<storage::SceneRecord>()) { record_->fill(0); }
+    // Implicit both ways, so an event's record reads and writes as the record it holds.
+    HeldRecord(const storage::SceneRecord& record)
+        : record_(std::make_unique<storage::SceneRecord>(record)) {}
+    HeldRecord(const HeldRecord& other) : HeldRecord(*other.record_) {}
+    HeldRecord& operator=(const HeldRecord& other) {
+        *record_ = *other.record_;
+        return *this;
+    }
+    HeldRecord& operator=(const storage::SceneRecord& record) {
+        *record_ = record;
+        return *this;
+    }
+
+    operator const storage::SceneRecord&() const { return *record_; }
+    operator storage::SceneRecord&() { return *record_; }
+    unsigned char* data() { return record_->data(); }
+    const unsigned char* data() const { return record_->data(); }
+    static constexpr std::size_t size() { return storage::SceneRecordSize; }
+    unsigned char& operator[](std::size_t n) { return (*record_)[n]; }
+    unsigned char operator[](std::size_t n) const { return (*record_)[n]; }
+    bool operator==(const HeldRecord& other) const { return *record_ == *other.record_; }
+
+  private:
+    std::unique_ptr<storage::SceneRecord> record_;
+};
+
 /// A new base: the whole scene and its clock, starting a segment (the first one, a scene
 /// opened, an editor's OK, the Taons command). `record` is the scene file's record.
 struct BaseEvent {
     Clock clock;
-    storage::SceneRecord record{};
+    HeldRecord record;
 };
 
 /// The state as it stands after the steps so far: the whole record and the clock. Only a
 /// shortcut for seeking and a check for replay; dropping one loses no state.
 struct KeyframeEvent {
     Clock clock;
-    storage::SceneRecord record{};
+    HeldRecord record;
 };
 
 /// `count` steps taken one after the other from the event's step on, with Cool on or off.

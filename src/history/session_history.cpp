@@ -2,33 +2,16 @@
 
 #include <algorithm>
 
-#include "history/history_format.h"
-
 namespace kelvarin::history {
 
 namespace {
 
-std::size_t FrameBytes(const Event& event) {
-    return std::visit(
-               [](const auto& body) -> std::size_t {
-                   using Body = std::decay_t<decltype(body)>;
-                   if constexpr (std::is_same_v<Body, BaseEvent>) {
-                       return format::BodySize(static_cast<std::uint8_t>(format::Kind::Base));
-                   } else if constexpr (std::is_same_v<Body, KeyframeEvent>) {
-                       return format::BodySize(static_cast<std::uint8_t>(format::Kind::Keyframe));
-                   } else if constexpr (std::is_same_v<Body, StepsEvent>) {
-                       return format::BodySize(static_cast<std::uint8_t>(format::Kind::Steps));
-                   } else if constexpr (std::is_same_v<Body, ParameterEvent>) {
-                       return format::BodySize(static_cast<std::uint8_t>(format::Kind::Parameter));
-                   } else if constexpr (std::is_same_v<Body, TaonEvent>) {
-                       return format::BodySize(static_cast<std::uint8_t>(format::Kind::Taon));
-                   } else {
-                       return format::BodySize(
-                           static_cast<std::uint8_t>(format::Kind::ZeroVelocities));
-                   }
-               },
-               event.body) +
-           format::FrameOverhead;
+// The memory an event takes: the event itself, and the record that a base or a keyframe holds
+// apart from it.
+std::size_t MemoryOf(const Event& event) {
+    const bool holdsRecord = std::holds_alternative<BaseEvent>(event.body) ||
+                             std::holds_alternative<KeyframeEvent>(event.body);
+    return sizeof(Event) + (holdsRecord ? storage::SceneRecordSize : 0);
 }
 
 // Steps that go on where the last steps event of the log ends, with the same Cool, join it.
@@ -57,7 +40,7 @@ void SessionHistory::Append(const Event& event) {
         return;
     }
     log_.events.push_back(event);
-    bytes_ += FrameBytes(event);
+    bytes_ += MemoryOf(event);
     if (bytes_ > budget_) {
         Thin();
     }
@@ -78,13 +61,13 @@ void SessionHistory::Thin() {
             } else if (std::holds_alternative<KeyframeEvent>(event.body)) {
                 dropNext = !dropNext;
                 if (!dropNext) {
-                    bytes_ -= FrameBytes(event);
+                    bytes_ -= MemoryOf(event);
                     dropped = true;
                     continue;
                 }
             }
             if (JoinSteps(kept, event)) {
-                bytes_ -= FrameBytes(event);
+                bytes_ -= MemoryOf(event);
                 continue;
             }
             kept.push_back(event);
@@ -115,7 +98,7 @@ void SessionHistory::DropAfter(std::size_t segment, long long step) {
         ++end;
     }
     for (std::size_t n = end; n < log_.events.size(); ++n) {
-        bytes_ -= FrameBytes(log_.events[n]);
+        bytes_ -= MemoryOf(log_.events[n]);
     }
     log_.events.erase(log_.events.begin() + static_cast<std::ptrdiff_t>(end), log_.events.end());
 }
@@ -124,7 +107,7 @@ void SessionHistory::Replace(EventLog log) {
     log_ = std::move(log);
     bytes_ = 0;
     for (const Event& event : log_.events) {
-        bytes_ += FrameBytes(event);
+        bytes_ += MemoryOf(event);
     }
     keyframeFactor_ = 1;
     Thin();

@@ -33,7 +33,7 @@ class SessionHistory : public EventSink {
     const std::vector<Event>& events() const { return log_.events; }
     /// The log and the build that recorded it (this one, or an opened history's).
     const EventLog& Log() const { return log_; }
-    /// The bytes the events take in a file, about what they take in memory.
+    /// The memory the events take: each event, and the record of each base and keyframe.
     std::size_t bytes() const { return bytes_; }
     std::size_t budget() const { return budget_; }
 

@@ -28,8 +28,9 @@ Scene SmallScene(unsigned seed) {
     return testing::RandomScene(options);
 }
 
-// A frame's bytes in the file: base and keyframe 6331, steps 26, taon 79.
-constexpr std::size_t WholeFrame = 6331;
+// The memory an event takes, and a base's or a keyframe's with its record.
+constexpr std::size_t EventBytes = sizeof(history::Event);
+constexpr std::size_t WholeFrame = EventBytes + storage::SceneRecordSize;
 
 // Past its budget the history drops every second keyframe, and keeps doing so as it grows: the
 // bytes stay near the budget, and every state is still replayed exactly.
@@ -132,6 +133,16 @@ TEST(SessionHistory, DropAfterAnEarlierStepAndGoOn) {
     }
 }
 
+// The budget counts memory: a record kept inside each event would make a parameter's event as
+// large as a keyframe's, and the history would hold a hundredth of what its budget says.
+TEST(SessionHistory, AnEventHoldsItsRecordApart) {
+    EXPECT_LT(EventBytes, storage::SceneRecordSize / 16);
+    SessionHistory history;
+    history.Append({0, history::BaseEvent{}});
+    history.Append({0, history::ParameterEvent{3, 0.5L}});
+    EXPECT_EQ(history.bytes(), WholeFrame + EventBytes);
+}
+
 TEST(SessionHistory, StepsThatGoOnJoinTheLastStretch) {
     SessionHistory history;
     history.Append({0, history::BaseEvent{}});
@@ -140,7 +151,7 @@ TEST(SessionHistory, StepsThatGoOnJoinTheLastStretch) {
     history.Append({5, history::StepsEvent{2, true}});
     ASSERT_EQ(history.events().size(), 3u);
     EXPECT_EQ(std::get<history::StepsEvent>(history.events()[1].body).count, 5);
-    EXPECT_EQ(history.bytes(), WholeFrame + 2 * 26);
+    EXPECT_EQ(history.bytes(), WholeFrame + 2 * EventBytes);
 }
 
 }  // namespace
