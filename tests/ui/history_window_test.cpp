@@ -249,7 +249,11 @@ void HistoryWindowTest::stepBackGoesOneStepBackExactly() {
     w.form->controls().View->setFocus();
     QTest::keyClick(w.form->controls().View, Qt::Key_F9, Qt::ShiftModifier);
     QVERIFY(Shows(w, live[3], 3));
-    for (int step = 2; step >= 0; --step) {
+    // And in the History window, where the user looks at the timeline.
+    ui::HistoryWindow& history = OpenHistoryWindow(w);
+    QTest::keyClick(&history, Qt::Key_F9, Qt::ShiftModifier);
+    QVERIFY(Shows(w, live[2], 2));
+    for (int step = 1; step >= 0; --step) {
         Trigger(w, "StepBack");
         QVERIFY(Shows(w, live[static_cast<std::size_t>(step)], step));
     }

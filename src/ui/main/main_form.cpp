@@ -245,6 +245,9 @@ void MainForm::HistoryClick() {
                 [this](const HistoryPoint& point) {
                     Run([this, point] { recording_->ShowStep(point); });
                 });
+        // Stepping through the history from its own window: its keys work there too.
+        historyWindow_->addActions(
+            {menu_.StepBack, menu_.SingleStep, menu_.Undo, menu_.Redo, menu_.Diagnostics});
     }
     historyWindow_->Refresh();
     if (!historyWindow_->isVisible()) {
