@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "engine/step_engine.h"
+#include "support/test_support.h"
 
 namespace kelvarin {
 namespace {
@@ -67,11 +69,11 @@ TEST(WorkerPoolTest, APoolOfOneRunsTheJobOnTheCaller) {
     EXPECT_EQ(ranOn, caller);
 }
 
-TEST(WorkerPoolTest, AnEngineTakesAWorkerPerProcessorItMayRunOn) {
+TEST(WorkerPoolTest, AnEngineChoosesAmongTheProcessorsItMayRunOn) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(UsableProcessors(), CPU_COUNT(&all));
-    EXPECT_EQ(StepEngine().threads(), std::min(64, CPU_COUNT(&all)));
+    Scene full = testing::RandomScene({.seed = 5, .count = 100});
     // Held to one processor, as taskset or a container's CPU set would: one worker.
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -82,10 +84,15 @@ TEST(WorkerPoolTest, AnEngineTakesAWorkerPerProcessorItMayRunOn) {
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const int usable = UsableProcessors();
-    const int threads = StepEngine().threads();
+    StepEngine held;
+    int most = 0;
+    for (int n = 0; n < 8; ++n) {
+        held.AdvanceStep(full, 1);
+        most = std::max(most, held.threads());
+    }
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(usable, 1);
-    EXPECT_EQ(threads, 1);
+    EXPECT_EQ(most, 1);
     EXPECT_EQ(StepEngine(3).threads(), 3);
 }
 
