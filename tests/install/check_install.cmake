@@ -32,7 +32,7 @@ foreach(name ${examples})
   list(APPEND expected "share/kelvarin/examples/${name}")
 endforeach()
 if(WITH_CLI)
-  list(APPEND expected bin/kelvarin-cli)
+  list(APPEND expected bin/kelvarin-cli libexec/kelvarin/kelvarin-cli-draw)
 endif()
 if(WITH_UI)
   list(APPEND expected
