@@ -129,6 +129,7 @@ void StepEngine::Step(Scene& s, Extended coolFactor) {
     const std::array<GroupParameters, 3> parameters = {
         ParametersOfGroup(s, 1), ParametersOfGroup(s, 2), ParametersOfGroup(s, 3)};
     if (HasNaNInputs(s, parameters)) {
+        ++writtenOrderSteps_;
         step::LiteralStep(s, coolFactor, w.advanced);
         step::Commit(s, w.advanced);
         return;
@@ -249,6 +250,7 @@ void StepEngine::Step(Scene& s, Extended coolFactor) {
     if (raised != 0) {
         // The written order decides: it either meets an error first or, when the shared form
         // raised a flag the written order never meets, gives the step's results itself.
+        ++writtenOrderSteps_;
         step::LiteralStep(s, coolFactor, w.advanced);
     }
     step::Commit(s, w.advanced);

@@ -32,6 +32,10 @@ class StepEngine {
     StepEngine(const StepEngine&) = delete;
     StepEngine& operator=(const StepEngine&) = delete;
 
+    /// The steps so far that took the law in its written order, one taon after another: those
+    /// of a scene with a NaN, and those whose shared evaluation raised an error flag.
+    long long writtenOrderSteps() const { return writtenOrderSteps_; }
+
     /// The workers of the latest step (before the first: of the first).
     int threads() const { return pool_->size(); }
 
@@ -52,6 +56,7 @@ class StepEngine {
     bool forced_;
     WorkerCountTuner tuner_;
     std::unique_ptr<WorkerPool> pool_;
+    long long writtenOrderSteps_ = 0;
 };
 
 }  // namespace kelvarin

@@ -1075,6 +1075,34 @@ TEST(XmathPaths, HardCasesGetPastTheVectorFirstStage) {
     EXPECT_GT(checked, 20);
 }
 
+TEST(XmathPaths, ExpCasesNearTheVectorThresholdAreHandedOver) {
+    // Cases from a quarter to half of the vector e^x stage's threshold (2^-17 ulp) away from a
+    // midpoint lie well inside what its error bound must leave open: a bound made narrower would
+    // decide them. The batch still gives each right.
+    if (!OnVectorPath()) {
+        GTEST_SKIP() << "the baseline path has no vector first stage";
+    }
+    constexpr double threshold = 0x1p-17;
+    int checked = 0;
+    for (const HardCase& c : ReadHardCases()) {
+        if (c.function != "exp") {
+            continue;
+        }
+        const double distance = MidpointDistanceInUlps(mpfr_exp, c.argument);
+        if (distance < threshold / 4 || distance >= threshold / 2) {
+            continue;
+        }
+        ++checked;
+        long double result = 0;
+        EXPECT_EQ(xmath::VectorFirstStageExp(&c.argument, &result, 1), 0u)
+            << Show(c.argument) << ", " << distance << " ulp from a midpoint";
+        long double batch = 0;
+        ExpBatch(&c.argument, &batch, 1);
+        EXPECT_TRUE(SameBits(batch, c.result)) << Show(c.argument);
+    }
+    EXPECT_GE(checked, 20);
+}
+
 TEST(XmathPaths, PaddingBytesAreNotRead) {
     // The 6 bytes after each number's 10 are padding, whatever an earlier store left there: the
     // same arguments with and without garbage give the same results, on every lane count.
