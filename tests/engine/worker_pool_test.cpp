@@ -69,6 +69,41 @@ TEST(WorkerPoolTest, APoolOfOneRunsTheJobOnTheCaller) {
     EXPECT_EQ(ranOn, caller);
 }
 
+TEST(WorkerPoolTest, ANewWorkerStartsOnAProcessorOfItsOwn) {
+    // Left where it was made, a new thread shares its creator's processor until the scheduler
+    // moves it, tens of milliseconds later: the first steps of a run would go at one worker's
+    // pace. Held to two processors, the first job's two workers run on different ones.
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) {
+        GTEST_SKIP() << "one processor";
+    }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    int apart = 0;
+    for (int pool = 0; pool < 5; ++pool) {
+        WorkerPool workers(2);
+        std::atomic<int> ranOn[2] = {-1, -1};
+        workers.Run([&](int worker) {
+            ranOn[worker] = sched_getcpu();
+            // Long enough that two workers on one processor would have to take turns.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        });
+        apart += ranOn[0] != ranOn[1] ? 1 : 0;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_GE(apart, 4);
+}
+
 TEST(WorkerPoolTest, AnEngineChoosesAmongTheProcessorsItMayRunOn) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
