@@ -54,7 +54,7 @@ class Scene:
              energy_series: Optional["EnergySeries"] = None,
              video: Optional["Video"] = None) -> None: ...
     # The core answers (steps, reason); kelvarin.Scene.run wraps it in a RunResult.
-    def run(self, n: int, *, every: int = 1, callback: Optional[Callable[[Any], Any]] = None,
+    def _run(self, n: int, *, every: int = 1, callback: Optional[Callable[[Any], Any]] = None,
             escape: Optional[_Number] = None, max_drift: Optional[_Number] = None,
             cool: bool = False, threads: Optional[int] = None,
             trajectory: Optional["Trajectory"] = None,

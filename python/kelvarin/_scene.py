@@ -296,7 +296,7 @@ class Scene(_core.Scene):
                      trajectory=trajectory, energy_series=energy_series, video=video)
 
     # The core answers steps, reason and finiteness as a triple; this gives them as a RunResult.
-    def run(self, n: int, *, every: int = 1,  # type: ignore[override]
+    def run(self, n: int, *, every: int = 1,
             callback: Optional[Callable[["Scene"], object]] = None,
             escape: Optional[Number] = None, max_drift: Optional[Number] = None,
             cool: bool = False, threads: Optional[int] = None,
@@ -313,9 +313,10 @@ class Scene(_core.Scene):
         RunResult(steps, reason), reason "completed", "callback", "escape" or "max_drift",
         and its `finite` False when the run left a position or velocity NaN or infinite (it
         warns then, as step does). Errors and Ctrl-C as in step."""
-        steps, reason, finite = super().run(n, every=every, callback=callback, escape=escape,
-                                    max_drift=max_drift, cool=cool, threads=threads,
-                                    trajectory=trajectory, energy_series=energy_series, video=video)
+        steps, reason, finite = self._run(n, every=every, callback=callback, escape=escape,
+                                          max_drift=max_drift, cool=cool, threads=threads,
+                                          trajectory=trajectory, energy_series=energy_series,
+                                          video=video)
         return RunResult(steps, reason, finite)
 
     step_count: int = _through_core(
