@@ -56,7 +56,8 @@ if(cache_KELVARIN_BUILD_PYTHON)
   list(APPEND expected bin/kelvarin-sweep)
   file(GLOB modules RELATIVE "${SOURCE_DIR}/python/kelvarin" "${SOURCE_DIR}/python/kelvarin/*.py"
        "${SOURCE_DIR}/python/kelvarin/*.pyi" "${SOURCE_DIR}/python/kelvarin/py.typed")
-  file(GLOB extensions RELATIVE "${BUILD_DIR}/python/kelvarin" "${BUILD_DIR}/python/kelvarin/_core.*.so")
+  file(GLOB extensions RELATIVE "${BUILD_DIR}/python/kelvarin" "${BUILD_DIR}/python/kelvarin/_core.*.so"
+       "${BUILD_DIR}/python/kelvarin/_render.*.so")
   foreach(name ${modules} ${extensions} _version.py)
     list(APPEND expected "lib/python${python_version}/dist-packages/kelvarin/${name}")
   endforeach()
