@@ -6,6 +6,8 @@
 # make verify-math - the extended ln and e^x against MPFR on 100+ million arguments each, on every
 #                    path of the batches the processor has (long)
 # make install PREFIX=/some/where - install the programs, help pages, examples and desktop files
+# make docs  - build the manual to build/docs/html (Sphinx, warnings as errors)
+# make deb   - the Debian package build/kelvarin_VERSION_amd64.deb, checked by lintian
 
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -14,12 +16,14 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 60
+SOAK_STEPS ?=
+VERIFY_MATH_SAMPLES ?= 60000000
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 .PHONY: all deps configure build run test check-deps build-sanitize test-sanitize fuzz bench soak verify-math \
-	install clean
+	install docs deb clean
 
 all: build
 
@@ -65,7 +69,8 @@ fuzz: deps
 	@CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DKELVARIN_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
 		-DKELVARIN_BUILD_FUZZERS=ON -DKELVARIN_BUILD_TESTS=OFF -DKELVARIN_BUILD_UI=OFF \
-		-DKELVARIN_BUILD_CLI=OFF -DKELVARIN_BUILD_BENCHMARKS=OFF > /dev/null
+		-DKELVARIN_BUILD_CLI=OFF -DKELVARIN_BUILD_BENCHMARKS=OFF -DKELVARIN_BUILD_PYTHON=OFF \
+		> /dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@mkdir -p build-fuzz/artifacts
 	@for target in scene_record number_text start_file comment_file; do \
@@ -85,24 +90,38 @@ bench: build
 	./$(BUILD_DIR)/kelvarin-render-bench
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/kelvarin-listing-bench
 
+# SOAK_STEPS="CLI WINDOW" sets the two runs' steps (default 100000 and 10000).
 soak: build
-	./$(BUILD_DIR)/kelvarin-soak
+	./$(BUILD_DIR)/kelvarin-soak $(SOAK_STEPS)
 
 # The xmath tests with a hundred times the random arguments of make test: over 100 million per
 # function, bit for bit against MPFR, on each path of the batches' first stage that this
 # processor has (status 77: the processor lacks the path). A quarter of an hour or more a path.
+# VERIFY_MATH_SAMPLES sets the arguments per sweep for a shorter check.
 verify-math: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target xmath_test
 	@for path in baseline avx2 avx512; do \
 		echo "== $$path"; \
-		KELVARIN_XMATH_PATH=$$path KELVARIN_XMATH_SAMPLES=60000000 ./$(BUILD_DIR)/tests/xmath_test; \
+		KELVARIN_XMATH_PATH=$$path KELVARIN_XMATH_SAMPLES=$(VERIFY_MATH_SAMPLES) \
+			./$(BUILD_DIR)/tests/xmath_test; \
 		status=$$?; \
 		if [ $$status -eq 77 ]; then echo "$$path: not on this processor, skipped"; \
 		elif [ $$status -ne 0 ]; then exit $$status; fi; \
 	done
 
+docs: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target docs
+	@echo "The manual: $(BUILD_DIR)/docs/html/index.html"
+
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Everything make install installs, under /usr, with the manual pages, the copyright and the
+# changelog; the libraries it needs found by dpkg-shlibdeps. lintian stops it on an error.
+deb: build
+	@rm -f $(BUILD_DIR)/kelvarin_*.deb
+	cd $(BUILD_DIR) && cpack -G DEB
+	lintian --fail-on error $(BUILD_DIR)/kelvarin_*_amd64.deb
 
 clean:
 	rm -rf $(BUILD_DIR)

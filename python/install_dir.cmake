@@ -3,7 +3,8 @@
 #   the user base (python3 -m site --user-base) or any prefix under $HOME: lib/pythonX.Y/site-packages,
 #     the folder Debian's python3 reads for the user;
 #   a virtual environment (a pyvenv.cfg in the prefix): lib/pythonX.Y/site-packages, its own;
-#   /usr/local, /usr and any other prefix: lib/pythonX.Y/dist-packages, Debian's folder.
+#   /usr: lib/python3/dist-packages, where Debian's packages of modules go (make deb's too);
+#   /usr/local and any other prefix: lib/pythonX.Y/dist-packages, Debian's folder for the rest.
 # KELVARIN_PYTHON_PACKAGE_DIR, when set at configure time, wins. Sets KELVARIN_PYTHON_DIR
 # (relative to the prefix) for the install rules that follow.
 #
@@ -31,7 +32,11 @@ else()
   elseif(EXISTS "${prefix}/pyvenv.cfg")
     set(kind site-packages)
   endif()
-  set(KELVARIN_PYTHON_DIR "lib/python${KELVARIN_PYTHON_VERSION}/${kind}")
+  if(prefix STREQUAL "/usr")
+    set(KELVARIN_PYTHON_DIR "lib/python3/dist-packages")
+  else()
+    set(KELVARIN_PYTHON_DIR "lib/python${KELVARIN_PYTHON_VERSION}/${kind}")
+  endif()
 endif()
 message(STATUS "Python package folder: ${CMAKE_INSTALL_PREFIX}/${KELVARIN_PYTHON_DIR}")
 

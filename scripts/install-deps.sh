@@ -15,6 +15,8 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb openbox x11-utils libxcb1-dev
   locales
+  python3-sphinx python3-myst-parser
+  lintian
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
   python3-ase python3-hypothesis python3-psutil python3-mypy
   python3-venv python3-pip python3-setuptools python3-wheel

@@ -1,4 +1,4 @@
-"""The example commentaries and the README's run example say what the runs really do."""
+"""The example commentaries and the Python tutorial's run example say what the runs really do."""
 
 import contextlib
 import io
@@ -138,8 +138,12 @@ def test_easy_square_commentary():
     assert (np.array(scene.positions) == before).all()
 
 
+# The manual's Python tutorial, where the drift example stands.
+TUTORIAL = PROJECT / "docs" / "manual" / "python.md"
+
+
 def readme_drift_example():
-    readme = (PROJECT / "README.md").read_text()
+    readme = TUTORIAL.read_text()
     blocks = re.findall(r"```python\n(.*?)```", readme, re.S)
     (block,) = [b for b in blocks if "max_drift=" in b]
     return block
@@ -154,7 +158,7 @@ def test_readme_drift_example_as_written(tmp_path, monkeypatch):
     printed = io.StringIO()
     namespace = {}
     with contextlib.redirect_stdout(printed):
-        exec(compile(code, "README.md", "exec"), namespace)
+        exec(compile(code, str(TUTORIAL), "exec"), namespace)
     assert printed.getvalue().strip() == stated
     assert stated == "RunResult(steps=100000, reason='completed', finite=True)"
     assert len(namespace["energies"]) == 1000
@@ -162,8 +166,8 @@ def test_readme_drift_example_as_written(tmp_path, monkeypatch):
 
 
 def test_readme_tighter_tolerances():
-    # The README: with max_drift=1e-4 the same run stops at step 800, with 1e-6 at step 100.
-    readme = " ".join((PROJECT / "README.md").read_text().split())
+    # The tutorial: with max_drift=1e-4 the same run stops at step 800, with 1e-6 at step 100.
+    readme = " ".join(TUTORIAL.read_text().split())
     assert ("with `max_drift=1e-4` the same run stops at step 800, with `1e-6` at its first "
             "look, step 100") in readme
     scene = kelvarin.Scene.load(EXAMPLES / "stable-cluster.kvrn")

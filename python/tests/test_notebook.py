@@ -33,7 +33,7 @@ def test_the_notebook_runs_every_cell(tmp_path, monkeypatch):
     saved = (tmp_path / "kelvarin-energy.png").read_bytes()
     assert saved.startswith(PNG_SIGNATURE)
     assert sorted(p.name for p in tmp_path.iterdir()) == ["kelvarin-energy.png"]
-    # The picture in the repository, shown by the README, is one this notebook drew.
+    # The picture in the repository, shown by the Python tutorial, is one this notebook drew.
     committed = (EXAMPLES / "kelvarin-energy.png").read_bytes()
     assert committed.startswith(PNG_SIGNATURE)
     assert png_size(committed) == png_size(saved)

@@ -20,7 +20,9 @@ PRELUDE = 'import kelvarin\n\nscene = kelvarin.Scene.load("examples/stable-clust
 
 
 def readme_snippets():
-    text = (PROJECT / "README.md").read_text()
+    # The README's first script and the manual's Python tutorial.
+    text = "\n".join((PROJECT / name).read_text()
+                     for name in ("README.md", "docs/manual/python.md"))
     return re.findall(r"```python\n(.*?)```", text, re.DOTALL)
 
 
@@ -50,7 +52,7 @@ def test_the_readme_and_the_notebook_check_strictly(tmp_path):
     sources["notebook.py"] = notebook_code()
     result = mypy(tmp_path, sources)
     assert result.returncode == 0, result.stdout + result.stderr
-    assert "Success: no issues found in 4 source files" in result.stdout
+    assert f"Success: no issues found in {len(sources)} source files" in result.stdout
 
 
 def test_a_wrong_use_of_a_scenes_types_is_caught(tmp_path):

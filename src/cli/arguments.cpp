@@ -19,6 +19,10 @@ bool IsHelp(const std::string& argument) {
     return argument == "-h" || argument == "--help";
 }
 
+bool IsVersion(const std::string& argument) {
+    return argument == "-v" || argument == "--version";
+}
+
 // What an option with a range takes, in words, for its message.
 std::string Takes(long long least, std::optional<long long> most) {
     if (most) {
@@ -132,7 +136,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
         throw UsageError(std::string("a command is required; ") + Commands);
     }
     const std::string first = argv[1];
-    if (first != "run" && first != "show" && first != "render" && !IsHelp(first)) {
+    if (first != "run" && first != "show" && first != "render" && !IsHelp(first) &&
+        !IsVersion(first)) {
         throw UsageError(
             (first.empty() || first[0] != '-' ? "unknown command '" : "unknown option '") + first +
             "'; " + Commands);
@@ -141,6 +146,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"Kelvarin batch runner: runs and prints Kelvarin scene files (.kvrn)",
                  "kelvarin-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("-v,--version", "kelvarin-cli " KELVARIN_VERSION,
+                         "Print the program's version and exit");
 
     // Values are taken as text and checked below, so every mistake gets its own sentence.
     RunOptions run;
@@ -225,6 +232,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
         return Finished{app.exit(help)};
+    } catch (const CLI::CallForVersion& version) {
+        return Finished{app.exit(version)};
     } catch (const CLI::ArgumentMismatch& error) {
         throw UsageError(OptionNamed(error.what()) + " needs a value");
     } catch (const CLI::ParseError& error) {

@@ -145,11 +145,15 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         }
     }
     // The batch reads the `lanes` arguments written above, not the whole array, which the
-    // compiler cannot see.
+    // compiler cannot see. Clang has no such warning and refuses to hear of it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     LnBatch(lnIn, lnOut, lanes);
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
     // x^20, x^18, the reciprocals, r^−2 and the core term's s^19 and s^18 in one batch: each
     // exponent is written straight into it where needed, and each power read from where it went.

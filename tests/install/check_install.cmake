@@ -1,10 +1,10 @@
 # Runs `cmake --install` into a scratch prefix and checks that exactly the files a user needs
-# arrive there: the programs, the help pages, the examples and the desktop files, and no test,
-# benchmark or tool. Then, when the build made the Python module, installs it again under the
-# prefixes Debian's python3 reads (the user's, /usr/local and /usr through DESTDIR, a virtual
-# environment) and checks that each puts the package where that python3 finds it and that the
-# installed kelvarin-sweep finds it too. Needs no root; every scratch folder is removed again
-# whatever the outcome; each install runs with a HOME of its own in there.
+# arrive there: the programs, their manual pages, the help pages, the examples and the desktop
+# files, and no test, benchmark or tool. Then, when the build made the Python module, installs it
+# again under the prefixes Debian's python3 reads (the user's, /usr/local and /usr through
+# DESTDIR, a virtual environment) and checks that each puts the package where that python3 finds
+# it and that the installed kelvarin-sweep finds it too. Needs no root; every scratch folder is
+# removed again whatever the outcome; each install runs with a HOME of its own in there.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DWITH_UI=ON -DWITH_CLI=ON -P check_install.cmake
 
@@ -32,11 +32,13 @@ foreach(name ${examples})
   list(APPEND expected "share/kelvarin/examples/${name}")
 endforeach()
 if(WITH_CLI)
-  list(APPEND expected bin/kelvarin-cli libexec/kelvarin/kelvarin-cli-draw)
+  list(APPEND expected bin/kelvarin-cli libexec/kelvarin/kelvarin-cli-draw
+       share/man/man1/kelvarin-cli.1.gz)
 endif()
 if(WITH_UI)
   list(APPEND expected
        bin/kelvarin
+       share/man/man1/kelvarin.1.gz
        share/applications/kelvarin.desktop
        share/icons/hicolor/scalable/apps/kelvarin.svg
        share/icons/hicolor/128x128/apps/kelvarin.png
@@ -53,7 +55,7 @@ load_cache("${BUILD_DIR}" READ_WITH_PREFIX cache_ KELVARIN_BUILD_PYTHON)
 if(cache_KELVARIN_BUILD_PYTHON)
   execute_process(COMMAND "${python}" -c "import sys; print('%d.%d' % sys.version_info[:2])"
                   OUTPUT_VARIABLE python_version OUTPUT_STRIP_TRAILING_WHITESPACE)
-  list(APPEND expected bin/kelvarin-sweep)
+  list(APPEND expected bin/kelvarin-sweep share/man/man1/kelvarin-sweep.1.gz)
   file(GLOB modules RELATIVE "${SOURCE_DIR}/python/kelvarin" "${SOURCE_DIR}/python/kelvarin/*.py"
        "${SOURCE_DIR}/python/kelvarin/*.pyi" "${SOURCE_DIR}/python/kelvarin/py.typed")
   file(GLOB extensions RELATIVE "${BUILD_DIR}/python/kelvarin" "${BUILD_DIR}/python/kelvarin/_core.*.so"
@@ -100,13 +102,14 @@ endfunction()
 if(cache_KELVARIN_BUILD_PYTHON AND NOT problems)
   check_sweep_runs("${PREFIX}/bin/kelvarin-sweep")
 
-  # name | prefix | DESTDIR | the folder under prefix/lib/pythonX.Y the package belongs in
+  # name | prefix | DESTDIR | the folder under the prefix the package belongs in
+  set(version_folder "lib/python${python_version}")
   set(cases
-      "the user base|${home}/.local||site-packages"
-      "a prefix under HOME|${home}/opt/kelvarin||site-packages"
-      "a virtual environment|${scratch}/venv||site-packages"
-      "/usr/local|/usr/local|${scratch}/root|dist-packages"
-      "/usr|/usr|${scratch}/root|dist-packages")
+      "the user base|${home}/.local||${version_folder}/site-packages"
+      "a prefix under HOME|${home}/opt/kelvarin||${version_folder}/site-packages"
+      "a virtual environment|${scratch}/venv||${version_folder}/site-packages"
+      "/usr/local|/usr/local|${scratch}/root|${version_folder}/dist-packages"
+      "/usr|/usr|${scratch}/root|lib/python3/dist-packages")
   file(WRITE "${scratch}/venv/pyvenv.cfg" "include-system-site-packages = true\n")
   foreach(case ${cases})
     string(REPLACE "|" ";" case "${case}")
@@ -117,7 +120,7 @@ if(cache_KELVARIN_BUILD_PYTHON AND NOT problems)
     execute_process(COMMAND ${clean_env} "DESTDIR=${destdir}" "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
                             --prefix "${prefix}"
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    set(folder "${prefix}/lib/python${python_version}/${kind}")
+    set(folder "${prefix}/${kind}")
     if(NOT result EQUAL 0)
       list(APPEND problems "${name}: cmake --install failed (${result}):\n${output}")
       continue()

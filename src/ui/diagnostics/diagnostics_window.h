@@ -3,13 +3,12 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 
-class QCategoryAxis;
-class QChart;
-class QChartView;
+#include "ui/diagnostics/diagnostics_charts.h"
+
 class QLabel;
-class QLineSeries;
 
 namespace kelvarin::ui {
 
@@ -43,7 +42,7 @@ class DiagnosticsWindow : public QDialog {
     void ShowSeries(const DiagnosticsSeries& series, const DiagnosticsReadout& readout);
 
     /// The charts show at most about this many points per curve; longer series are thinned.
-    static constexpr int MaxChartPoints = 2000;
+    static constexpr int MaxChartPoints = DiagnosticsCharts::MaxPoints;
 
   signals:
     void ExportCsvClicked();
@@ -51,7 +50,6 @@ class DiagnosticsWindow : public QDialog {
 
   private:
     void ShowFigures(const DiagnosticsSeries& series, char separator);
-    void ShowCharts(const DiagnosticsSeries& series, char separator);
 
     QLabel* step_ = nullptr;
     QLabel* kinetic_ = nullptr;
@@ -67,15 +65,7 @@ class DiagnosticsWindow : public QDialog {
     QLabel* conditions_ = nullptr;
     QLabel* problem_ = nullptr;
 
-    QChart* energyChart_ = nullptr;
-    QLineSeries* kineticCurve_ = nullptr;
-    QLineSeries* potentialCurve_ = nullptr;
-    QCategoryAxis* energyStepAxis_ = nullptr;
-    QCategoryAxis* energyAxis_ = nullptr;
-    QChart* totalChart_ = nullptr;
-    QLineSeries* totalDriftCurve_ = nullptr;
-    QCategoryAxis* totalStepAxis_ = nullptr;
-    QCategoryAxis* totalDriftAxis_ = nullptr;
+    std::unique_ptr<DiagnosticsCharts> charts_;
 };
 
 }  // namespace kelvarin::ui

@@ -107,13 +107,17 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
                 QStringLiteral("MS Serif"), 24, QStringLiteral("rgb(255, 0, 0)"),
                 QRect(88, 16, 200, 32), panel);
 
-    auto* version = new QLabel(QStringLiteral("Version 1.1"), panel);
+    auto* version = new QLabel(QStringLiteral("Version " KELVARIN_VERSION), panel);
     version->setObjectName(QStringLiteral("Version"));
     version->setGeometry(88, 64, 200, 16);
 
     FontedLabel(QStringLiteral("freeware"), QStringLiteral("Software"),
                 QStringLiteral("Comic Sans MS"), 13, QStringLiteral("rgb(0, 0, 128)"),
                 QRect(88, 96, 200, 20), panel);
+
+    auto* licence = new QLabel(QStringLiteral("Licence: " KELVARIN_LICENSE), panel);
+    licence->setObjectName(QStringLiteral("Licence"));
+    licence->setGeometry(88, 128, 200, 16);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));

@@ -1,0 +1,65 @@
+"""What the manual must name: the package's public names and the runner's commands and options,
+each taken from the program itself, and the words of the manual's own pages."""
+
+import importlib
+import pkgutil
+import re
+import subprocess
+
+
+def package_names(package):
+    """The package's public names: its __all__ and its public submodules (kelvarin.sweep)."""
+    names = set(package.__all__)
+    names.update(module.name for module in pkgutil.iter_modules(package.__path__)
+                 if not module.name.startswith("_"))
+    return names
+
+
+def submodule_names(package):
+    """Each public submodule's public names, as module.name: its __all__, or without one the
+    function it is named after (kelvarin.sweep.sweep)."""
+    names = set()
+    for module in pkgutil.iter_modules(package.__path__):
+        if module.name.startswith("_"):
+            continue
+        loaded = importlib.import_module(f"{package.__name__}.{module.name}")
+        public = getattr(loaded, "__all__", [module.name])
+        names.update(f"{module.name}.{name}" for name in public)
+    return names
+
+
+def _help(cli, *arguments):
+    result = subprocess.run([cli, *arguments, "--help"], capture_output=True, text=True,
+                            timeout=60)
+    assert result.returncode == 0, result.stderr
+    return result.stdout
+
+
+def runner_commands(cli):
+    """The commands under "Subcommands:" in kelvarin-cli --help."""
+    text = _help(cli)
+    section = text.split("Subcommands:", 1)
+    assert len(section) == 2, f"no Subcommands: section in kelvarin-cli --help:\n{text}"
+    commands = re.findall(r"^  ([a-z][a-z0-9-]*)\s", section[1], re.MULTILINE)
+    assert commands, text
+    return commands
+
+
+def runner_options(cli, command):
+    """The long options that kelvarin-cli COMMAND --help lists, --help itself left out."""
+    text = _help(cli, command)
+    options = set(re.findall(r"(?<![\w-])--[a-z][a-z0-9-]*", text))
+    options.discard("--help")
+    return options
+
+
+def manual_text(docs):
+    """Every page of the manual's sources, joined."""
+    pages = sorted(docs.glob("*.md")) + sorted((docs / "manual").glob("*.md"))
+    assert pages, f"no pages in {docs}"
+    return "\n".join(page.read_text() for page in pages)
+
+
+def mentions(text, name):
+    """Whether the name stands in the text as a name of its own, not inside a longer one."""
+    return re.search(rf"(?<![\w-]){re.escape(name)}(?![\w-])", text) is not None
