@@ -91,11 +91,13 @@ int UsableProcessors() {
 
 StepEngine::~StepEngine() = default;
 
-void StepEngine::UseWorkers(int count) {
-    if (pool_->size() != count) {
-        pool_.reset();  // its threads end before the new pool's start
-        pool_ = std::make_unique<WorkerPool>(count);
+bool StepEngine::UseWorkers(int count) {
+    if (pool_->size() == count) {
+        return false;
     }
+    pool_.reset();  // its threads end before the new pool's start
+    pool_ = std::make_unique<WorkerPool>(count);
+    return true;
 }
 
 void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
@@ -107,11 +109,14 @@ void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
     for (int i = 1; i <= MaxTaons; ++i) {
         present += s.IsPresent(i) ? 1 : 0;
     }
-    UseWorkers(tuner_.NextCount(present));
+    const bool newPool = UseWorkers(tuner_.NextCount(present));
     const auto start = std::chrono::steady_clock::now();
     Step(s, coolFactor);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    tuner_.Record(took.count());
+    // A new pool's first step also wakes its threads for the first time: not the count's pace.
+    if (!newPool) {
+        tuner_.Record(took.count());
+    }
 }
 
 void StepEngine::Step(Scene& s, Extended coolFactor) {

@@ -49,7 +49,8 @@ class StepEngine {
 
   private:
     void Step(Scene& state, Extended coolFactor);
-    void UseWorkers(int count);
+    /// Whether a new pool had to be made.
+    bool UseWorkers(int count);
 
     struct Workspace;
     std::unique_ptr<Workspace> work_;
