@@ -69,7 +69,7 @@ void WorkerCountTuner::StartTrying(int index) {
     index_ = startIndex_ = index;
     direction_ = -1;
     settled_ = false;
-    samples_ = 0;
+    samples_.clear();
     sampleSeconds_ = 0;
 }
 
@@ -89,13 +89,17 @@ void WorkerCountTuner::Record(double seconds) {
         }
         return;
     }
-    ++samples_;
+    samples_.push_back(seconds);
     sampleSeconds_ += seconds;
-    if ((samples_ < MinSamples || sampleSeconds_ < MinSeconds) && samples_ < MaxSamples) {
+    const int taken = static_cast<int>(samples_.size());
+    if ((taken < MinSamples || sampleSeconds_ < MinSeconds) && taken < MaxSamples) {
         return;
     }
-    const double cost = sampleSeconds_ / samples_;
-    samples_ = 0;
+    std::sort(samples_.begin(), samples_.end());
+    const std::size_t middle = samples_.size() / 2;
+    const double cost =
+        samples_.size() % 2 == 1 ? samples_[middle] : (samples_[middle - 1] + samples_[middle]) / 2;
+    samples_.clear();
     sampleSeconds_ = 0;
     bool improved = true;
     for (const MeasuredPace& pace : measured_) {

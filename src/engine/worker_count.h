@@ -46,10 +46,11 @@ class WorkerCountTuner {
     bool settled() const { return settled_; }
     int processors() const { return processors_; }
 
-    /// A count is measured over at least MinSamples steps and MinSeconds, or MaxSamples steps.
-    static constexpr int MinSamples = 2;
-    static constexpr int MaxSamples = 32;
-    static constexpr double MinSeconds = 200e-6;
+    /// A count is measured over at least MinSamples steps and MinSeconds, or MaxSamples steps;
+    /// its pace is the median step, which a step held up by another program does not move.
+    static constexpr int MinSamples = 3;
+    static constexpr int MaxSamples = 64;
+    static constexpr double MinSeconds = 1e-3;
     static constexpr double RetrySeconds = 1.0;
 
   private:
@@ -64,7 +65,7 @@ class WorkerCountTuner {
     int startIndex_ = 0;  // where the trial began
     int direction_ = -1;  // the trial goes down first, then up
     bool settled_ = false;
-    int samples_ = 0;
+    std::vector<double> samples_;
     double sampleSeconds_ = 0;
     double settledSeconds_ = 0;
 };

@@ -105,13 +105,15 @@ TEST(WorkerCountTest, TheTunerSettlesOnTheFastestCount) {
 }
 
 TEST(WorkerCountTest, AStepMeasuresOverEnoughStepsAndTime) {
-    // Steps far shorter than MinSeconds: a count takes MaxSamples of them; longer ones MinSamples.
+    // Steps far shorter than MinSeconds: a count takes MaxSamples of them; longer ones enough to
+    // make MinSeconds, and at least MinSamples.
+    static_assert(WorkerCountTuner::MinSamples == 3);
     for (const auto& [seconds, steps] : std::vector<std::pair<double, int>>{
              {1e-7, WorkerCountTuner::MaxSamples},
-             {WorkerCountTuner::MinSeconds / 2, 2},  // two reach MinSeconds exactly
-             {WorkerCountTuner::MinSeconds / 2 * 0.999, 3},
-             {WorkerCountTuner::MinSeconds / 4 * 1.001, 4},
-             {1e-3, WorkerCountTuner::MinSamples}}) {
+             {WorkerCountTuner::MinSeconds / 4 * 1.001, 4},  // four just reach MinSeconds
+             {WorkerCountTuner::MinSeconds / 4 * 0.999, 5},
+             {WorkerCountTuner::MinSeconds / 2, 3},  // two would reach it: MinSamples
+             {1e-2, 3}}) {
         WorkerCountTuner tuner(2);
         const int first = tuner.NextCount(100);
         int taken = 0;
@@ -121,6 +123,21 @@ TEST(WorkerCountTest, AStepMeasuresOverEnoughStepsAndTime) {
         }
         EXPECT_EQ(taken, steps) << seconds << " s a step";
     }
+}
+
+TEST(WorkerCountTest, AStepHeldUpByAnotherProgramDoesNotMoveTheChoice) {
+    // 100 taons on 2 processors: 2 workers are faster, but the first of their measured steps
+    // waited a hundred times as long for the processor; the median step is still theirs.
+    WorkerCountTuner tuner(2);
+    ASSERT_EQ(tuner.NextCount(100), 2);
+    int taken = 0;
+    for (int step = 0; step < 1000 && !tuner.settled(); ++step) {
+        const int count = tuner.NextCount(100);
+        const bool heldUp = count == 2 && taken++ == 0;
+        tuner.Record(heldUp ? 0.1 : count == 2 ? 1e-3 : 1.6e-3);
+    }
+    EXPECT_TRUE(tuner.settled());
+    EXPECT_EQ(tuner.NextCount(100), 2);
 }
 
 TEST(WorkerCountTest, TheTunerMeasuresAgainWhenTheSceneOrTheLoadChanges) {
