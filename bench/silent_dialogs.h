@@ -34,6 +34,12 @@ class SilentDialogs : public ui::UserDialogs {
     std::optional<QString> ChooseImageFile(const ui::FileDialogStart&) override {
         return std::nullopt;
     }
+    std::optional<QString> ChooseHistoryToSave(const ui::FileDialogStart&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseHistoryToOpen(const ui::FileDialogStart&) override {
+        return std::nullopt;
+    }
 
     QString lastError;
 };

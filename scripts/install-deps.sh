@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev
   clang libclang-rt-14-dev
-  libmpfr-dev libgmp-dev libssl-dev
+  libmpfr-dev libgmp-dev libssl-dev zlib1g-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-charts-dev libqt6charts6 libqt6opengl6-dev

@@ -49,12 +49,14 @@ void BindScene(py::module_& m) {
         .def("step", &PyScene::Step, py::arg("n") = 1, py::kw_only(), py::arg("cool") = false,
              py::arg("threads") = py::none(), py::arg("xyz") = py::none(), py::arg("every") = 1,
              py::arg("energy") = py::none(), py::arg("trajectory") = py::none(),
-             py::arg("energy_series") = py::none(), py::arg("video") = py::none())
+             py::arg("energy_series") = py::none(), py::arg("video") = py::none(),
+             py::arg("history") = py::none())
         .def("_run", &PyScene::Run, py::arg("n"), py::kw_only(), py::arg("every") = 1,
              py::arg("callback") = py::none(), py::arg("escape") = py::none(),
              py::arg("max_drift") = py::none(), py::arg("cool") = false,
              py::arg("threads") = py::none(), py::arg("trajectory") = py::none(),
-             py::arg("energy_series") = py::none(), py::arg("video") = py::none())
+             py::arg("energy_series") = py::none(), py::arg("video") = py::none(),
+             py::arg("history") = py::none())
         .def_property("step_count", &PyScene::StepCount, &PyScene::SetStepCount)
         .def_property_readonly("_revision", &PyScene::Revision)
         .def_property("time", &PyScene::Time, &PyScene::SetTime)

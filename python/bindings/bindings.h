@@ -13,5 +13,7 @@ void BindFunctions(py::module_& m);
 void BindScene(py::module_& m);
 /// The recorders over calls: Trajectory, EnergySeries, Video.
 void BindRecorders(py::module_& m);
+/// The exact history: History and HistoryFile.
+void BindHistory(py::module_& m);
 
 }  // namespace kelvarin::bindings

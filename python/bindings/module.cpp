@@ -8,4 +8,5 @@ PYBIND11_MODULE(_core, m) {
     kelvarin::bindings::BindFunctions(m);
     kelvarin::bindings::BindScene(m);
     kelvarin::bindings::BindRecorders(m);
+    kelvarin::bindings::BindHistory(m);
 }

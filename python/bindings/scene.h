@@ -20,6 +20,7 @@ namespace kelvarin::bindings {
 
 namespace py = pybind11;
 
+class PyHistory;
 class PyRecorder;
 
 /// What a call of step or run asks for besides its steps.
@@ -34,6 +35,7 @@ struct RunRequest {
     PyRecorder* trajectory = nullptr;  // recordings that go on over calls
     PyRecorder* series = nullptr;
     PyRecorder* video = nullptr;
+    PyHistory* history = nullptr;  // the exact history, over calls
     py::object callback;
     std::optional<Extended> escape;
     std::optional<Extended> maxDrift;
@@ -83,11 +85,12 @@ class PyScene {
 
     // Steps (scene_run.cpp).
     void Step(py::handle steps, bool cool, py::handle threads, py::handle xyzName, py::handle every,
-              py::handle energyName, py::handle trajectory, py::handle series, py::handle video);
+              py::handle energyName, py::handle trajectory, py::handle series, py::handle video,
+              py::handle history);
     /// (steps done, why the run stopped, whether the scene is finite).
     py::tuple Run(py::handle steps, py::handle every, py::object callback, py::handle escape,
                   py::handle maxDrift, bool cool, py::handle threads, py::handle trajectory,
-                  py::handle series, py::handle video);
+                  py::handle series, py::handle video, py::handle history);
 
     // Pictures (scene_pictures.cpp): the scene as the window's view shows it.
     py::array_t<std::uint8_t> Render(py::handle width, py::handle height, py::handle view);
@@ -108,7 +111,8 @@ class PyScene {
 
     void Changed() { ++*revision_; }
     static RunRequest RequestOf(py::handle steps, bool cool, py::handle threads,
-                                py::handle trajectory, py::handle series, py::handle video);
+                                py::handle trajectory, py::handle series, py::handle video,
+                                py::handle history);
     py::tuple Advance(const RunRequest& request);
     bool WarnIfNotFinite();
     static void RefuseIfNoSceneFile(const std::string& path);

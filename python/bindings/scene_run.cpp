@@ -12,6 +12,7 @@
 #include "engine/errors.h"
 #include "engine/periodic_check.h"
 #include "engine/time_step.h"
+#include "history.h"
 #include "numbers.h"
 #include "python_errors.h"
 #include "recorders.h"
@@ -88,8 +89,8 @@ PyRecorder* RecorderOf(py::handle value, const char* what, const char* kind) {
 
 void PyScene::Step(py::handle steps, bool cool, py::handle threads, py::handle xyzName,
                    py::handle every, py::handle energyName, py::handle trajectory,
-                   py::handle series, py::handle video) {
-    RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video);
+                   py::handle series, py::handle video, py::handle history) {
+    RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video, history);
     request.recordEvery = WholeNumber(every, "every", 1);
     if (!xyzName.is_none()) {
         request.xyz = PathOf(xyzName);
@@ -102,8 +103,8 @@ void PyScene::Step(py::handle steps, bool cool, py::handle threads, py::handle x
 
 py::tuple PyScene::Run(py::handle steps, py::handle every, py::object callback, py::handle escape,
                        py::handle maxDrift, bool cool, py::handle threads, py::handle trajectory,
-                       py::handle series, py::handle video) {
-    RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video);
+                       py::handle series, py::handle video, py::handle history) {
+    RunRequest request = RequestOf(steps, cool, threads, trajectory, series, video, history);
     request.every = WholeNumber(every, "every", 1);
     if (!callback.is_none()) {
         if (!PyCallable_Check(callback.ptr())) {
@@ -129,7 +130,8 @@ py::tuple PyScene::Run(py::handle steps, py::handle every, py::object callback, 
 
 // What step and run both take: the steps, cooling, threads and the recorders over calls.
 RunRequest PyScene::RequestOf(py::handle steps, bool cool, py::handle threads,
-                              py::handle trajectory, py::handle series, py::handle video) {
+                              py::handle trajectory, py::handle series, py::handle video,
+                              py::handle history) {
     RunRequest request;
     request.steps = WholeNumber(steps, "n", 0);
     request.cool = cool;
@@ -139,6 +141,14 @@ RunRequest PyScene::RequestOf(py::handle steps, bool cool, py::handle threads,
     request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
     request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
     request.video = RecorderOf<PyVideo>(video, "video", "Video");
+    if (!history.is_none()) {
+        if (!py::isinstance<PyHistory>(history)) {
+            throw py::type_error("history must be a kelvarin.History, not " +
+                                 py::str(py::type::of(history)).cast<std::string>());
+        }
+        request.history = history.cast<PyHistory*>();
+        request.history->RefuseIfClosed();
+    }
     return request;
 }
 
@@ -176,6 +186,9 @@ py::tuple PyScene::Advance(const RunRequest& request) {
     if (request.series) {
         outputs.push_back({"energy_series=", request.series->path()});
     }
+    if (request.history) {
+        outputs.push_back({"history=", request.history->path()});
+    }
     std::vector<storage::InputFile> inputs;
     if (file_) {
         inputs.push_back({"the scene's own file", *file_});
@@ -185,6 +198,36 @@ py::tuple PyScene::Advance(const RunRequest& request) {
         if (recorder != nullptr) {
             recorder->RefuseIfBefore(stepCount_);
         }
+    }
+    // The history takes the scene as it is now, the changes since the last call first; it ends
+    // the call's steps however the call ends.
+    struct HistoryCall {
+        PyHistory* history;
+        const Scene& scene;
+        bool ended = false;
+        void End() {
+            ended = true;
+            history->End(scene);
+        }
+        ~HistoryCall() {
+            if (!ended) {
+                try {
+                    history->End(scene);
+                } catch (const kelvarin::FileErrorIn&) {
+                    // The error that ends the call is the one raised; a writer that failed
+                    // refuses the next call's events too.
+                }
+            }
+        }
+    };
+    std::optional<HistoryCall> historyCall;
+    if (request.history) {
+        try {
+            request.history->Begin(state_, stepCount_, time_, record_);
+        } catch (const kelvarin::FileErrorIn& error) {
+            RaiseFileError(error, error.file());
+        }
+        historyCall.emplace(HistoryCall{request.history, state_});
     }
 
     const int workers = request.threads.value_or(0);
@@ -242,6 +285,9 @@ py::tuple PyScene::Advance(const RunRequest& request) {
                     Changed();
                     ++stepCount_;
                     time_ += state_.DT;
+                    if (request.history) {
+                        request.history->StepTaken(state_, request.cool);
+                    }
                 });
                 run->AddRecorder([&](long long step) { recording->Record(step, state_); });
                 // The recordings over calls go by the scene's own count and time.
@@ -296,6 +342,13 @@ py::tuple PyScene::Advance(const RunRequest& request) {
             }
         }
         over = stretch();
+    }
+    if (historyCall) {
+        try {
+            historyCall->End();
+        } catch (const kelvarin::FileErrorIn& error) {
+            RaiseFileError(error, error.file());
+        }
     }
     const long long done = run ? run->done() : 0LL;
     const bool finite = done == 0 || WarnIfNotFinite();

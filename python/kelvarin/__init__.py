@@ -17,7 +17,8 @@ objects raise TypeError or ValueError naming the argument, never become NaN.
 
 Runs: scene.step(n) and scene.run(n, every=K, callback=f, escape=R, max_drift=tol) keep the
 scene's step_count and time; kelvarin.Trajectory and kelvarin.EnergySeries record over several
-calls into one file; kelvarin.read_xyz reads a trajectory back exactly. Ctrl-C stops a step
+calls into one file; kelvarin.read_xyz reads a trajectory back exactly. kelvarin.History records
+the exact history over calls (history=h) and kelvarin.read_history replays it to any step. Ctrl-C stops a step
 within a fiftieth of a second, between two steps.
 
 Files: kelvarin.check_outputs checks the files a run is to write against each other and against
@@ -28,11 +29,12 @@ variations, ...), see kelvarin.sweep.sweep.
 from typing import Any
 
 from ._version import __version__
-from ._errors import NotASceneFile, StaleArrayError, StepError
+from ._errors import HistoryError, NotASceneFile, StaleArrayError, StepError
 from ._core import MAX_TAONS, RECORD_SIZE
 from ._functions import check_outputs, extended, format_exact, format_general, group_of
 from ._scene import (EnergySeries, Frame, RunResult, Scene, TaonArray, Trajectory, Video,
                      read_xyz)
+from ._history import History, HistoryFile, read_history
 
 PARAMETER_NAMES = tuple(f"{p}{g}" for g in (1, 2, 3) for p in "ABCDFG")
 
@@ -43,6 +45,9 @@ __all__ = [
     "RECORD_SIZE",
     "EnergySeries",
     "Frame",
+    "History",
+    "HistoryError",
+    "HistoryFile",
     "RunResult",
     "Scene",
     "NotASceneFile",
@@ -52,6 +57,7 @@ __all__ = [
     "Trajectory",
     "Video",
     "read_xyz",
+    "read_history",
     "check_outputs",
     "extended",
     "format_exact",

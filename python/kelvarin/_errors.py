@@ -41,3 +41,12 @@ class StaleArrayError(ValueError):
             f"write through another array): writing it would put back the values it holds from "
             f"then. Fetch it again (scene.{name}) and write that")
         self.name = name
+
+
+class HistoryError(ValueError):
+    """A history file that cannot be used: not a history, damaged (a checksum), of another
+    version, a step it does not hold (the message says which it holds), or a replay that differs
+    from a keyframe (another build, a changed law). The message names the file."""
+
+    def __init__(self, message: str) -> None:
+        super().__init__(message)

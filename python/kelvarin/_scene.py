@@ -267,7 +267,8 @@ class Scene(_core.Scene):
              xyz: Optional[PathLike] = None, every: int = 1, energy: Optional[PathLike] = None,
              trajectory: Optional[_core.Trajectory] = None,
              energy_series: Optional[_core.EnergySeries] = None,
-             video: Optional[_core.Video] = None) -> None:
+             video: Optional[_core.Video] = None,
+             history: Optional[_core.History] = None) -> None:
         """Runs n steps with the core's engine, the interpreter lock released: velocities
         damped by 0.99 per step with cool; `threads` workers (1 to 64, default one per
         processor). n, every and threads are whole numbers (int or a numpy integer; a float or a
@@ -279,7 +280,9 @@ class Scene(_core.Scene):
         Trajectory). Before the first step every file is checked as kelvarin.check_outputs
         checks them: two of them naming one file, or one naming the scene's own file (path),
         raise ValueError, and one that cannot be made OSError; nothing is written then. video
-        takes a kelvarin.Video, a movie of the view recorded over calls the same way.
+        takes a kelvarin.Video, a movie of the view recorded over calls the same way. history
+        takes a kelvarin.History, the exact history over calls: the changes made to the scene
+        since the last call, then the steps.
 
         A floating-point error raises StepError(step, message) and leaves the scene as it was
         before that step (an energy record that fails counts as its step's failure, as in the
@@ -293,7 +296,8 @@ class Scene(_core.Scene):
         taon) after its last step, as numpy warns of an invalid value; the steps stay done.
         ``warnings.simplefilter("error", RuntimeWarning)`` makes that an error."""
         super().step(n, cool=cool, threads=threads, xyz=xyz, every=every, energy=energy,
-                     trajectory=trajectory, energy_series=energy_series, video=video)
+                     trajectory=trajectory, energy_series=energy_series, video=video,
+                     history=history)
 
     # The core answers steps, reason and finiteness as a triple; this gives them as a RunResult.
     def run(self, n: int, *, every: int = 1,
@@ -302,7 +306,8 @@ class Scene(_core.Scene):
             cool: bool = False, threads: Optional[int] = None,
             trajectory: Optional[_core.Trajectory] = None,
             energy_series: Optional[_core.EnergySeries] = None,
-            video: Optional[_core.Video] = None) -> RunResult:
+            video: Optional[_core.Video] = None,
+            history: Optional[_core.History] = None) -> RunResult:
         """Runs up to n steps as step does, looking at the scene every `every` steps: calls
         callback(scene) there (with the interpreter lock held only for the call; only True or
         numpy.bool_(True) stops the run: any other answer, a count, an array or None, is
@@ -316,7 +321,7 @@ class Scene(_core.Scene):
         steps, reason, finite = self._run(n, every=every, callback=callback, escape=escape,
                                           max_drift=max_drift, cool=cool, threads=threads,
                                           trajectory=trajectory, energy_series=energy_series,
-                                          video=video)
+                                          video=video, history=history)
         return RunResult(steps, reason, finite)
 
     step_count: int = _through_core(

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "history_arguments.h"
+#include "option_readers.h"
+
 #include <charconv>
 #include <system_error>
 
@@ -12,7 +15,7 @@ namespace kelvarin::cli {
 
 namespace {
 
-constexpr const char* Commands = "commands: run, show, render";
+constexpr const char* Commands = "commands: run, show, render, replay, history";
 constexpr long long MostThreads = 64;
 
 bool IsHelp(const std::string& argument) {
@@ -37,9 +40,11 @@ std::string OptionNamed(const std::string& message) {
     return message.substr(0, message.find(':'));
 }
 
+}  // namespace
+
 // The words after the options, which CLI11 hands back as "remaining": unknown options or a second
 // scene file.
-void RefuseExtras(const CLI::App& command) {
+void RefuseExtras(const CLI::App& command, const std::string& takes) {
     const std::vector<std::string> extras = command.remaining();
     if (extras.empty()) {
         return;
@@ -48,8 +53,8 @@ void RefuseExtras(const CLI::App& command) {
     if (!first.empty() && first[0] == '-') {
         throw UsageError("unknown option '" + first + "' for " + command.get_name());
     }
-    throw UsageError("unexpected argument '" + first + "': " + command.get_name() +
-                     " takes one scene file");
+    throw UsageError("unexpected argument '" + first + "': " + command.get_name() + " takes " +
+                     takes);
 }
 
 // --size WIDTHxHEIGHT, each side within what a picture may have.
@@ -112,8 +117,6 @@ void ReadView(const std::string& text, PictureOptions& picture) {
     }
 }
 
-}  // namespace
-
 long long WholeNumberOption(const std::string& option, const std::string& text, long long least,
                             std::optional<long long> most) {
     const std::string shown = text.empty() ? "nothing" : text;
@@ -136,6 +139,9 @@ Command ParseCommandLine(int argc, const char* const* argv) {
         throw UsageError(std::string("a command is required; ") + Commands);
     }
     const std::string first = argv[1];
+    if (first == "replay" || first == "history") {
+        return ParseHistoryCommandLine(argc, argv);
+    }
     if (first != "run" && first != "show" && first != "render" && !IsHelp(first) &&
         !IsVersion(first)) {
         throw UsageError(
@@ -195,6 +201,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     runCommand
         ->add_option("--threads", threads, "Worker threads per step (default: one per processor)")
         ->type_name("T");
+    std::string keyframeEvery;
+    AddRunHistoryOptions(*runCommand, run, keyframeEvery);
     for (CLI::Option* option : runCommand->get_options()) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
@@ -227,6 +235,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     for (CLI::Option* option : renderCommand->get_options()) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
+    ListHistoryCommands(app);
 
     try {
         app.parse(argc, argv);
@@ -293,6 +302,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     if (runCommand->count("--fps") != 0) {
         run.framesPerSecond = static_cast<int>(WholeNumberOption("--fps", fps, 1, 1000));
     }
+    ReadRunHistoryOptions(*runCommand, run, keyframeEvery);
     return run;
 }
 

@@ -39,6 +39,8 @@ struct RunOptions {
     PictureOptions videoPicture;  // its size and view
     int framesPerSecond = 30;
     bool lossless = false;
+    std::string historyFile;      // empty: no history recorded
+    long long keyframeEvery = 0;  // 0: the history's default
 };
 
 struct ShowOptions {
@@ -50,7 +52,31 @@ struct Finished {
     int exitCode;
 };
 
-using Command = std::variant<RunOptions, ShowOptions, PictureOptions, Finished>;
+/// kelvarin-cli replay H.kvrh: the state at --step to --out, the recordings over --from..--to.
+struct ReplayOptions {
+    std::string input;
+    std::optional<long long> step;
+    std::string output;
+    std::optional<long long> from;
+    std::optional<long long> to;
+    std::string energyFile;
+    std::string xyzFile;
+    std::string videoFile;
+    long long every = 1;
+    PictureOptions videoPicture;
+    int framesPerSecond = 30;
+    bool lossless = false;
+    int threads = 0;
+};
+
+/// kelvarin-cli history H.kvrh [--check]: its segments and events in words.
+struct HistoryListOptions {
+    std::string input;
+    bool check = false;
+};
+
+using Command = std::variant<RunOptions, ShowOptions, PictureOptions, Finished, ReplayOptions,
+                             HistoryListOptions>;
 
 /// Reads the command line. Prints help when asked for it and returns Finished; throws UsageError
 /// for a command line it cannot follow.

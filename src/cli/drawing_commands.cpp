@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/errors.h"
+#include "history_commands.h"
 #include "render/render.h"
 #include "render/video_recording.h"
 #include "run_command.h"
@@ -20,11 +21,10 @@ namespace {
 
 class VideoMovie : public RunMovie {
   public:
-    explicit VideoMovie(const RunOptions& options)
-        : recording_(
-              options.videoFile, options.every,
-              render::RenderOptions{{options.videoPicture.width, options.videoPicture.height}},
-              options.videoPicture.view, options.framesPerSecond, options.lossless) {}
+    VideoMovie(const std::string& path, long long every, const PictureOptions& picture,
+               int framesPerSecond, bool lossless)
+        : recording_(path, every, render::RenderOptions{{picture.width, picture.height}},
+                     picture.view, framesPerSecond, lossless) {}
     void Record(long long step, const Scene& scene) override { recording_.Record(step, scene); }
     void Finish() override { recording_.Finish(); }
 
@@ -63,8 +63,15 @@ int RunDrawingCommand(char**, const Command& command) {
     if (const auto* picture = std::get_if<PictureOptions>(&command)) {
         return Picture(*picture);
     }
-    return Run(std::get<RunOptions>(command),
-               [](const RunOptions& options) { return std::make_unique<VideoMovie>(options); });
+    const MovieStarter startMovie = [](const std::string& path, long long every,
+                                       const PictureOptions& picture, int framesPerSecond,
+                                       bool lossless) -> std::unique_ptr<RunMovie> {
+        return std::make_unique<VideoMovie>(path, every, picture, framesPerSecond, lossless);
+    };
+    if (const auto* replay = std::get_if<ReplayOptions>(&command)) {
+        return Replay(*replay, startMovie);
+    }
+    return Run(std::get<RunOptions>(command), startMovie);
 }
 
 }  // namespace kelvarin::cli

@@ -14,10 +14,13 @@ namespace kelvarin::cli {
 /// folder for programs that others start.
 inline constexpr const char* DrawingRunnerName = "kelvarin-cli-draw";
 
-/// Whether the command draws: `render`, and `run` with --video.
+/// Whether the command draws: `render`, and `run` and `replay` with --video.
 inline bool DrawsPictures(const Command& command) {
     if (std::holds_alternative<PictureOptions>(command)) {
         return true;
+    }
+    if (const auto* replay = std::get_if<ReplayOptions>(&command)) {
+        return !replay->videoFile.empty();
     }
     const auto* run = std::get_if<RunOptions>(&command);
     return run != nullptr && !run->videoFile.empty();

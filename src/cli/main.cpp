@@ -7,6 +7,7 @@
 #include "drawing_commands.h"
 #include "engine/errors.h"
 #include "engine/scene.h"
+#include "history_commands.h"
 #include "run_command.h"
 #include "runner_files.h"
 #include "storage/scene_record.h"
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
         }
         if (const auto* run = std::get_if<RunOptions>(&command)) {
             return kelvarin::cli::Run(*run, nullptr);
+        }
+        if (const auto* replay = std::get_if<kelvarin::cli::ReplayOptions>(&command)) {
+            return kelvarin::cli::Replay(*replay, nullptr);
+        }
+        if (const auto* list = std::get_if<kelvarin::cli::HistoryListOptions>(&command)) {
+            return kelvarin::cli::ListHistory(*list);
         }
         return Show(std::get<kelvarin::cli::ShowOptions>(command).input);
     } catch (const kelvarin::KelvarinError& error) {

@@ -10,6 +10,7 @@
 #include "engine/errors.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
+#include "history_commands.h"
 #include "runner_files.h"
 #include "storage/output_check.h"
 #include "storage/run_recording.h"
@@ -35,6 +36,9 @@ int Run(const RunOptions& options, const MovieStarter& startMovie) {
         }
         outputs.push_back({"--video", options.videoFile, false});
     }
+    if (!options.historyFile.empty()) {
+        outputs.push_back({"--history", options.historyFile, false});
+    }
     // Every output is tried before any is made, so a refused one leaves the others untouched.
     try {
         storage::CheckOutputs({{"the scene file being run", options.input}}, outputs);
@@ -53,7 +57,8 @@ int Run(const RunOptions& options, const MovieStarter& startMovie) {
     try {
         recording.emplace(options.energyFile, options.xyzFile, options.every);
         if (!options.videoFile.empty()) {
-            movie = startMovie(options);
+            movie = startMovie(options.videoFile, options.every, options.videoPicture,
+                               options.framesPerSecond, options.lossless);
         }
     } catch (const FileErrorIn& error) {
         throw FileError(CannotWrite(error.file(), error.what()));
@@ -68,7 +73,14 @@ int Run(const RunOptions& options, const MovieStarter& startMovie) {
             }
         }
     };
+    std::optional<RunHistory> history;
+    if (!options.historyFile.empty()) {
+        history.emplace(options, state, record);
+    }
     storage::RecordedRun run(engine, state, factor, options.steps);
+    if (history) {
+        run.AfterEachStep([&] { history->StepTaken(state); });
+    }
     run.AddRecorder([&](long long step) { recording->Record(step, state); });
     if (movie) {
         run.AddRecorder([&](long long step) { movie->Record(step, state); });
@@ -79,12 +91,18 @@ int Run(const RunOptions& options, const MovieStarter& startMovie) {
     } catch (const storage::StepFailed& error) {
         std::cerr << "step " << error.step() << ": " << error.what() << '\n';
         finishMovie();
+        if (history) {
+            history->Finish();  // the steps that were taken
+        }
         return ExitStepFailed;
     } catch (const FileErrorIn& error) {
         throw FileError(CannotWrite(error.file(), error.what()));
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     finishMovie();
+    if (history) {
+        history->Finish();
+    }
 
     if (!options.output.empty()) {
         try {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "arguments.h"
 #include "engine/scene.h"
@@ -23,8 +24,11 @@ class RunMovie {
     virtual void Finish() = 0;
 };
 
-/// Creates the movie file of a run with --video. Throws FileErrorIn.
-using MovieStarter = std::function<std::unique_ptr<RunMovie>(const RunOptions&)>;
+/// Creates the movie file `path`, a frame every `every` steps of the size and view given. Throws
+/// FileErrorIn.
+using MovieStarter = std::function<std::unique_ptr<RunMovie>(
+    const std::string& path, long long every, const PictureOptions& picture, int framesPerSecond,
+    bool lossless)>;
 
 /// Runs the scene as the options say and prints the summary line; returns the exit status.
 /// `startMovie` makes the movie when the options ask for one. Throws KelvarinError with the

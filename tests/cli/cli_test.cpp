@@ -140,9 +140,10 @@ TEST_F(CliTest, BadArgumentsSaySoInPlainWordsAndExitWithTwo) {
         std::string arguments;
         std::string message;
     } cases[] = {
-        {"", "a command is required; commands: run, show, render"},
-        {"frobnicate", "unknown command 'frobnicate'; commands: run, show, render"},
-        {"--bogus run", "unknown option '--bogus'; commands: run, show, render"},
+        {"", "a command is required; commands: run, show, render, replay, history"},
+        {"frobnicate",
+         "unknown command 'frobnicate'; commands: run, show, render, replay, history"},
+        {"--bogus run", "unknown option '--bogus'; commands: run, show, render, replay, history"},
         {"run", "run needs a scene file: kelvarin-cli run IN.kvrn --steps N"},
         {"show", "show needs a scene file: kelvarin-cli show IN.kvrn"},
         {"show " + good + " " + good,

@@ -26,7 +26,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check runs at exit and takes its own time, more on a busy machine.
+constexpr milliseconds ExitBound{3000};
+#else
 constexpr milliseconds ExitBound{300};
+#endif
+
+std::string GoneWithin() {
+    return "gone within " + std::to_string(ExitBound.count()) + " ms";
+}
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -245,7 +254,7 @@ int main() {
     int failures = 0;
     for (const Case& c : cases) {
         const std::string problem = Check(x, c, config);
-        std::printf("%s: %s\n", c.what, problem.empty() ? "gone within 0.3 s" : problem.c_str());
+        std::printf("%s: %s\n", c.what, problem.empty() ? GoneWithin().c_str() : problem.c_str());
         failures += problem.empty() ? 0 : 1;
     }
     std::filesystem::remove_all(config);

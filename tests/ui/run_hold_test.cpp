@@ -83,6 +83,12 @@ class ProbeDialogs : public ui::UserDialogs {
     std::optional<QString> ChooseImageFile(const ui::FileDialogStart& s) override {
         return Called("image " + s.title);
     }
+    std::optional<QString> ChooseHistoryToSave(const ui::FileDialogStart& s) override {
+        return Called("history save " + s.title);
+    }
+    std::optional<QString> ChooseHistoryToOpen(const ui::FileDialogStart& s) override {
+        return Called("history open " + s.title);
+    }
 
   private:
     QString Called(const QString& what) {
@@ -222,13 +228,16 @@ void RunHoldTest::everyDialogIsPassedOnInsideOneHold() {
     QCOMPARE(dialogs.ChooseVideoFile(start, lossless), std::optional<QString>("video T lossless"));
     QVERIFY(!lossless);
     QCOMPARE(dialogs.ChooseImageFile(start), std::optional<QString>("image T"));
+    QCOMPARE(dialogs.ChooseHistoryToSave(start), std::optional<QString>("history save T"));
+    QCOMPARE(dialogs.ChooseHistoryToOpen(start), std::optional<QString>("history open T"));
 
-    QCOMPARE(probe.calls,
-             (QStringList{"error E held 1", "information I held 1", "yes/no Q held 1",
-                          "open T held 1", "save T held 1", "dialog EditDlg held 1",
-                          "integer N 5 1 9 held 1", "csv T held 1", "trajectory T held 1",
-                          "video T lossless held 1", "image T held 1"}));
-    QCOMPARE(hold.holds, 11);
+    QCOMPARE(
+        probe.calls,
+        (QStringList{"error E held 1", "information I held 1", "yes/no Q held 1", "open T held 1",
+                     "save T held 1", "dialog EditDlg held 1", "integer N 5 1 9 held 1",
+                     "csv T held 1", "trajectory T held 1", "video T lossless held 1",
+                     "image T held 1", "history save T held 1", "history open T held 1"}));
+    QCOMPARE(hold.holds, 13);
     QCOMPARE(hold.depth, 0);
 }
 

@@ -43,6 +43,9 @@ class ScriptedDialogs : public ui::UserDialogs {
     std::deque<bool> videoLosslessAnswers;
     std::vector<bool> videoLosslessOffered;
     std::deque<std::optional<QString>> imageAnswers;
+    /// Answers for the history save and open dialogs; nothing means the user cancels.
+    std::deque<std::optional<QString>> historySaveAnswers;
+    std::deque<std::optional<QString>> historyOpenAnswers;
     /// Every file dialog asked for, in order: which one ("open", "save", "csv", "trajectory",
     /// "video", "image") and how it was to start.
     struct FileDialogShown {
@@ -108,6 +111,14 @@ class ScriptedDialogs : public ui::UserDialogs {
     std::optional<QString> ChooseImageFile(const ui::FileDialogStart& start) override {
         fileDialogs.push_back({QStringLiteral("image"), start});
         return Next(imageAnswers);
+    }
+    std::optional<QString> ChooseHistoryToSave(const ui::FileDialogStart& start) override {
+        fileDialogs.push_back({QStringLiteral("history save"), start});
+        return Next(historySaveAnswers);
+    }
+    std::optional<QString> ChooseHistoryToOpen(const ui::FileDialogStart& start) override {
+        fileDialogs.push_back({QStringLiteral("history open"), start});
+        return Next(historyOpenAnswers);
     }
 
   private:

@@ -76,4 +76,12 @@ std::optional<QString> HoldingDialogs::ChooseImageFile(const FileDialogStart& st
     return Held([&](UserDialogs& d) { return d.ChooseImageFile(start); });
 }
 
+std::optional<QString> HoldingDialogs::ChooseHistoryToSave(const FileDialogStart& start) {
+    return Held([&](UserDialogs& d) { return d.ChooseHistoryToSave(start); });
+}
+
+std::optional<QString> HoldingDialogs::ChooseHistoryToOpen(const FileDialogStart& start) {
+    return Held([&](UserDialogs& d) { return d.ChooseHistoryToOpen(start); });
+}
+
 }  // namespace kelvarin::ui

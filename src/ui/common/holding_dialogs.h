@@ -33,6 +33,8 @@ class HoldingDialogs : public UserDialogs {
     std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) override;
     std::optional<QString> ChooseVideoFile(const FileDialogStart& start, bool& lossless) override;
     std::optional<QString> ChooseImageFile(const FileDialogStart& start) override;
+    std::optional<QString> ChooseHistoryToSave(const FileDialogStart& start) override;
+    std::optional<QString> ChooseHistoryToOpen(const FileDialogStart& start) override;
 
   private:
     /// Calls `ask` on the wrapped dialogs with the hold on; the hold ends however `ask` ends.

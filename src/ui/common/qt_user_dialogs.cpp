@@ -11,6 +11,7 @@ namespace kelvarin::ui {
 namespace {
 
 const QString SceneFilter = QStringLiteral("Taons files (*.kvrn)");
+const QString HistoryFilter = QStringLiteral("Kelvarin histories (*.kvrh)");
 
 // Gives the keyboard back to the window that had it once a modal window has closed. Without a
 // window manager nothing else does, and some managers activate no window at all: the main
@@ -183,6 +184,19 @@ std::optional<QString> QtUserDialogs::ChooseVideoFile(const FileDialogStart& sta
 std::optional<QString> QtUserDialogs::ChooseImageFile(const FileDialogStart& start) {
     return RunExportDialog(parent_, QStringLiteral("PNG images (*.png)"), QStringLiteral("png"),
                            start);
+}
+
+std::optional<QString> QtUserDialogs::ChooseHistoryToSave(const FileDialogStart& start) {
+    return RunExportDialog(parent_, HistoryFilter, QStringLiteral("kvrh"), start);
+}
+
+std::optional<QString> QtUserDialogs::ChooseHistoryToOpen(const FileDialogStart& start) {
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(HistoryFilter);
+    Begin(dialog, start);
+    return Chosen(dialog, parent_);
 }
 
 }  // namespace kelvarin::ui

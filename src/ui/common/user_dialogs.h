@@ -54,6 +54,11 @@ class UserDialogs {
     /// The PNG file to export the view to, or nothing when the user cancels. A name typed
     /// without an extension gets ".png".
     virtual std::optional<QString> ChooseImageFile(const FileDialogStart& start) = 0;
+    /// The history file to save the session's history to, or nothing when the user cancels. A
+    /// name typed without an extension gets ".kvrh"; an existing file is asked about.
+    virtual std::optional<QString> ChooseHistoryToSave(const FileDialogStart& start) = 0;
+    /// The history file to open, or nothing when the user cancels.
+    virtual std::optional<QString> ChooseHistoryToOpen(const FileDialogStart& start) = 0;
 };
 
 /// Message boxes and file dialogs on top of a parent window. When one closes, the window that
@@ -76,6 +81,8 @@ class QtUserDialogs : public UserDialogs {
     std::optional<QString> ChooseTrajectoryFile(const FileDialogStart& start) override;
     std::optional<QString> ChooseVideoFile(const FileDialogStart& start, bool& lossless) override;
     std::optional<QString> ChooseImageFile(const FileDialogStart& start) override;
+    std::optional<QString> ChooseHistoryToSave(const FileDialogStart& start) override;
+    std::optional<QString> ChooseHistoryToOpen(const FileDialogStart& start) override;
 
   private:
     QWidget* parent_;

@@ -2,28 +2,25 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
-#include <QSlider>
-#include <QToolButton>
-#include <functional>
 
 #include "render/render.h"
 #include "ui/common/edit_boxes.h"
 #include "ui/common/guard.h"
 #include "ui/common/small_widgets.h"
 #include "ui/common/widget_helpers.h"
+#include "ui/common/window_placement.h"
 #include "ui/diagnostics/diagnostics_controller.h"
 #include "ui/editor/edit_dlg.h"
 #include "ui/engine/run_control.h"
 #include "ui/engine/run_panel.h"
 #include "ui/figures/image_commands.h"
+#include "ui/history/history_window.h"
+#include "ui/history/session_recording.h"
+#include "ui/history/undo_commands.h"
+#include "ui/history/undo_keys.h"
 #include "ui/main/help_window.h"
 #include "ui/main/listing.h"
 #include "ui/main/parameter_panel.h"
@@ -72,6 +69,13 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
     exportCommands_ =
         std::make_unique<ExportCommands>(session_, *runControl_, dialogs_, *controls_.View,
                                          menu_.RecordTrajectory, menu_.RecordVideo);
+    undoCommands_ =
+        std::make_unique<UndoCommands>(session_, *parameterPanel_, *menu_.Undo, *menu_.Redo);
+    for (QLineEdit* box : controls_.ParameterBoxes) {
+        PassUndoKeysWhenNotTyping(*box);
+    }
+    recording_ =
+        std::make_unique<SessionRecording>(session_, *runControl_, *parameterPanel_, dialogs_);
 
     resize(OuterWidth, OuterHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -86,156 +90,6 @@ MainForm::MainForm(Session& session, UserDialogs& dialogs, QWidget* parent)
 
 MainForm::~MainForm() {
     dialogs_.SetHold(nullptr);
-}
-
-void MainForm::WireControls() {
-    MainFormControls& c = controls_;
-    connect(c.Go, &QPushButton::clicked, this, [this] { Run([this] { runControl_->GoClick(); }); });
-    // The boxes' ticks are the session's; logic reads them from there.
-    connect(c.Cool, &QCheckBox::toggled, this,
-            [this](bool on) { Run([this, on] { session_.SetCool(on); }); });
-    connect(c.ShowList, &QCheckBox::toggled, this,
-            [this](bool on) { Run([this, on] { session_.SetShowListing(on); }); });
-    connect(c.LTime, &ClickableLabel::DoubleClicked, this,
-            [this] { runControl_->LTimeDblClick(); });
-
-    // Enter starts a run and Esc stops it, wherever the focus is in the window.
-    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    auto* keypadEnter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    auto start = [this] {
-        if (session_.Stopped() && controls_.Go->isEnabled()) {
-            controls_.Go->click();
-        }
-    };
-    connect(enter, &QShortcut::activated, this, start);
-    connect(keypadEnter, &QShortcut::activated, this, start);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (!session_.Stopped()) {
-            controls_.Go->click();
-        }
-    });
-
-    connect(c.View, &ViewCanvas::Resized, this, [this] { Run([this] { FormResize(); }); });
-
-    timer_.setInterval(300);
-    connect(&timer_, &QTimer::timeout, this, [this] { Run([this] { TimerTimer(); }); });
-    timer_.start();
-
-    MainMenuActions& m = menu_;
-    connect(m.ShowSpin, &QAction::triggered, this, [this] { Run([this] { ShowSpinClick(); }); });
-    connect(m.ShowNumbersOfPoints, &QAction::triggered, this,
-            [this] { Run([this] { ShowNumbersOfPointsClick(); }); });
-    connect(m.New1, &QAction::triggered, this, [this] { Run([this] { New1Click(); }); });
-    connect(m.Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
-    connect(m.About1, &QAction::triggered, this, [this] { Run([this] { About1Click(); }); });
-    connect(m.Help1, &QAction::triggered, this,
-            [this] { Run([this] { ShowHelp(QStringLiteral("HlpArtUk")); }); });
-    connect(m.RusHelp, &QAction::triggered, this,
-            [this] { Run([this] { ShowHelp(QStringLiteral("HlpArtRu")); }); });
-    connect(m.PolHelp, &QAction::triggered, this,
-            [this] { Run([this] { ShowHelp(QStringLiteral("HlpArtPl")); }); });
-    WireFileAndImageCommands();
-    WireViewNavigation();
-    WireAdditions();
-}
-
-// Commands beyond the classic program: diagnostics, single steps, pace, trajectory and image
-// export.
-void MainForm::WireAdditions() {
-    const MainMenuActions& m = menu_;
-    RunControl* run = runControl_.get();
-    DiagnosticsController* diagnostics = diagnostics_.get();
-    ExportCommands* exports = exportCommands_.get();
-    const struct {
-        QAction* action;
-        std::function<void()> handler;
-    } commands[] = {
-        {m.Diagnostics, [diagnostics] { diagnostics->DiagnosticsClick(); }},
-        {m.SingleStep, [run] { run->SingleStepClick(); }},
-        {m.StepsPerRedraw, [run] { run->StepsPerRedrawClick(); }},
-        {m.AutoStepsPerRedraw,
-         [run, item = m.AutoStepsPerRedraw] { run->SetAutoStepsPerRedraw(item->isChecked()); }},
-        {m.RecordTrajectory, [exports] { exports->RecordTrajectoryClick(); }},
-        {m.RecordVideo, [exports] { exports->RecordVideoClick(); }},
-        {m.ExportImage, [exports] { exports->ExportImageClick(); }},
-    };
-    for (const auto& command : commands) {
-        connect(command.action, &QAction::triggered, this,
-                [this, handler = command.handler] { Run(handler); });
-    }
-}
-
-void MainForm::WireFileAndImageCommands() {
-    const MainMenuActions& m = menu_;
-    FileCommands* files = fileCommands_.get();
-    ImageCommands* images = imageCommands_.get();
-    const struct {
-        QAction* action;
-        std::function<void()> handler;
-    } commands[] = {
-        {m.Open1, [files] { files->Open1Click(); }},
-        {m.Save1, [files] { files->Save1Click(); }},
-        {m.Saveas1, [files] { files->Saveas1Click(); }},
-        {m.Daons1, [images] { images->Daons1Click(); }},
-        {m.Spiral1, [images] { images->Spiral1Click(); }},
-    };
-    for (const auto& command : commands) {
-        connect(command.action, &QAction::triggered, this,
-                [this, handler = command.handler] { Run(handler); });
-    }
-    connect(controls_.Null00, &QToolButton::clicked, this,
-            [this, files] { Run([files] { files->Null00Click(); }); });
-}
-
-void MainForm::WireViewNavigation() {
-    ViewNavigation* nav = viewNavigation_.get();
-    const MainFormControls& c = controls_;
-    const struct {
-        QToolButton* button;
-        void (ViewNavigation::*handler)();
-    } pad[] = {
-        {c.DaoTeta, &ViewNavigation::DaoTetaClick},
-        {c.DaoTeta1, &ViewNavigation::DaoTeta1Click},
-        {c.DaoPsi, &ViewNavigation::DaoPsiClick},
-        {c.DaoPsi1, &ViewNavigation::DaoPsi1Click},
-        {c.DaoPhi, &ViewNavigation::DaoPhiClick},
-        {c.DaoPhi1, &ViewNavigation::DaoPhi1Click},
-        {c.DaoStop, &ViewNavigation::DaoStopClick},
-        {c.DaoBack, &ViewNavigation::DaoBackClick},
-        {c.DaoForvard, &ViewNavigation::DaoForvardClick},
-    };
-    for (const auto& button : pad) {
-        connect(button.button, &QToolButton::clicked, this, [this, nav, handler = button.handler] {
-            Run([nav, handler] { (nav->*handler)(); });
-        });
-    }
-    const MainMenuActions& m = menu_;
-    const struct {
-        QAction* action;
-        void (ViewNavigation::*handler)();
-    } commands[] = {
-        {m.Left1, &ViewNavigation::Left1Click},
-        {m.Right1, &ViewNavigation::Right1Click},
-        {m.Up1, &ViewNavigation::Up1Click},
-        {m.Down1, &ViewNavigation::Down1Click},
-        {m.MoveToCenter, &ViewNavigation::MoveToCenterClick},
-    };
-    for (const auto& command : commands) {
-        connect(command.action, &QAction::triggered, this, [this, nav, handler = command.handler] {
-            Run([nav, handler] { (nav->*handler)(); });
-        });
-    }
-    connect(c.TrackBar, &QSlider::valueChanged, this,
-            [this, nav](int position) { Run([nav, position] { nav->TrackBarChange(position); }); });
-    connect(c.View, &ViewCanvas::MousePressed, this, [this, nav](Qt::MouseButton b, QPoint at) {
-        Run([nav, b, at] { nav->FormMouseDown(b, at); });
-    });
-    connect(c.View, &ViewCanvas::MouseReleased, this, [this, nav](Qt::MouseButton b, QPoint at) {
-        Run([nav, b, at] { nav->FormMouseUp(b, at); });
-    });
-    connect(c.View, &ViewCanvas::WheelTurned, this,
-            [this, nav](int notches) { Run([nav, notches] { nav->WheelZoom(notches); }); });
 }
 
 void MainForm::FollowSession(Changes what) {
@@ -382,6 +236,23 @@ void MainForm::ShowHelp(const QString& page) {
         helpWindow_ = std::make_unique<HelpWindow>(this);
     }
     helpWindow_->ShowPage(page);
+}
+
+void MainForm::HistoryClick() {
+    if (historyWindow_ == nullptr) {
+        historyWindow_ = new HistoryWindow(*recording_, session_.DecimalSeparator(), this);
+        connect(historyWindow_, &HistoryWindow::StepChosen, this,
+                [this](const HistoryPoint& point) {
+                    Run([this, point] { recording_->ShowStep(point); });
+                });
+    }
+    historyWindow_->Refresh();
+    if (!historyWindow_->isVisible()) {
+        ShowBeside(*historyWindow_, *this);
+    }
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
 }
 
 }  // namespace kelvarin::ui

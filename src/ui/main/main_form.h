@@ -23,6 +23,9 @@ class ImageCommands;
 class ViewNavigation;
 class DiagnosticsController;
 class ExportCommands;
+class UndoCommands;
+class SessionRecording;
+class HistoryWindow;
 
 /// The main window. It builds the controls and the menu, runs start-up and wires every control
 /// to the handlers of its subsystem; the drawing, listing, parameter and run handlers it offers
@@ -47,6 +50,10 @@ class MainForm : public QMainWindow {
     DiagnosticsController& diagnostics() { return *diagnostics_; }
     ExportCommands& exportCommands() { return *exportCommands_; }
     ParameterPanel& parameterPanel() { return *parameterPanel_; }
+    UndoCommands& undoCommands() { return *undoCommands_; }
+    SessionRecording& recording() { return *recording_; }
+    /// The History window once it has been opened, else null.
+    HistoryWindow* historyWindow() const { return historyWindow_; }
 
     /// Runs a handler behind the guard that shows any failure in a message box.
     template <typename Handler>
@@ -80,6 +87,8 @@ class MainForm : public QMainWindow {
     void Exit1Click();
     void About1Click();
     void ShowHelp(const QString& page);
+    /// View > History: the History window beside the main one, showing where the session is.
+    void HistoryClick();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -108,6 +117,9 @@ class MainForm : public QMainWindow {
     std::unique_ptr<ViewNavigation> viewNavigation_;
     std::unique_ptr<DiagnosticsController> diagnostics_;
     std::unique_ptr<ExportCommands> exportCommands_;
+    std::unique_ptr<UndoCommands> undoCommands_;
+    std::unique_ptr<SessionRecording> recording_;
+    HistoryWindow* historyWindow_ = nullptr;
     std::unique_ptr<HelpWindow> helpWindow_;
     std::unique_ptr<EditDlg> editDlg_;
     QTimer timer_;

@@ -70,7 +70,11 @@ struct MainMenuActions {
     QAction* RecordTrajectory = nullptr;
     QAction* RecordVideo = nullptr;
     QAction* ExportImage = nullptr;
+    QAction* SaveHistory = nullptr;
+    QAction* OpenHistory = nullptr;
     QAction* Exit1 = nullptr;
+    QAction* Undo = nullptr;
+    QAction* Redo = nullptr;
     QMenu* Images = nullptr;
     QAction* Daons1 = nullptr;
     QAction* Spiral1 = nullptr;
@@ -79,6 +83,8 @@ struct MainMenuActions {
     QAction* MoveToCenter = nullptr;
     QAction* Diagnostics = nullptr;
     QAction* SingleStep = nullptr;
+    QAction* StepBack = nullptr;
+    QAction* History = nullptr;
     QAction* StepsPerRedraw = nullptr;
     QAction* AutoStepsPerRedraw = nullptr;
     QAction* Left1 = nullptr;

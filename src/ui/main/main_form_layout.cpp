@@ -364,8 +364,16 @@ MainMenuActions BuildMainMenu(QMainWindow& window) {
     m.RecordVideo = action(file, "RecordVideo", QStringLiteral("Record Video..."));
     m.RecordVideo->setCheckable(true);
     m.ExportImage = action(file, "ExportImage", QStringLiteral("Export Image..."));
+    file->addSeparator();
+    m.SaveHistory = action(file, "SaveHistory", QStringLiteral("Save History..."));
+    m.OpenHistory = action(file, "OpenHistory", QStringLiteral("Open History..."));
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     m.Exit1 = action(file, "Exit1", QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_X));
+
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    m.Undo = action(edit, "Undo", QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m.Redo = action(edit, "Redo", QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
@@ -382,6 +390,11 @@ MainMenuActions BuildMainMenu(QMainWindow& window) {
     view->addSeparator();
     m.Diagnostics = action(view, "Diagnostics", QStringLiteral("Diagnostics"), Qt::Key_F4);
     m.SingleStep = action(view, "SingleStep", QStringLiteral("Single Step"), Qt::Key_F9);
+    m.StepBack =
+        action(view, "StepBack", QStringLiteral("Step Back"), QKeySequence(Qt::SHIFT | Qt::Key_F9));
+    // F6 is ShowSpin's; the history window takes it with Shift, as Step Back does F9.
+    m.History =
+        action(view, "History", QStringLiteral("History"), QKeySequence(Qt::SHIFT | Qt::Key_F6));
     m.StepsPerRedraw = action(view, "StepsPerRedraw", QStringLiteral("Steps per Redraw..."));
     // Checked, a run redraws once per frame of the display with as many steps as fit in it.
     m.AutoStepsPerRedraw = action(view, "AutoStepsPerRedraw", QStringLiteral("Auto"));

@@ -1,0 +1,320 @@
+// Edit > Undo and Redo: committed parameters, submitted taons and zeroed velocities taken back
+// and made again, bit for bit, and what makes the lists forget.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "ui/history/undo_commands.h"
+#include "ui/main/parameter_panel.h"
+#include "ui/view/view_canvas.h"
+#include "window_fixture.h"
+
+using namespace kelvarin;
+using kelvarin::testing::PlaceTaon;
+using kelvarin::testing::RunnableScene;
+using kelvarin::testing::SameTaonState;
+using kelvarin::testing::UseEditor;
+using kelvarin::testing::WindowFixture;
+
+namespace {
+
+Scene MovingScene() {
+    Scene scene = RunnableScene();
+    PlaceTaon(scene, 1, 0.1L, 0, 0, 0, 0.4L, 0);
+    PlaceTaon(scene, 60, -0.1L, 0.05L, 0, 0, -0.4L, 0.1L);
+    PlaceTaon(scene, 90, 0, 0.2L, 0.1L, 0.2L, 0, 0);
+    return scene;
+}
+
+ui::MainForm& OpenWith(WindowFixture& w, const Scene& scene) {
+    w.WriteStartFile(w.WriteScene("scene.kvrn", scene));
+    return w.Open();
+}
+
+QAction* Action(WindowFixture& w, const char* name) {
+    return w.form->findChild<QAction*>(QString::fromLatin1(name));
+}
+
+// The main window active again, as closing a real dialog leaves it, so its keys and focus work.
+void ActivateWindow(WindowFixture& w) {
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+}
+
+// Types `text` into a parameter box; with `leave`, the focus then moves on and commits it.
+void TypeIntoBox(WindowFixture& w, const char* name, const char* text, bool leave = true) {
+    ActivateWindow(w);
+    auto* box = w.Find<QLineEdit>(name);
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+    if (leave) {
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The keys, pressed in the window with the focus on the view, where no box takes them.
+void PressInWindow(WindowFixture& w, QKeyCombination key) {
+    ActivateWindow(w);
+    w.form->controls().View->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(w.form->controls().View, key.key(), key.keyboardModifiers());
+    QCoreApplication::processEvents();
+}
+
+void SubmitX(WindowFixture& w, const char* x) {
+    UseEditor(w, [&](ui::EditDlg& dialog) {
+        QTableView* grid = dialog.findChild<QTableView*>("DaonsTable");
+        const QModelIndex first = grid->model()->index(0, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+        auto* box = dialog.findChild<QLineEdit*>("EditX");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, x);
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>("Submit"), Qt::LeftButton);
+        dialog.reject();
+    });
+}
+
+}  // namespace
+
+class HistoryUndoTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void editMenuOffersUndoAndRedoWithTheirKeys();
+    void eachChangeIsUndoneAndRedoneBitForBit_data();
+    void eachChangeIsUndoneAndRedoneBitForBit();
+    void changesAreUndoneLastFirstAndANewChangeDropsRedo();
+    void undoCommitsTheBoxBeingTypedAndTakesItBack();
+    void stepsRunsAndAnotherSceneForgetTheLists();
+    void theListKeepsItsNewestChanges();
+    void ctrlZInACommittedBoxUndoesAndWhileTypingUndoesTheTyping();
+};
+
+void HistoryUndoTest::editMenuOffersUndoAndRedoWithTheirKeys() {
+    WindowFixture w;
+    OpenWith(w, MovingScene());
+    QCOMPARE(Action(w, "Undo")->text(), QString("Undo"));
+    QCOMPARE(Action(w, "Undo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(Action(w, "Redo")->text(), QString("Redo"));
+    QCOMPARE(Action(w, "Redo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // Nothing to take back at the start.
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(!Action(w, "Redo")->isEnabled());
+}
+
+void HistoryUndoTest::eachChangeIsUndoneAndRedoneBitForBit_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("committed parameter") << "EditA1";
+    QTest::newRow("committed time step") << "EditDT";
+    QTest::newRow("submitted taon") << "Submit";
+    QTest::newRow("zeroed velocities") << "Null00";
+}
+
+void HistoryUndoTest::eachChangeIsUndoneAndRedoneBitForBit() {
+    QFETCH(QString, change);
+    WindowFixture w;
+    Scene scene = MovingScene();
+    // A value no box shows exactly: undoing must bring back its bits, not its text.
+    scene.A1 = 1.0L / 3.0L;
+    scene.DT = 0.001L / 3.0L;
+    OpenWith(w, scene);
+    const QString boxesBefore = w.form->controls().ParameterBoxes[1]->text();
+
+    if (change == "EditA1") {
+        TypeIntoBox(w, "EditA1", "1.5");
+        QCOMPARE(w.State().A1, 1.5L);
+    } else if (change == "EditDT") {
+        TypeIntoBox(w, "EditDT", "0.002");
+        QCOMPARE(w.State().DT, 0.002L);
+    } else if (change == "Submit") {
+        SubmitX(w, "0.35");
+        QCOMPARE(w.State().X[1], 0.35L);
+    } else {
+        w.Find<QToolButton>("Null00")->click();  // its Save As is cancelled
+        QCOMPARE(w.State().U[1], 0.0L);
+        QVERIFY(w.session->Zeroed());
+    }
+    Scene changed;
+    std::memcpy(static_cast<void*>(&changed), &w.State(), sizeof changed);
+    const bool zeroedAfter = w.session->Zeroed();
+    QVERIFY(Action(w, "Undo")->isEnabled());
+    QVERIFY(!Action(w, "Redo")->isEnabled());
+
+    PressInWindow(w, Qt::CTRL | Qt::Key_Z);
+    QVERIFY(SameTaonState(w.State(), scene));
+    QVERIFY(SameBits(w.State().A1, scene.A1));
+    QVERIFY(SameBits(w.State().DT, scene.DT));
+    QVERIFY(SameBits(w.State().NextX[1], scene.NextX[1]));
+    QVERIFY(SameBits(w.State().ShownX[1], scene.ShownX[1]));
+    QCOMPARE(w.session->Zeroed(), false);
+    QCOMPARE(w.form->controls().ParameterBoxes[1]->text(), boxesBefore);
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(Action(w, "Redo")->isEnabled());
+
+    PressInWindow(w, Qt::CTRL | Qt::Key_Y);
+    QVERIFY(SameTaonState(w.State(), changed));
+    QVERIFY(SameBits(w.State().NextU[1], changed.NextU[1]));
+    QCOMPARE(w.session->Zeroed(), zeroedAfter);
+    QVERIFY(Action(w, "Undo")->isEnabled());
+    QVERIFY(!Action(w, "Redo")->isEnabled());
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void HistoryUndoTest::changesAreUndoneLastFirstAndANewChangeDropsRedo() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    TypeIntoBox(w, "EditA1", "1.5");
+    TypeIntoBox(w, "EditB1", "3");
+    SubmitX(w, "0.35");
+
+    Action(w, "Undo")->trigger();
+    QCOMPARE(w.State().X[1], 0.1L);
+    QCOMPARE(w.State().B1, 3.0L);
+    Action(w, "Undo")->trigger();
+    QCOMPARE(w.State().B1, scene.B1);
+    QCOMPARE(w.State().A1, 1.5L);
+    QCOMPARE(w.Find<QLineEdit>("EditB1")->text(), QString("2.718"));
+    Action(w, "Redo")->trigger();
+    QCOMPARE(w.State().B1, 3.0L);
+    Action(w, "Undo")->trigger();
+    Action(w, "Undo")->trigger();
+    QVERIFY(SameTaonState(w.State(), scene));
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    // Undo with nothing left to undo leaves the scene alone.
+    w.form->Run([&] { w.form->undoCommands().UndoClick(); });
+    QVERIFY(SameTaonState(w.State(), scene));
+
+    // A new change after undoing starts afresh: what was undone cannot come back over it.
+    TypeIntoBox(w, "EditC1", "6");
+    QVERIFY(!Action(w, "Redo")->isEnabled());
+    w.form->Run([&] { w.form->undoCommands().RedoClick(); });
+    QCOMPARE(w.State().C1, 6.0L);
+    QCOMPARE(w.State().A1, scene.A1);
+    Action(w, "Undo")->trigger();
+    QVERIFY(SameTaonState(w.State(), scene));
+}
+
+void HistoryUndoTest::undoCommitsTheBoxBeingTypedAndTakesItBack() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    TypeIntoBox(w, "EditA1", "1.5");
+    TypeIntoBox(w, "EditA2", "7", false);
+    QCOMPARE(w.State().A2, scene.A2);  // still being typed
+    // The menu's command: the box keeps the focus, and its text is what is taken back.
+    w.form->Run([&] { w.form->undoCommands().UndoClick(); });
+    QCOMPARE(w.State().A2, scene.A2);
+    QCOMPARE(w.State().A1, 1.5L);
+    QCOMPARE(w.Find<QLineEdit>("EditA2")->text(), QString("1"));
+    w.form->Run([&] { w.form->undoCommands().RedoClick(); });
+    QCOMPARE(w.State().A2, 7.0L);
+
+    // A text that is no number is told, and nothing is undone.
+    TypeIntoBox(w, "EditA3", "x", false);
+    w.form->menu().Undo->trigger();
+    QCOMPARE(w.dialogs.errors.size(), 1);
+    QCOMPARE(w.State().A2, 7.0L);
+}
+
+void HistoryUndoTest::stepsRunsAndAnotherSceneForgetTheLists() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+
+    TypeIntoBox(w, "EditA1", "1.5");
+    Action(w, "SingleStep")->trigger();
+    QCOMPARE(w.session->StepCount(), 1);
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    Scene stepped;
+    std::memcpy(static_cast<void*>(&stepped), &w.State(), sizeof stepped);
+    w.form->Run([&] { w.form->undoCommands().UndoClick(); });
+    QVERIFY(SameTaonState(w.State(), stepped));
+
+    // During a run nothing is undone, and the run's steps are not taken back after it.
+    TypeIntoBox(w, "EditB1", "3");
+    QVERIFY(Action(w, "Undo")->isEnabled());
+    w.Find<QPushButton>("Go")->click();
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() >= 3; }, 20000));
+    TypeIntoBox(w, "EditC1", "6");
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    w.Find<QPushButton>("Go")->click();
+    QVERIFY(w.session->Stopped());
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QCOMPARE(w.State().C1, 6.0L);
+
+    // Another scene: an edit of the one before is not undone into it.
+    TypeIntoBox(w, "EditD1", "11");
+    QVERIFY(Action(w, "Undo")->isEnabled());
+    Action(w, "Daons1")->trigger();
+    QVERIFY(SameTaonState(w.State(), scene));
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    TypeIntoBox(w, "EditD1", "11");
+    w.dialogs.openAnswers.push_back(QString::fromStdString(w.folder.File("scene.kvrn")));
+    Action(w, "Open1")->trigger();
+    QVERIFY(SameTaonState(w.State(), scene));
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    // The figure is no scene to edit.
+    TypeIntoBox(w, "EditD1", "11");
+    Action(w, "Spiral1")->trigger();
+    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void HistoryUndoTest::theListKeepsItsNewestChanges() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    const int changes = static_cast<int>(ui::UndoCommands::MaxUndoSteps) + 1;
+    for (int n = 1; n <= changes; ++n) {
+        TypeIntoBox(w, "EditA1", QByteArray::number(n + 1).constData());
+    }
+    int undone = 0;
+    while (Action(w, "Undo")->isEnabled()) {
+        Action(w, "Undo")->trigger();
+        ++undone;
+    }
+    QCOMPARE(undone, changes - 1);
+    // The oldest change is the one dropped: undoing ends at the first value typed.
+    QCOMPARE(w.State().A1, 2.0L);
+}
+
+void HistoryUndoTest::ctrlZInACommittedBoxUndoesAndWhileTypingUndoesTheTyping() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    // Tab commits and leaves the focus in the next box, where Ctrl+Z then goes.
+    TypeIntoBox(w, "EditA1", "1.5");
+    auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(next != nullptr);
+    QVERIFY(next != w.Find<QLineEdit>("EditA1"));
+    QTest::keyClick(next, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.State().A1, scene.A1);
+    QTest::keyClick(next, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.State().A1, 1.5L);
+
+    // While typing, Ctrl+Z takes back the typing in the box, not the commit before it.
+    auto* box = w.Find<QLineEdit>("EditB1");
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, "7");
+    QCOMPARE(box->text(), QString("7"));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->text(), QString("2.718"));
+    QVERIFY(!w.form->menu().Redo->isEnabled());
+    QCOMPARE(w.State().A1, 1.5L);
+    QCOMPARE(w.State().B1, scene.B1);
+}
+
+QTEST_MAIN(HistoryUndoTest)
+#include "history_undo_test.moc"
