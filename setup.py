@@ -44,10 +44,12 @@ class CMakeBuild(build_ext):
                        check=True)
 
         # The extension under the name setuptools expects, the generated version beside it.
+        # (The one build makes both extensions; the second extension's build finds it done.)
         built = cmake_build / "python" / "kelvarin"
-        cores = sorted(built.glob("_core.*.so"))
+        name = ext.name.rsplit(".", 1)[-1]
+        cores = sorted(built.glob(f"{name}.*.so"))
         if len(cores) != 1:
-            sys.exit(f"setup.py: expected one _core*.so in {built}, found {cores}")
+            sys.exit(f"setup.py: expected one {name}*.so in {built}, found {cores}")
         target = pathlib.Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(cores[0], target)
@@ -67,7 +69,8 @@ setup(
     package_dir={"": "python"},
     # The types: the compiled core's stub and the mark that the package has them.
     package_data={"kelvarin": ["py.typed", "*.pyi"]},
-    ext_modules=[Extension("kelvarin._core", sources=[])],
+    # The core, and the pictures and movies that the first of them loads.
+    ext_modules=[Extension("kelvarin._core", sources=[]), Extension("kelvarin._render", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     # Everything setuptools writes stays out of the source folders.
     options={"build": {"build_base": str(BUILD_BASE)},

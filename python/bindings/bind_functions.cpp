@@ -4,10 +4,11 @@
 #include <string>
 
 #include "bindings.h"
+#include "drawing.h"
 #include "engine/scene.h"
 #include "numbers.h"
 #include "python_errors.h"
-#include "render/render.h"
+#include "render/picture_settings.h"
 #include "storage/file_io.h"
 #include "storage/scene_record.h"
 #include "text/number_text.h"
@@ -18,8 +19,10 @@ void BindFunctions(py::module_& m) {
     m.attr("RECORD_SIZE") = storage::SceneRecordSize;
     m.attr("MAX_TAONS") = MaxTaons;
     m.attr("DEFAULT_WIDTH") = kelvarin::render::DefaultWidth;
-    m.def("_ensure_gui", &kelvarin::render::EnsureGuiApplication,
-          "Starts Qt's offscreen application for pictures, in the calling thread.");
+    m.def(
+        "_ensure_gui", [] { ThrowDrawingError(Drawing().ensureGui()); },
+        "Starts Qt's offscreen application for pictures, in the calling thread (and loads "
+        "kelvarin._render, which draws them).");
     m.attr("DEFAULT_HEIGHT") = kelvarin::render::DefaultHeight;
 
     m.def(

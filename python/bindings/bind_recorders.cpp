@@ -3,7 +3,7 @@
 
 #include "bindings.h"
 #include "recorders.h"
-#include "render/render.h"
+#include "render/picture_settings.h"
 #include "video.h"
 
 namespace kelvarin::bindings {

@@ -37,7 +37,7 @@ PictureRequest PictureRequestOf(py::handle width, py::handle height, py::handle 
     } catch (const KelvarinError& error) {
         throw py::value_error(error.what());
     }
-    return {QSize(static_cast<int>(w), static_cast<int>(h)), angles};
+    return {static_cast<int>(w), static_cast<int>(h), angles};
 }
 
 }  // namespace kelvarin::bindings

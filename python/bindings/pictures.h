@@ -3,16 +3,15 @@
 
 #include <pybind11/pybind11.h>
 
-#include <QSize>
-
-#include "render/render.h"
+#include "render/picture_settings.h"
 
 namespace kelvarin::bindings {
 
 namespace py = pybind11;
 
 struct PictureRequest {
-    QSize size;
+    int width;
+    int height;
     render::ViewAngles angles;
 };
 

@@ -5,7 +5,6 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <QImage>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -111,7 +110,6 @@ class PyScene {
     };
 
     void Changed() { ++*revision_; }
-    QImage Picture(py::handle width, py::handle height, py::handle view);
     static RunRequest RequestOf(py::handle steps, bool cool, py::handle threads,
                                 py::handle trajectory, py::handle series, py::handle video,
                                 py::handle history);

@@ -1,35 +1,39 @@
-// A scene's picture from Python, as the window's view shows it.
-#include "scene.h"
-
+// A scene's picture from Python, as the window's view shows it, drawn by kelvarin._render.
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "drawing.h"
 #include "pictures.h"
-#include "render/render.h"
+#include "scene.h"
 
 namespace kelvarin::bindings {
 
 // The scene's picture as the window's view shows it, as rows of RGB bytes.
 py::array_t<std::uint8_t> PyScene::Render(py::handle width, py::handle height, py::handle view) {
-    const QImage image = Picture(width, height, view);
-    const QByteArray rgb = kelvarin::render::RgbBytes(image);
-    py::array_t<std::uint8_t> pixels(std::vector<py::ssize_t>{image.height(), image.width(), 3});
-    std::memcpy(pixels.mutable_data(), rgb.constData(), static_cast<std::size_t>(rgb.size()));
+    const PictureRequest request = PictureRequestOf(width, height, view);
+    const DrawingApi& drawing = Drawing();
+    std::vector<unsigned char> rgb;
+    {
+        Idle idle(*this);
+        ThrowDrawingError(
+            drawing.renderRgb(state_, request.width, request.height, request.angles, rgb));
+    }
+    py::array_t<std::uint8_t> pixels(std::vector<py::ssize_t>{request.height, request.width, 3});
+    std::memcpy(pixels.mutable_data(), rgb.data(), rgb.size());
     return pixels;
 }
 
 py::bytes PyScene::RenderPng(py::handle width, py::handle height, py::handle view) {
-    const QByteArray png = kelvarin::render::EncodePng(Picture(width, height, view));
-    return py::bytes(png.constData(), static_cast<std::size_t>(png.size()));
-}
-
-// The scene's picture in the view given; the size and view are checked first.
-QImage PyScene::Picture(py::handle width, py::handle height, py::handle view) {
     const PictureRequest request = PictureRequestOf(width, height, view);
-    kelvarin::view::ViewState state = render::StartView(request.size, request.angles);
-    render::RenderOptions options;
-    options.size = request.size;
-    Idle idle(*this);
-    return render::Render(state_, state, options);
+    const DrawingApi& drawing = Drawing();
+    std::string png;
+    {
+        Idle idle(*this);
+        ThrowDrawingError(
+            drawing.renderPng(state_, request.width, request.height, request.angles, png));
+    }
+    return py::bytes(png);
 }
 
 }  // namespace kelvarin::bindings

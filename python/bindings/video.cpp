@@ -4,28 +4,30 @@
 #include "engine/errors.h"
 #include "pictures.h"
 #include "python_errors.h"
-#include "video/video_writer.h"
 
 namespace kelvarin::bindings {
 
 PyVideo::PyVideo(py::handle path, py::handle every, py::handle width, py::handle height,
                  py::handle view, int framesPerSecond, bool lossless)
-    : PyRecorder(path, every, "the video"), lossless_(lossless), rate_(framesPerSecond) {
+    : PyRecorder(path, every, "the video"),
+      drawing_(&Drawing()),
+      lossless_(lossless),
+      rate_(framesPerSecond) {
     const PictureRequest request = PictureRequestOf(width, height, view);
     angles_ = request.angles;
     if (framesPerSecond < 1) {
         throw py::value_error("fps must be 1 or more (got " + std::to_string(framesPerSecond) +
                               ")");
     }
-    picture_.size = request.size;
+    width_ = request.width;
+    height_ = request.height;
     // The file's kind is known by its name: an unknown one is refused now, not at a frame.
-    try {
-        video::CheckVideoType(path_);
-    } catch (const FileErrorIn& error) {
-        throw py::value_error(path_ + ": " + error.what());
+    if (const DrawingError error = drawing_->checkVideoType(path_);
+        error.kind != DrawingError::Kind::None) {
+        throw py::value_error(path_ + ": " + error.message);
     }
     // Fonts need a QGuiApplication; made here, in the caller's thread, not in a step.
-    render::EnsureGuiApplication();
+    ThrowDrawingError(drawing_->ensureGui());
 }
 
 PyVideo::~PyVideo() {
@@ -44,20 +46,21 @@ void PyVideo::CloseForPython() {
     }
 }
 
+// Runs without the interpreter lock: the drawing module was loaded by the constructor.
 void PyVideo::Write(long long, Extended, const Scene& scene) {
     if (!recording_) {
-        recording_ =
-            std::make_unique<render::VideoRecording>(path_, 1, picture_, angles_, rate_, lossless_);
+        ThrowDrawingError(
+            drawing_->startMovie(path_, width_, height_, angles_, rate_, lossless_, recording_));
     }
-    recording_->Record(0, scene);
+    ThrowDrawingError(recording_->Record(scene));
     ++frames_;
 }
 
 void PyVideo::Finish() {
     // Finished or given up, the movie is done with: a failure has removed its file.
     if (recording_) {
-        const std::unique_ptr<render::VideoRecording> done = std::move(recording_);
-        done->Finish();
+        const std::unique_ptr<MovieSink> done = std::move(recording_);
+        ThrowDrawingError(done->Finish());
     }
 }
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "drawing.h"
 #include "recorders.h"
-#include "render/render.h"
-#include "render/video_recording.h"
+#include "render/picture_settings.h"
 
 namespace kelvarin::bindings {
 
@@ -30,11 +30,13 @@ class PyVideo : public PyRecorder {
     void Finish() override;
 
   private:
-    render::RenderOptions picture_;
+    const DrawingApi* drawing_;
+    int width_ = 0;
+    int height_ = 0;
     render::ViewAngles angles_;
     bool lossless_;
     int rate_;
-    std::unique_ptr<render::VideoRecording> recording_;
+    std::unique_ptr<MovieSink> recording_;
     long long frames_ = 0;
 };
 

@@ -25,7 +25,8 @@ def editable(tmp_path_factory):
     source = folder / "kelvarin"
     shutil.copytree(PROJECT, source, symlinks=True,
                     ignore=shutil.ignore_patterns(".git", "build", "build-*", "_version.py",
-                                                  "_core.*.so", ".mypy_cache", "__pycache__"))
+                                                  "_core.*.so", "_render.*.so", ".mypy_cache",
+                                                  "__pycache__"))
     env = folder / "v"
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", env], check=True,
                    env=clean_environment(), timeout=300)

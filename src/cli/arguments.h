@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "engine/errors.h"
-#include "render/render.h"
+#include "render/picture_settings.h"
 
 namespace kelvarin::cli {
 

@@ -11,7 +11,7 @@
 #include "history/history_file.h"
 #include "history/recorder.h"
 #include "history/replayer.h"
-#include "render/video_recording.h"
+#include "run_command.h"
 #include "storage/diagnostics_csv.h"
 #include "storage/output_check.h"
 #include "storage/xyz_trajectory.h"
@@ -94,7 +94,7 @@ namespace {
 // read and the steps found in it.
 class ReplaySeries {
   public:
-    explicit ReplaySeries(const ReplayOptions& options) : options_(options) {
+    ReplaySeries(const ReplayOptions& options, const MovieStarter& startMovie) : options_(options) {
         if (!options.energyFile.empty()) {
             Writing(options.energyFile, [&] { energy_.emplace(options.energyFile); });
             made_.push_back(options.energyFile);
@@ -104,11 +104,9 @@ class ReplaySeries {
             made_.push_back(options.xyzFile);
         }
         if (!options.videoFile.empty()) {
-            const PictureOptions& picture = options.videoPicture;
             Writing(options.videoFile, [&] {
-                video_.emplace(options.videoFile, 1,
-                               render::RenderOptions{{picture.width, picture.height}}, picture.view,
-                               options.framesPerSecond, options.lossless);
+                video_ = startMovie(options.videoFile, 1, options.videoPicture,
+                                    options.framesPerSecond, options.lossless);
             });
         }
     }
@@ -157,13 +155,16 @@ class ReplaySeries {
     const ReplayOptions& options_;
     std::optional<storage::DiagnosticsCsvWriter> energy_;
     std::optional<storage::XyzTrajectoryWriter> xyz_;
-    std::optional<render::VideoRecording> video_;
+    std::unique_ptr<RunMovie> video_;
     std::vector<std::string> made_;
 };
 
 }  // namespace
 
-int Replay(const ReplayOptions& options) {
+int Replay(const ReplayOptions& options, const MovieStarter& startMovie) {
+    if (!options.videoFile.empty() && !startMovie) {
+        throw KelvarinError("this program makes no movies: replay --video with kelvarin-cli");
+    }
     std::vector<storage::OutputFile> outputs;
     for (const auto& [name, path] : {std::pair<const char*, std::string>{"--out", options.output},
                                      {"--energy", options.energyFile},
@@ -207,7 +208,7 @@ int Replay(const ReplayOptions& options) {
                     FormatExact(state->clock.time).c_str());
     }
     if (seriesSegment) {
-        ReplaySeries series(options);
+        ReplaySeries series(options, startMovie);
         try {
             replayer.Walk(*seriesSegment, *options.from, *options.to,
                           [&](const history::ReplayedState& at) { series.Record(at); });

@@ -7,6 +7,7 @@
 
 #include "arguments.h"
 #include "engine/scene.h"
+#include "run_command.h"
 #include "storage/scene_record.h"
 
 namespace kelvarin::cli {
@@ -33,8 +34,9 @@ class RunHistory {
     bool cool_;
 };
 
-/// kelvarin-cli replay. Returns the exit code; throws KelvarinError with the message.
-int Replay(const ReplayOptions& options);
+/// kelvarin-cli replay; `startMovie` makes the movie of --video. Returns the exit code; throws
+/// KelvarinError with the message.
+int Replay(const ReplayOptions& options, const MovieStarter& startMovie);
 
 /// kelvarin-cli history. Returns the exit code; throws KelvarinError with the message.
 int ListHistory(const HistoryListOptions& options);

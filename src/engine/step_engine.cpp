@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -74,7 +75,9 @@ struct StepEngine::Workspace {
 
 StepEngine::StepEngine(int threads)
     : work_(std::make_unique<Workspace>()),
-      pool_(std::min(MaxWorkers, threads > 0 ? threads : UsableProcessors())) {}
+      forced_(threads > 0),
+      tuner_(std::min(MaxWorkers, UsableProcessors())),
+      pool_(std::make_unique<WorkerPool>(forced_ ? std::min(MaxWorkers, threads) : 1)) {}
 
 int UsableProcessors() {
     // The processors this process may run on (taskset, a container's CPU set), which may be fewer
@@ -88,7 +91,35 @@ int UsableProcessors() {
 
 StepEngine::~StepEngine() = default;
 
+bool StepEngine::UseWorkers(int count) {
+    if (pool_->size() == count) {
+        return false;
+    }
+    pool_.reset();  // its threads end before the new pool's start
+    pool_ = std::make_unique<WorkerPool>(count);
+    return true;
+}
+
 void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
+    if (forced_) {
+        Step(s, coolFactor);
+        return;
+    }
+    int present = 0;
+    for (int i = 1; i <= MaxTaons; ++i) {
+        present += s.IsPresent(i) ? 1 : 0;
+    }
+    const bool newPool = UseWorkers(tuner_.NextCount(present));
+    const auto start = std::chrono::steady_clock::now();
+    Step(s, coolFactor);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    // A new pool's first step also wakes its threads for the first time: not the count's pace.
+    if (!newPool) {
+        tuner_.Record(took.count());
+    }
+}
+
+void StepEngine::Step(Scene& s, Extended coolFactor) {
     Workspace& w = *work_;
     w.count = 0;
     for (int i = 1; i <= MaxTaons; ++i) {
@@ -103,6 +134,7 @@ void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
     const std::array<GroupParameters, 3> parameters = {
         ParametersOfGroup(s, 1), ParametersOfGroup(s, 2), ParametersOfGroup(s, 3)};
     if (HasNaNInputs(s, parameters)) {
+        ++writtenOrderSteps_;
         step::LiteralStep(s, coolFactor, w.advanced);
         step::Commit(s, w.advanced);
         return;
@@ -142,7 +174,7 @@ void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
         }
     }
     w.nextChunk = 0;
-    pool_.Run([&](int worker) {
+    pool_->Run([&](int worker) {
         RequireExtendedPrecisionControl();
         ClearFloatingPointFlags();
         constexpr int Chunk = law::MaxBracketPairs;
@@ -187,7 +219,7 @@ void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
     // Pass 2: each taon's sum of its pair terms in ascending slot order of the sources, then its
     // update.
     w.nextRow = 0;
-    pool_.Run([&](int worker) {
+    pool_->Run([&](int worker) {
         ClearFloatingPointFlags();
         for (int row = w.nextRow++; row < w.count; row = w.nextRow++) {
             const int i = w.present[static_cast<std::size_t>(row)];
@@ -217,12 +249,13 @@ void StepEngine::AdvanceStep(Scene& s, Extended coolFactor) {
     });
 
     int raised = mainRaised;
-    for (int worker = 0; worker < pool_.size(); ++worker) {
+    for (int worker = 0; worker < pool_->size(); ++worker) {
         raised |= w.raised[static_cast<std::size_t>(worker)];
     }
     if (raised != 0) {
         // The written order decides: it either meets an error first or, when the shared form
         // raised a flag the written order never meets, gives the step's results itself.
+        ++writtenOrderSteps_;
         step::LiteralStep(s, coolFactor, w.advanced);
     }
     step::Commit(s, w.advanced);

@@ -4,6 +4,7 @@
 
 #include "engine/extended.h"
 #include "engine/scene.h"
+#include "engine/worker_count.h"
 #include "engine/worker_pool.h"
 
 namespace kelvarin {
@@ -23,14 +24,20 @@ int UsableProcessors();
 
 class StepEngine {
   public:
-    /// `threads` workers take part in every step; 0 means one per processor this process may
-    /// run on (UsableProcessors).
+    /// `threads` workers take part in every step; 0 lets the engine choose, for each step, the
+    /// count its measured steps found fastest, up to the processors this process may run on
+    /// (see WorkerCountTuner).
     explicit StepEngine(int threads = 0);
     ~StepEngine();
     StepEngine(const StepEngine&) = delete;
     StepEngine& operator=(const StepEngine&) = delete;
 
-    int threads() const { return pool_.size(); }
+    /// The steps so far that took the law in its written order, one taon after another: those
+    /// of a scene with a NaN, and those whose shared evaluation raised an error flag.
+    long long writtenOrderSteps() const { return writtenOrderSteps_; }
+
+    /// The workers of the latest step (before the first: of the first).
+    int threads() const { return pool_->size(); }
 
     /// Advances every present taon by one time step (semi-implicit Euler: velocity first, then
     /// the position with the new velocity), then copies the next-step values into the current
@@ -41,9 +48,16 @@ class StepEngine {
     void AdvanceStep(Scene& state, Extended coolFactor);
 
   private:
+    void Step(Scene& state, Extended coolFactor);
+    /// Whether a new pool had to be made.
+    bool UseWorkers(int count);
+
     struct Workspace;
     std::unique_ptr<Workspace> work_;
-    WorkerPool pool_;
+    bool forced_;
+    WorkerCountTuner tuner_;
+    std::unique_ptr<WorkerPool> pool_;
+    long long writtenOrderSteps_ = 0;
 };
 
 }  // namespace kelvarin

@@ -1,6 +1,8 @@
 #include "engine/worker_pool.h"
 
 #include <immintrin.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,11 +29,55 @@ bool SpinUntil(Done done) {
     }
 }
 
+// The processors this process may use, the caller's own last: the processor each new worker
+// should start on, round the set.
+std::vector<int> StartingProcessors() {
+    std::vector<int> processors;
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return processors;
+    }
+    const int caller = sched_getcpu();
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed) && cpu != caller) {
+            processors.push_back(cpu);
+        }
+    }
+    if (caller >= 0 && CPU_ISSET(caller, &allowed)) {
+        processors.push_back(caller);
+    }
+    return processors;
+}
+
+// A new thread starts on its creator's processor, and the scheduler takes tens of milliseconds
+// to move it: until then the two share one processor, and a step with two workers is as slow as
+// with one. So the worker first moves itself to a processor of its own, then lets the scheduler
+// place it anywhere the process may run, as before.
+void StartOn(int cpu) {
+    cpu_set_t allowed;
+    if (cpu < 0 || pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) {
+        return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0) {
+        pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+    }
+}
+
 }  // namespace
 
 WorkerPool::WorkerPool(int workers) {
+    const std::vector<int> processors = StartingProcessors();
     for (int worker = 1; worker < std::max(1, workers); ++worker) {
-        threads_.emplace_back([this, worker] { Work(worker); });
+        const int cpu = processors.empty()
+                            ? -1
+                            : processors[static_cast<std::size_t>(worker - 1) % processors.size()];
+        threads_.emplace_back([this, worker, cpu] {
+            StartOn(cpu);
+            Work(worker);
+        });
     }
 }
 

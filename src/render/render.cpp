@@ -135,26 +135,6 @@ void DrawFigure(QImage& image, Scene& state, int figureKind, view::ViewState& vi
     }
 }
 
-void CheckSize(long long width, long long height) {
-    if (width < 1 || height < 1 || width > MaxSide || height > MaxSide) {
-        throw KelvarinError("the picture's width and height must be from 1 to " +
-                            std::to_string(MaxSide) + " pixels (got " + std::to_string(width) +
-                            "x" + std::to_string(height) + ")");
-    }
-}
-
-void CheckViewAngles(const ViewAngles& angles) {
-    if (!std::isfinite(angles.turn) || !std::isfinite(angles.tilt)) {
-        throw KelvarinError("the view's turn and tilt must be finite numbers (got " +
-                            text::FormatGeneral(angles.turn) + " and " +
-                            text::FormatGeneral(angles.tilt) + ")");
-    }
-    if (!std::isfinite(angles.zoom) || !(angles.zoom > 0)) {
-        throw KelvarinError("the view's zoom must be a finite number greater than 0 (got " +
-                            text::FormatGeneral(angles.zoom) + ")");
-    }
-}
-
 view::ViewState StartView(QSize size, const ViewAngles& angles) {
     CheckViewAngles(angles);
     view::ViewState view;
@@ -212,10 +192,10 @@ QByteArray RgbBytes(const QImage& image) {
 void CopyRgbBytes(const QImage& image, QByteArray& bytes) {
     // Qt's own conversion allocates a picture and, for large ones, spreads the work over its
     // thread pool, beside the engine's threads; the pixels are simply copied byte by byte here.
-    const QImage rgb32 = image.format() == QImage::Format_RGB32 ||
-                                 image.format() == QImage::Format_ARGB32
-                             ? image
-                             : image.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb32 =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+            ? image
+            : image.convertToFormat(QImage::Format_RGB32);
     const qsizetype width = rgb32.width();
     bytes.resize(width * 3 * rgb32.height());
     auto* out = reinterpret_cast<std::uint8_t*>(bytes.data());

@@ -11,15 +11,10 @@
 
 #include "engine/extended.h"
 #include "engine/scene.h"
+#include "render/picture_settings.h"
 #include "view/view_state.h"
 
 namespace kelvarin::render {
-
-/// The size of the window's view area at start-up, for pictures whose size nobody gave.
-inline constexpr int DefaultWidth = 604;
-inline constexpr int DefaultHeight = 231;
-/// The largest width or height of a picture.
-inline constexpr int MaxSide = 16384;
 
 /// What the picture shows: the scene's taons, or the built-in figure's lines.
 enum class Subject { Scene, Figure };
@@ -31,14 +26,6 @@ struct RenderOptions {
     Subject subject = Subject::Scene;
     /// The figure in figure mode: 1 is the tetrahedron chain, others are empty.
     int figureKind = 1;
-};
-
-/// The view's turn (about the screen's vertical, radians), tilt (about its horizontal, radians)
-/// and zoom (a length of 1 becomes zoom / 2 pixels), as the mouse sets them in the window.
-struct ViewAngles {
-    Extended turn = 0;
-    Extended tilt = 0;
-    Extended zoom = 120;
 };
 
 /// Colour of a taon group: 1 lime, 2 yellow, 3 red.
@@ -55,12 +42,6 @@ void DrawScene(QImage& image, const Scene& state, view::ViewState& view, bool sh
 /// tetrahedron chain: three white edges, the rest red; numbers in lime on the points when asked.
 void DrawFigure(QImage& image, Scene& state, int figureKind, view::ViewState& view,
                 bool showNumbers);
-
-/// Throws KelvarinError unless both sides are from 1 to MaxSide pixels.
-void CheckSize(long long width, long long height);
-
-/// Throws KelvarinError unless the angles are finite and the zoom is a finite number above 0.
-void CheckViewAngles(const ViewAngles& angles);
 
 /// The window's start-up view for a view area of this size, turned, tilted and zoomed as given:
 /// the origin at the middle of the area, no pan.

@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/errors.h"
 #include "engine/floating_point_flags.h"
 #include "engine/literal_law.h"
+#include "engine/step_engine.h"
+#include "engine/step_update.h"
 #include "support/test_support.h"
 
 namespace kelvarin {
@@ -252,6 +259,111 @@ TEST(FastBracketTest, PairsTakenTogetherEqualTheWrittenBracketsEachWay) {
         }
         EXPECT_EQ(raised != 0, writtenRaised) << "round " << round;
     }
+}
+
+// The constants of a group of parameters p as a source, with its length constants.
+struct GroupSource {
+    law::LengthConstants<Extended> k;
+    law::GroupConstants c;
+};
+GroupSource SourceOf(const GroupParameters& p) {
+    Scene scene;
+    testing::SetAllGroups(scene, p);
+    const law::LengthConstants<Extended> k = law::ComputeLengthConstants<Extended>(scene)[0];
+    return {k, law::MakeGroupConstants(p.A, k)};
+}
+
+// The first of the neighbours of 1 / factor at which factor × r rounds to exactly 1; 0 where none
+// does.
+Extended WhereTheProductIsOne(Extended factor) {
+    for (const Extended r : Neighbours(1.0L / factor)) {
+        if (factor * r == 1.0L) {
+            return r;
+        }
+    }
+    return 0;
+}
+
+TEST(FastBracketTest, BracketEqualsTheWrittenOneWhereALogarithmIsZero) {
+    // Where r = 1, k r = 1 or 0.1 k r = 1, a logarithm is exactly +0 and the exponent −2 Ln r or
+    // −1 Ln (0.1 k r) written by its bits must be the written product's −0: value and flags.
+    std::mt19937_64 random(61);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto draw = [&] { return unit(random); };
+    std::vector<GroupParameters> sets = {testing::ExampleParameters(), testing::SquareParameters()};
+    for (int n = 0; n < 4; ++n) {
+        sets.push_back(testing::DrawnParameters(draw));
+    }
+    int tenthOnes = 0;
+    for (const GroupParameters& p : sets) {
+        const GroupSource source = SourceOf(p);
+        std::vector<std::pair<std::string, Extended>> distances = {{"r = 1", 1.0L}};
+        for (std::size_t t = 0; t < 5; ++t) {
+            // Not every k has a distance at which the product rounds to 1 exactly.
+            if (const Extended r = WhereTheProductIsOne(source.c.tenthK[t]); r != 0) {
+                distances.push_back({"0.1 k r = 1, term " + std::to_string(t), r});
+                ++tenthOnes;
+            }
+            if (const Extended r = WhereTheProductIsOne(source.c.k[t]); r != 0) {
+                distances.push_back({"k r = 1, term " + std::to_string(t), r});
+            }
+        }
+        for (const auto& [name, r] : distances) {
+            Extended taken = 0;
+            const Evaluated fast =
+                Evaluate([&] { return FastBracketAndRPower(r, source.c, taken); });
+            const Evaluated written =
+                Evaluate([&] { return law::PairBracket<Extended>(r, source.k); });
+            EXPECT_EQ(fast.raised, written.raised) << name << " at " << r;
+            EXPECT_TRUE(SameBits(fast.value, written.value))
+                << name << " at " << r << ": " << fast.value << " against " << written.value;
+            const Evaluated rPower = Evaluate([&] { return law::Power(r, law::ReciprocalSquare); });
+            EXPECT_TRUE(SameBits(taken, rPower.value)) << "r^-2, " << name;
+        }
+    }
+    EXPECT_GE(tenthOnes, 10);
+}
+
+TEST(FastBracketTest, TheCoreOverflowsAsWrittenWhereS19Overflows) {
+    // B = 1e200 puts s = (r / (kB × 4)) × 4.725 beyond 1e256 at distances whose length terms
+    // are all finite: from s^19 > 2^16384 (Ln s > 597.7) on, the written law overflows, and the
+    // bracket must too rather than take the core term for vanished.
+    GroupParameters p = testing::ExampleParameters();
+    p.B = 1e200L;
+    const GroupSource source = SourceOf(p);
+    int overflowing = 0;
+    for (const Extended r : {1e55L, 1e57L, 1e59L, 1e60L, 1e61L, 1e63L, 1e66L}) {
+        const Extended lnS = Ln((r / source.c.kB4) * law::CoreScale);
+        const Evaluated written = Evaluate([&] { return law::PairBracket<Extended>(r, source.k); });
+        const bool overflows = 19.0L * lnS > 11356.6L;
+        EXPECT_EQ((written.raised & FE_OVERFLOW) != 0, overflows) << "r " << r << ", Ln s " << lnS;
+        overflowing += overflows ? 1 : 0;
+        Extended taken = 0;
+        ExpectTheWrittenPiece(Evaluate([&] { return FastBracketAndRPower(r, source.c, taken); }),
+                              written, "bracket", r);
+    }
+    EXPECT_GE(overflowing, 4);
+    // And a whole step over such a pair reports the written law's error.
+    Scene s;
+    testing::SetAllGroups(s, p);
+    s.DT = 0.01L;
+    testing::PlaceTaon(s, 1, 0, 0, 0);
+    testing::PlaceTaon(s, 2, 1e60L, 0, 0);
+    Scene literal = s;
+    std::string writtenError, engineError;
+    try {
+        step::AdvancedTaons advanced;
+        step::LiteralStep(literal, 1, advanced);
+    } catch (const FloatingPointError& error) {
+        writtenError = error.what();
+    }
+    try {
+        StepEngine(1).AdvanceStep(s, 1);
+    } catch (const FloatingPointError& error) {
+        engineError = error.what();
+    }
+    EXPECT_FALSE(writtenError.empty());
+    EXPECT_EQ(engineError, writtenError);
 }
 
 TEST(FastBracketTest, ExpOrZeroIsTheExponentialAroundItsCut) {

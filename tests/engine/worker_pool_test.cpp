@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "engine/step_engine.h"
+#include "support/test_support.h"
 
 namespace kelvarin {
 namespace {
@@ -67,11 +69,46 @@ TEST(WorkerPoolTest, APoolOfOneRunsTheJobOnTheCaller) {
     EXPECT_EQ(ranOn, caller);
 }
 
-TEST(WorkerPoolTest, AnEngineTakesAWorkerPerProcessorItMayRunOn) {
+TEST(WorkerPoolTest, ANewWorkerStartsOnAProcessorOfItsOwn) {
+    // Left where it was made, a new thread shares its creator's processor until the scheduler
+    // moves it, tens of milliseconds later: the first steps of a run would go at one worker's
+    // pace. Held to two processors, the first job's two workers run on different ones.
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) {
+        GTEST_SKIP() << "one processor";
+    }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    int apart = 0;
+    for (int pool = 0; pool < 5; ++pool) {
+        WorkerPool workers(2);
+        std::atomic<int> ranOn[2] = {-1, -1};
+        workers.Run([&](int worker) {
+            ranOn[worker] = sched_getcpu();
+            // Long enough that two workers on one processor would have to take turns.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        });
+        apart += ranOn[0] != ranOn[1] ? 1 : 0;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_GE(apart, 4);
+}
+
+TEST(WorkerPoolTest, AnEngineChoosesAmongTheProcessorsItMayRunOn) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(UsableProcessors(), CPU_COUNT(&all));
-    EXPECT_EQ(StepEngine().threads(), std::min(64, CPU_COUNT(&all)));
+    Scene full = testing::RandomScene({.seed = 5, .count = 100});
     // Held to one processor, as taskset or a container's CPU set would: one worker.
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -82,10 +119,15 @@ TEST(WorkerPoolTest, AnEngineTakesAWorkerPerProcessorItMayRunOn) {
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const int usable = UsableProcessors();
-    const int threads = StepEngine().threads();
+    StepEngine held;
+    int most = 0;
+    for (int n = 0; n < 8; ++n) {
+        held.AdvanceStep(full, 1);
+        most = std::max(most, held.threads());
+    }
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(usable, 1);
-    EXPECT_EQ(threads, 1);
+    EXPECT_EQ(most, 1);
     EXPECT_EQ(StepEngine(3).threads(), 3);
 }
 

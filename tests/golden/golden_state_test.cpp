@@ -162,6 +162,8 @@ TEST(GoldenStateTest, EveryMachineComputesTheCommittedStates) {
     for (const GoldenCase& c : Cases) {
         const std::string oneThread = HashAfterSteps(c, 1);
         EXPECT_EQ(HashAfterSteps(c, 2), oneThread) << c.name << ": two threads differ from one";
+        EXPECT_EQ(HashAfterSteps(c, 0), oneThread)
+            << c.name << ": the engine's own worker counts differ from one thread";
         written << Key(c) << " " << oneThread << "\n";
         if (!write) {
             const auto found = table.find(Key(c));

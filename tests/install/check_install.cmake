@@ -32,7 +32,8 @@ foreach(name ${examples})
   list(APPEND expected "share/kelvarin/examples/${name}")
 endforeach()
 if(WITH_CLI)
-  list(APPEND expected bin/kelvarin-cli share/man/man1/kelvarin-cli.1.gz)
+  list(APPEND expected bin/kelvarin-cli libexec/kelvarin/kelvarin-cli-draw
+       share/man/man1/kelvarin-cli.1.gz)
 endif()
 if(WITH_UI)
   list(APPEND expected
@@ -57,7 +58,8 @@ if(cache_KELVARIN_BUILD_PYTHON)
   list(APPEND expected bin/kelvarin-sweep share/man/man1/kelvarin-sweep.1.gz)
   file(GLOB modules RELATIVE "${SOURCE_DIR}/python/kelvarin" "${SOURCE_DIR}/python/kelvarin/*.py"
        "${SOURCE_DIR}/python/kelvarin/*.pyi" "${SOURCE_DIR}/python/kelvarin/py.typed")
-  file(GLOB extensions RELATIVE "${BUILD_DIR}/python/kelvarin" "${BUILD_DIR}/python/kelvarin/_core.*.so")
+  file(GLOB extensions RELATIVE "${BUILD_DIR}/python/kelvarin" "${BUILD_DIR}/python/kelvarin/_core.*.so"
+       "${BUILD_DIR}/python/kelvarin/_render.*.so")
   foreach(name ${modules} ${extensions} _version.py)
     list(APPEND expected "lib/python${python_version}/dist-packages/kelvarin/${name}")
   endforeach()

@@ -1075,6 +1075,74 @@ TEST(XmathPaths, HardCasesGetPastTheVectorFirstStage) {
     EXPECT_GT(checked, 20);
 }
 
+TEST(XmathPaths, ExpCasesNearTheVectorThresholdAreHandedOver) {
+    // Cases from a quarter to half of the vector e^x stage's threshold (2^-17 ulp) away from a
+    // midpoint lie well inside what its error bound must leave open: a bound made narrower would
+    // decide them. The batch still gives each right.
+    if (!OnVectorPath()) {
+        GTEST_SKIP() << "the baseline path has no vector first stage";
+    }
+    constexpr double threshold = 0x1p-17;
+    int checked = 0;
+    for (const HardCase& c : ReadHardCases()) {
+        if (c.function != "exp") {
+            continue;
+        }
+        const double distance = MidpointDistanceInUlps(mpfr_exp, c.argument);
+        if (distance < threshold / 4 || distance >= threshold / 2) {
+            continue;
+        }
+        ++checked;
+        long double result = 0;
+        EXPECT_EQ(xmath::VectorFirstStageExp(&c.argument, &result, 1), 0u)
+            << Show(c.argument) << ", " << distance << " ulp from a midpoint";
+        long double batch = 0;
+        ExpBatch(&c.argument, &batch, 1);
+        EXPECT_TRUE(SameBits(batch, c.result)) << Show(c.argument);
+    }
+    EXPECT_GE(checked, 20);
+}
+
+TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
+    // The same for ln x next to 1, where the threshold (2^-87 2^(63-E) + 2^-32 ulp for a result
+    // in [2^E, 2^(E+1))) is widest: cases from a quarter to half of it away from a midpoint,
+    // from ln_threshold_cases.txt (kelvarin-find-ln-threshold-cases).
+    if (!OnVectorPath()) {
+        GTEST_SKIP() << "the baseline path has no vector first stage";
+    }
+    std::ifstream in(KELVARIN_XMATH_LN_THRESHOLD_CASES);
+    ASSERT_TRUE(in) << KELVARIN_XMATH_LN_THRESHOLD_CASES;
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string function;
+        unsigned signExponent = 0;
+        std::uint64_t significand = 0;
+        ASSERT_TRUE(fields >> function >> std::hex >> signExponent >> significand) << line;
+        long double x = 0;
+        std::memcpy(&x, &significand, 8);
+        const auto field = static_cast<std::uint16_t>(signExponent);
+        std::memcpy(reinterpret_cast<unsigned char*>(&x) + 8, &field, 2);
+        const long double reference = ReferenceLn(x);
+        const double threshold = std::ldexp(1.0, -24 - std::ilogb(reference)) + 0x1p-32;
+        const double distance = MidpointDistanceInUlps(mpfr_log, x);
+        ASSERT_GE(distance, threshold / 4) << Show(x);
+        ASSERT_LT(distance, threshold / 2) << Show(x);
+        ++checked;
+        long double result = 0;
+        EXPECT_EQ(xmath::VectorFirstStageLn(&x, &result, 1), 0u)
+            << Show(x) << ", " << distance << " ulp from a midpoint";
+        long double batch = 0;
+        LnBatch(&x, &batch, 1);
+        EXPECT_TRUE(SameBits(batch, reference)) << Show(x);
+    }
+    EXPECT_GE(checked, 20);
+}
+
 TEST(XmathPaths, PaddingBytesAreNotRead) {
     // The 6 bytes after each number's 10 are padding, whatever an earlier store left there: the
     // same arguments with and without garbage give the same results, on every lane count.

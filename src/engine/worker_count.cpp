@@ -1,0 +1,131 @@
+#include "engine/worker_count.h"
+
+#include <algorithm>
+
+namespace kelvarin {
+
+std::vector<int> WorkerCountCandidates(int processors) {
+    std::vector<int> counts;
+    for (int count = 1; count < processors; count *= 2) {
+        counts.push_back(count);
+    }
+    counts.push_back(std::max(1, processors));
+    return counts;
+}
+
+int ChooseWorkerCount(std::span<const MeasuredPace> measured, int processors, int forced) {
+    if (forced > 0) {
+        return forced;
+    }
+    int best = 1;
+    double bestCost = 0;
+    bool any = false;
+    for (const MeasuredPace& pace : measured) {
+        if (pace.workers < 1 || pace.workers > processors) {
+            continue;
+        }
+        if (!any || pace.secondsPerStep < bestCost ||
+            (pace.secondsPerStep == bestCost && pace.workers < best)) {
+            best = pace.workers;
+            bestCost = pace.secondsPerStep;
+            any = true;
+        }
+    }
+    return best;
+}
+
+int FirstWorkerGuess(int present, int processors) {
+    const long long pairs = present > 1 ? static_cast<long long>(present) * (present - 1) / 2 : 0;
+    const long long wanted = std::max(1LL, pairs / PairsPerWorker);
+    int guess = 1;
+    for (int count : WorkerCountCandidates(processors)) {
+        if (count <= wanted) {
+            guess = count;
+        }
+    }
+    return guess;
+}
+
+WorkerCountTuner::WorkerCountTuner(int processors)
+    : processors_(std::max(1, processors)), candidates_(WorkerCountCandidates(processors_)) {}
+
+int WorkerCountTuner::NextCount(int present) {
+    if (present != present_) {
+        present_ = present;
+        const int guess = FirstWorkerGuess(present, processors_);
+        const auto at = std::find(candidates_.begin(), candidates_.end(), guess);
+        StartTrying(static_cast<int>(at - candidates_.begin()));
+        if (candidates_.size() == 1 || present < 3) {
+            // At most one pair, which no two workers can share; or nobody to share with.
+            index_ = 0;
+            Settle();
+        }
+    }
+    return candidates_[static_cast<std::size_t>(index_)];
+}
+
+void WorkerCountTuner::StartTrying(int index) {
+    measured_.clear();
+    index_ = startIndex_ = index;
+    direction_ = -1;
+    settled_ = false;
+    samples_.clear();
+    sampleSeconds_ = 0;
+}
+
+void WorkerCountTuner::Settle() {
+    const int chosen = ChooseWorkerCount(measured_, processors_);
+    const auto at = std::find(candidates_.begin(), candidates_.end(), chosen);
+    index_ = at == candidates_.end() ? 0 : static_cast<int>(at - candidates_.begin());
+    settled_ = true;
+    settledSeconds_ = 0;
+}
+
+void WorkerCountTuner::Record(double seconds) {
+    if (settled_) {
+        settledSeconds_ += seconds;
+        if (settledSeconds_ >= RetrySeconds && candidates_.size() > 1 && present_ > 2) {
+            StartTrying(index_);
+        }
+        return;
+    }
+    samples_.push_back(seconds);
+    sampleSeconds_ += seconds;
+    const int taken = static_cast<int>(samples_.size());
+    if ((taken < MinSamples || sampleSeconds_ < MinSeconds) && taken < MaxSamples) {
+        return;
+    }
+    std::sort(samples_.begin(), samples_.end());
+    const std::size_t middle = samples_.size() / 2;
+    const double cost =
+        samples_.size() % 2 == 1 ? samples_[middle] : (samples_[middle - 1] + samples_[middle]) / 2;
+    samples_.clear();
+    sampleSeconds_ = 0;
+    bool improved = true;
+    for (const MeasuredPace& pace : measured_) {
+        improved = improved && cost < pace.secondsPerStep;
+    }
+    measured_.push_back({candidates_[static_cast<std::size_t>(index_)], cost});
+
+    const int count = static_cast<int>(candidates_.size());
+    int next = improved ? index_ + direction_ : -1;
+    if (direction_ < 0 && (next < 0 || !improved)) {
+        // Down from the first guess is over: up is worth a look only if the first step down
+        // was already slower, or there was no step down at all.
+        const bool firstStepDownSlower = !improved && index_ == startIndex_ - 1;
+        const bool noStepDown = improved && index_ == startIndex_;
+        if (firstStepDownSlower || noStepDown) {
+            direction_ = 1;
+            next = startIndex_ + 1;
+        } else {
+            next = -1;
+        }
+    }
+    if (next < 0 || next >= count) {
+        Settle();
+        return;
+    }
+    index_ = next;
+}
+
+}  // namespace kelvarin
