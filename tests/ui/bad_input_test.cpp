@@ -27,6 +27,7 @@ using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::ReadBytes;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 using kelvarin::testing::WriteBytes;
@@ -72,10 +73,6 @@ std::string OpenOnScene(WindowFixture& w) {
     w.WriteStartFile(path);
     w.Open();
     return path;
-}
-
-void Trigger(WindowFixture& w, const char* action) {
-    w.form->findChild<QAction*>(action)->trigger();
 }
 
 // Moves the focus away from a main window box, as a click elsewhere does.

@@ -19,6 +19,7 @@ using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::ReadBytes;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 using kelvarin::testing::WriteBytes;
@@ -32,10 +33,6 @@ Scene SomeScene() {
     Scene s = RunnableScene();
     PlaceTaon(s, 1, 0.25L, 0, 0, 0.1L, 0, 0);
     return s;
-}
-
-void Trigger(WindowFixture& w, const char* action) {
-    w.form->findChild<QAction*>(action)->trigger();
 }
 
 QPlainTextEdit* Memo(WindowFixture& w) {

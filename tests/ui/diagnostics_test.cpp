@@ -33,30 +33,15 @@
 #include "window_fixture.h"
 
 using namespace kelvarin;
+using kelvarin::testing::MovingScene;
+using kelvarin::testing::OpenWith;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 
 namespace {
-
-// Three taons of one parameter set, close enough to pull on each other hard, all moving.
-Scene MovingScene() {
-    Scene scene = RunnableScene();
-    PlaceTaon(scene, 1, 0.1L, 0, 0, 0, 0.4L, 0);
-    PlaceTaon(scene, 60, -0.1L, 0.05L, 0, 0, -0.4L, 0.1L);
-    PlaceTaon(scene, 90, 0, 0.2L, 0.1L, 0.2L, 0, 0);
-    return scene;
-}
-
-ui::MainForm& OpenWith(WindowFixture& w, const Scene& scene) {
-    w.WriteStartFile(w.WriteScene("scene.kvrn", scene));
-    return w.Open();
-}
-
-void Trigger(WindowFixture& w, const char* action) {
-    w.form->findChild<QAction*>(QString::fromLatin1(action))->trigger();
-}
 
 QString CellText(WindowFixture& w, int row, int column) {
     return w.Find<QTableView>("DaonsTable")->model()->index(row, column).data().toString();

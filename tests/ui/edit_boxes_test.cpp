@@ -19,6 +19,7 @@
 using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 
@@ -47,10 +48,6 @@ void Type(QLineEdit* box, const QString& keys) {
 void TabOut(QLineEdit* box) {
     QTest::keyClick(box, Qt::Key_Tab);
     QCoreApplication::processEvents();
-}
-
-void Trigger(WindowFixture& w, const char* action) {
-    w.form->findChild<QAction*>(action)->trigger();
 }
 
 int ParameterIndex(WindowFixture& w, const QLineEdit* box) {

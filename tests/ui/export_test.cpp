@@ -29,6 +29,7 @@ using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::ReadBytes;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::WindowFixture;
 
 namespace {
@@ -88,10 +89,6 @@ int WorstTaonPixel(const QImage& picture, const std::vector<std::uint8_t>& frame
 
 QString Path(const std::string& path) {
     return QString::fromStdString(path);
-}
-
-void Trigger(WindowFixture& w, const char* action) {
-    w.form->findChild<QAction*>(action)->trigger();
 }
 
 QAction* RecordAction(WindowFixture& w) {

@@ -29,6 +29,7 @@ using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::ReadBytes;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::WindowFixture;
 
 namespace {
@@ -45,10 +46,6 @@ Scene MovingScene() {
 std::string StartFileText(WindowFixture& w) {
     const auto bytes = ReadBytes(w.StartFilePath());
     return std::string(bytes.begin(), bytes.end());
-}
-
-void Trigger(WindowFixture& w, const char* action) {
-    w.form->findChild<QAction*>(action)->trigger();
 }
 
 // The user leaves the memo for another control.

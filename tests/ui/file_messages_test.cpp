@@ -18,16 +18,13 @@
 using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 using kelvarin::testing::WriteBytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-void Trigger(WindowFixture& w, const char* action) {
-    w.form->findChild<QAction*>(action)->trigger();
-}
 
 // A window on "current.kvrn", named in the start file.
 std::string OpenOnScene(WindowFixture& w) {

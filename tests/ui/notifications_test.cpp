@@ -15,6 +15,7 @@
 using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::WindowFixture;
 using ui::Change;
 using ui::Changes;
@@ -26,10 +27,6 @@ Scene TwoTaons() {
     PlaceTaon(s, 1, 0.3L, 0, 0, 0.1L, 0.2L, 0);
     PlaceTaon(s, 2, -0.3L, 0, 0, 0, -0.1L, 0);
     return s;
-}
-
-void Trigger(WindowFixture& w, const char* action) {
-    w.form->findChild<QAction*>(action)->trigger();
 }
 
 void Click(WindowFixture& w, const char* button) {

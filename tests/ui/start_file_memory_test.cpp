@@ -20,6 +20,7 @@ using namespace kelvarin;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::ReadBytes;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 using kelvarin::testing::WriteBytes;
@@ -32,10 +33,6 @@ Scene SceneWithA1(Extended a1) {
     s.A1 = a1;
     PlaceTaon(s, 1, 0.25L, 0, 0, 0.1L, 0, 0);
     return s;
-}
-
-void Trigger(WindowFixture& w, const char* action) {
-    w.form->findChild<QAction*>(action)->trigger();
 }
 
 QString NotRemembered(WindowFixture& w, const QString& reason) {

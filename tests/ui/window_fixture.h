@@ -2,6 +2,7 @@
 
 // A main window on the offscreen platform with its own start file folder and scripted dialogs.
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -94,6 +95,32 @@ inline Scene RunnableScene() {
     s.DT = 0.001L;
     SetAllGroups(s, SquareParameters());
     return s;
+}
+
+/// Three taons of one parameter set, close enough to pull on each other hard, all moving.
+inline Scene MovingScene() {
+    Scene scene = RunnableScene();
+    PlaceTaon(scene, 1, 0.1L, 0, 0, 0, 0.4L, 0);
+    PlaceTaon(scene, 60, -0.1L, 0.05L, 0, 0, -0.4L, 0.1L);
+    PlaceTaon(scene, 90, 0, 0.2L, 0.1L, 0.2L, 0, 0);
+    return scene;
+}
+
+/// The window, started on `scene` as its start file names it.
+inline ui::MainForm& OpenWith(WindowFixture& w, const Scene& scene) {
+    w.WriteStartFile(w.WriteScene("scene.kvrn", scene));
+    return w.Open();
+}
+
+/// The window's command of that name, as its menu item or its key gives it.
+inline void Trigger(WindowFixture& w, const char* action) {
+    w.form->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+}
+
+/// The main window active again, as closing a real dialog leaves it, so its keys and focus work.
+inline void ActivateWindow(WindowFixture& w) {
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
 }
 
 }  // namespace kelvarin::testing
