@@ -27,9 +27,11 @@
 #include <string_view>
 
 #include "bench_scenes.h"
+#include "history/session_history.h"
 #include "silent_dialogs.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
+#include "ui/history/session_recording.h"
 #include "ui/main/main_form.h"
 #include "ui/main/session.h"
 
@@ -57,19 +59,31 @@ long ResidentPeakKiB(const std::string& process) {
 
 // Peaks in KiB of a run's private memory (heap, stacks, images) and of its whole resident memory,
 // after the first 1000 steps and over the whole run.
+// The window also keeps its session's history, which grows by design (bounded, 64 MiB by
+// default): what it grew by is allowed, with the heap's own step of growth (its top pad, 128 KiB)
+// for the pages the history's new blocks land in.
 struct MemoryPeaks {
     long privateFirst = -1, privateEnd = -1;
     long residentFirst = -1, residentEnd = -1;
+    long historyGrowth = 0;  // KiB the session's history grew by between the two readings
     double seconds = 0;
 
+    static constexpr long HeapStepKiB = 128;
+
     bool Measured() const { return privateFirst > 0 && privateEnd > 0; }
-    bool Grew() const { return privateEnd > privateFirst; }
+    bool Grew() const {
+        const long allowed = historyGrowth > 0 ? historyGrowth + HeapStepKiB : 0;
+        return privateEnd - privateFirst > allowed;
+    }
     void Print(const char* run) const {
         std::printf(
             "%s (%.0f s)\n"
             "  peak private:  %ld KiB after 1000 steps, %ld KiB at the end\n"
             "  peak resident: %ld KiB after 1000 steps, %ld KiB at the end\n",
             run, seconds, privateFirst, privateEnd, residentFirst, residentEnd);
+        if (historyGrowth > 0) {
+            std::printf("  the session's history grew by %ld KiB\n", historyGrowth);
+        }
         std::fflush(stdout);
     }
 };
@@ -148,6 +162,7 @@ int main(int argc, char** argv) {
     MemoryPeaks window;
     long privatePeak = StatusKiB("RssAnon:");
     long nextReport = 1000;
+    std::size_t historyFirst = 0;
     const auto start = std::chrono::steady_clock::now();
     while (session.StepCount() < windowSteps && !session.Stopped()) {
         QCoreApplication::processEvents();
@@ -157,6 +172,7 @@ int main(int argc, char** argv) {
             if (window.privateFirst < 0) {
                 window.privateFirst = privatePeak;
                 window.residentFirst = residentPeak;
+                historyFirst = form.recording().History().bytes();
             }
             std::printf("  window step %d: peak private %ld KiB, peak resident %ld KiB\n",
                         session.StepCount(), privatePeak, residentPeak);
@@ -169,6 +185,8 @@ int main(int argc, char** argv) {
     // Read at the end of the run, before stopping it.
     window.privateEnd = privatePeak;
     window.residentEnd = ResidentPeakKiB("self");
+    window.historyGrowth =
+        static_cast<long>((form.recording().History().bytes() - historyFirst + 1023) / 1024);
     form.controls().Go->click();
     window.Print(("window run with listing, " + std::to_string(session.StepCount()) + " steps" +
                   (dialogs.lastError.isEmpty() ? "" : " error: " + dialogs.lastError.toStdString()))

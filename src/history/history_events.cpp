@@ -5,6 +5,18 @@
 
 namespace kelvarin::history {
 
+const storage::SceneRecord& HeldRecord::Get() const {
+    static const storage::SceneRecord zero{};
+    return record_ ? *record_ : zero;
+}
+
+storage::SceneRecord& HeldRecord::Own() {
+    if (!record_ || record_.use_count() > 1) {
+        record_ = std::make_shared<storage::SceneRecord>(Get());
+    }
+    return *record_;
+}
+
 bool SameClock(const Clock& a, const Clock& b) {
     return a.steps == b.steps && SameBits(a.time, b.time);
 }

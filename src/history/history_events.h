@@ -29,34 +29,34 @@ bool SameClock(const Clock& a, const Clock& b);
 
 /// A scene record kept apart from the event that holds it, with the record's value semantics:
 /// held in place, each event of a list would take a record's 6296 bytes, and most events are a
-/// few dozen bytes of steps or one parameter.
+/// few dozen bytes of steps or one parameter. Copies share the record until one is written, so
+/// a list that grows or is thinned moves records without copying them.
 class HeldRecord {
   public:
-    HeldRecord() : record_(std::make_unique<storage::SceneRecord>()) { record_->fill(0); }
+    HeldRecord() = default;  // every byte 0
     // Implicit both ways, so an event's record reads and writes as the record it holds.
     HeldRecord(const storage::SceneRecord& record)
-        : record_(std::make_unique<storage::SceneRecord>(record)) {}
-    HeldRecord(const HeldRecord& other) : HeldRecord(*other.record_) {}
-    HeldRecord& operator=(const HeldRecord& other) {
-        *record_ = *other.record_;
-        return *this;
-    }
+        : record_(std::make_shared<storage::SceneRecord>(record)) {}
     HeldRecord& operator=(const storage::SceneRecord& record) {
-        *record_ = record;
+        record_ = std::make_shared<storage::SceneRecord>(record);
         return *this;
     }
 
-    operator const storage::SceneRecord&() const { return *record_; }
-    operator storage::SceneRecord&() { return *record_; }
-    unsigned char* data() { return record_->data(); }
-    const unsigned char* data() const { return record_->data(); }
+    operator const storage::SceneRecord&() const { return Get(); }
+    operator storage::SceneRecord&() { return Own(); }
+    unsigned char* data() { return Own().data(); }
+    const unsigned char* data() const { return Get().data(); }
     static constexpr std::size_t size() { return storage::SceneRecordSize; }
-    unsigned char& operator[](std::size_t n) { return (*record_)[n]; }
-    unsigned char operator[](std::size_t n) const { return (*record_)[n]; }
-    bool operator==(const HeldRecord& other) const { return *record_ == *other.record_; }
+    unsigned char& operator[](std::size_t n) { return Own()[n]; }
+    unsigned char operator[](std::size_t n) const { return Get()[n]; }
+    bool operator==(const HeldRecord& other) const { return Get() == other.Get(); }
 
   private:
-    std::unique_ptr<storage::SceneRecord> record_;
+    const storage::SceneRecord& Get() const;
+    // The record this one alone holds, copied first when another shares it.
+    storage::SceneRecord& Own();
+
+    std::shared_ptr<storage::SceneRecord> record_;
 };
 
 /// A new base: the whole scene and its clock, starting a segment (the first one, a scene

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "history/history_format.h"
 #include "history/replayer.h"
@@ -141,6 +142,25 @@ TEST(SessionHistory, AnEventHoldsItsRecordApart) {
     history.Append({0, history::BaseEvent{}});
     history.Append({0, history::ParameterEvent{3, 0.5L}});
     EXPECT_EQ(history.bytes(), WholeFrame + EventBytes);
+}
+
+// Copies of an event share its record until one of them is written: thinning and a growing list
+// move records without copying them, and a write never reaches another copy.
+TEST(SessionHistory, AHeldRecordIsSharedUntilWritten) {
+    storage::SceneRecord record{};
+    record[17] = 0x5A;
+    const history::HeldRecord original(record);
+    history::HeldRecord copy = original;
+    EXPECT_EQ(std::as_const(copy).data(), original.data());
+    copy[17] = 0x33;
+    EXPECT_NE(std::as_const(copy).data(), original.data());
+    EXPECT_EQ(original[17], 0x5A);
+    EXPECT_EQ(std::as_const(copy)[17], 0x33);
+    // An empty one reads as zeros and owns its record at the first write.
+    history::HeldRecord empty;
+    EXPECT_TRUE(static_cast<const storage::SceneRecord&>(empty) == storage::SceneRecord{});
+    storage::PackSceneRecord(Scene{}, empty);
+    EXPECT_EQ(std::as_const(empty)[17], 0);
 }
 
 TEST(SessionHistory, StepsThatGoOnJoinTheLastStretch) {
