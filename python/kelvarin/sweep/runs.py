@@ -1,0 +1,121 @@
+"""One run of a sweep, as a worker makes it: the row of its final state and the files it
+keeps."""
+
+from __future__ import annotations
+
+import contextlib
+import os
+import tempfile
+from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, Tuple
+
+import numpy as np
+
+from .. import Scene, StepError
+from .columns import FAILED, OK, SCALAR_COLUMNS
+
+
+def max_radius(scene: Scene, center: Sequence[Any]) -> np.longdouble:
+    """Largest distance of a present taon from the given centre, in extended precision; NaN
+    when no taon is present."""
+    positions = scene.positions[scene.present]
+    if len(positions) == 0:
+        return np.longdouble("nan")
+    offsets = positions - np.asarray(center, dtype=np.longdouble)
+    return np.longdouble(np.sqrt((offsets * offsets).sum(axis=1)).max())
+
+
+def saved_file(folder: str, run: int, extension: str) -> str:
+    return os.path.join(folder, f"run-{run:04d}{extension}")
+
+
+def umask() -> int:
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+def _write_whole_bytes(path: str, data: bytes) -> None:
+    folder = os.path.dirname(os.path.abspath(path))
+    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".kelvarin-sweep-")
+    try:
+        with os.fdopen(handle, "wb") as stream:
+            stream.write(data)
+        os.chmod(temporary, 0o666 & ~umask())
+        os.replace(temporary, path)
+    except BaseException:
+        with contextlib.suppress(FileNotFoundError):
+            os.unlink(temporary)
+        raise
+
+
+def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, cool: bool,
+            save_dir: Optional[str] = None, threads: int = 1, escape: Any = None,
+            max_drift: Any = None, check_every: int = 1, picture_dir: Optional[str] = None,
+            video_dir: Optional[str] = None, video_every: int = 1) -> Dict[str, Any]:
+    """Runs one variation of the scene record and returns its row (a dict): `scalars` sets
+    some or all of dt, A1 ... G3; escape, max_drift and check_every stop it early as
+    Scene.run does. save_dir, picture_dir and video_dir keep its final scene, a picture of its
+    final state and a movie of the run (a frame every video_every steps) as run-NNNN.kvrn,
+    .png and .mp4."""
+    from .. import Video
+
+    scene = Scene.from_record_bytes(record)
+    for name, value in scalars.items():
+        scene.set_parameter(name, value)
+    row: Dict[str, Any] = {
+        "run": run, **{name: scene.parameter(name) for name in SCALAR_COLUMNS},
+        "steps": steps, "cool": cool, "escape": escape, "max_drift": max_drift,
+        "check_every": check_every, "status": OK, "failed_step": None, "error": ""}
+    video: Optional[Video] = None
+    if video_dir is not None:
+        path = saved_file(video_dir, run, ".mp4")
+        video = Video(path, every=video_every)
+        row["video_file"] = path
+    try:
+        done = scene.run(steps, cool=cool, threads=threads, escape=escape, max_drift=max_drift,
+                         every=check_every, video=video)
+        row["steps_done"], row["stopped"] = done.steps, done.reason
+    except StepError as error:
+        row["failed_step"] = error.step
+        row["error"] = error.message
+        row["steps_done"], row["stopped"] = error.step - 1, "error"
+    except FloatingPointError as error:  # the drift's figures cannot be computed
+        row["error"] = f"diagnostics: {error}"
+        row["steps_done"], row["stopped"] = scene.step_count, "error"
+    except OSError as error:  # the movie could not be written; it has been removed
+        row["error"] = f"cannot write {error.filename}: {error.strerror}"
+        row["steps_done"], row["stopped"] = scene.step_count, "error"
+        row["video_file"], video_dir = "", None
+    try:
+        figures = scene.diagnostics()
+        row["present"] = figures.pop("present")
+        row.update(figures)
+        row["max_radius"] = max_radius(
+            scene, [figures["center_x"], figures["center_y"], figures["center_z"]])
+    except FloatingPointError as error:
+        row["present"] = int(scene.present.sum())
+        row["error"] = row["error"] or f"diagnostics: {error}"
+    row["sha256"] = scene.sha256()
+
+    def close_video(path: str) -> None:
+        if video is not None:
+            video.close()
+
+    saves: List[Tuple[str, Optional[str], str, Callable[[str], None]]] = [
+        ("scene_file", save_dir, ".kvrn", scene.save),
+        ("picture_file", picture_dir, ".png",
+         lambda path: _write_whole_bytes(path, scene._repr_png_())),
+        ("video_file", video_dir, ".mp4", close_video)]
+    for column, folder, extension, save in saves:
+        if folder is None:
+            continue
+        path = saved_file(folder, run, extension)
+        try:
+            save(path)
+            row[column] = path
+        except OSError as error:
+            row[column] = ""
+            row["error"] = row["error"] or f"cannot write {path}: {error.strerror}"
+    if row["error"]:
+        row["status"] = FAILED
+    return row
