@@ -19,7 +19,9 @@ RESULT_COLUMNS: Tuple[str, ...] = ("run", "status", "steps_done", "stopped", "fa
     "max_radius", "sha256", "scene_file", "picture_file", "video_file", "base_sha256",
     "input_sha256")
 
-OK, FAILED, NOT_COMPLETED = "ok", "failed", "not completed"
+OK, FAILED, NOT_FINITE, NOT_COMPLETED = "ok", "failed", "not finite", "not completed"
+# Every status, in the order the counts name them.
+STATUSES: Tuple[str, ...] = (OK, FAILED, NOT_FINITE, NOT_COMPLETED)
 
 # What a sweep may keep of each run besides its row: (file column, extension), by option.
 SAVED: Dict[str, Tuple[str, str]] = {
@@ -31,9 +33,11 @@ PYTHON_NAMES: Dict[str, str] = {
     "out": "out=", "save_scenes": "save_scenes=", "save_pictures": "save_pictures=",
     "save_videos": "save_videos=", "video_every": "video_every=", "steps": "steps=",
     "resume": "resume=True", "scheduler": "scheduler=", "escape": "escape=",
-    "max_drift": "max_drift=", "check_every": "check_every="}
+    "max_drift": "max_drift=", "check_every": "check_every=",
+    "overwrite": "overwrite=True"}
 COMMAND_NAMES: Dict[str, str] = {
     "out": "--out", "save_scenes": "--save-scenes", "save_pictures": "--save-pictures",
     "save_videos": "--save-videos", "video_every": "--video-every", "steps": "--steps",
     "resume": "--resume", "scheduler": "--scheduler", "escape": "--escape",
-    "max_drift": "--max-drift", "check_every": "--check-every"}
+    "max_drift": "--max-drift", "check_every": "--check-every",
+    "overwrite": "--overwrite"}

@@ -8,7 +8,8 @@ import time
 from typing import List, Optional
 
 from .. import _core
-from .columns import COMMAND_NAMES, FAILED, NOT_COMPLETED, VARIATION_COLUMNS
+from .columns import (COMMAND_NAMES, FAILED, NOT_COMPLETED, NOT_FINITE, OK, STATUSES,
+                      VARIATION_COLUMNS)
 from .dispatch import sweep
 from .errors import SweepError, SweepInterrupted, TableError
 
@@ -16,10 +17,12 @@ EXIT_OK, EXIT_RUNS_FAILED, EXIT_USAGE, EXIT_INTERRUPTED = 0, 1, 2, 130
 
 EPILOG = """\
 Exit status: 0 when every run completed without error; 1 when some run failed (a floating-point
-error, its diagnostics or its scene file) or was not completed: the rows are written either
-way and the counts go to standard error; 2 for wrong options, a table or file that cannot be
-used, or no scheduler to run on (nothing has run then); 130 when interrupted with Ctrl-C: the
-finished rows stay in the results file, and the same command with --resume does the rest.
+error, its diagnostics or its scene file), ended in a state that is not finite (NaN or infinite
+positions, velocities or figures) or was not completed: the rows are written either way and
+the counts go to standard error; 2 for wrong options, a table or file that cannot be used, a
+results file that already holds rows (without --resume or --overwrite), or no scheduler to run
+on (nothing has run then); 130 when interrupted with Ctrl-C: the finished rows stay in the
+results file, and the same command with --resume does the rest.
 
 Each run's row reaches the results file as the run ends. A results file reads again as a
 variations table. A worker lost in the middle of a run (its process killed, its machine gone)
@@ -39,6 +42,9 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
     parser.add_argument("--resume", action="store_true",
                         help="keep the rows of an existing RESULTS.csv made from the same base "
                              "scene and rows, and run only the missing or not completed ones")
+    parser.add_argument("--overwrite", action="store_true",
+                        help="replace an existing RESULTS.csv that holds rows (without it, or "
+                             "--resume, such a file is kept and nothing runs)")
     parser.add_argument("--scheduler", metavar="ADDRESS",
                         help="a running Dask scheduler, HOST:PORT (default: a local cluster)")
     parser.add_argument("--timeout", type=float, default=10, metavar="SECONDS",
@@ -96,6 +102,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     out = arguments.out
     try:
         results = sweep(arguments.base, arguments.variations, out=out, resume=arguments.resume,
+                        overwrite=arguments.overwrite,
                         scheduler=arguments.scheduler, workers=arguments.workers,
                         save_scenes=arguments.save_scenes,
                         save_pictures=arguments.save_pictures,
@@ -118,12 +125,12 @@ def main(argv: Optional[List[str]] = None) -> int:
     except OSError as error:
         verb = "read" if error.filename in (arguments.base, arguments.variations) else "write"
         return _fail(f"cannot {verb} {error.filename}: {_message(error)}")
-    failed = int((results["status"] == FAILED).sum())
-    lost = int((results["status"] == NOT_COMPLETED).sum())
-    summary = (f"runs {len(results)}, failed {failed}, not completed {lost}, elapsed "
+    counts = {status: int((results["status"] == status).sum()) for status in STATUSES}
+    summary = (f"runs {len(results)}, failed {counts[FAILED]}, not finite {counts[NOT_FINITE]}, "
+               f"not completed {counts[NOT_COMPLETED]}, elapsed "
                f"{time.monotonic() - started:.1f} s, results in {out}")
     print(summary)
-    if failed or lost:
+    if counts[OK] != len(results):
         _say(summary)
         return EXIT_RUNS_FAILED
     return EXIT_OK

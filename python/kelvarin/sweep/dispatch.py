@@ -4,7 +4,6 @@ from __future__ import annotations
 
 import contextlib
 import hashlib
-import sys
 import time
 from typing import IO, Any, ContextManager, Dict, List, Mapping, Optional, Tuple, Union
 
@@ -38,7 +37,7 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
           save_pictures: Optional[str] = None, save_videos: Optional[str] = None,
           video_every: int = 1, steps: Optional[int] = None, cool: bool = False,
           escape: Any = None, max_drift: Any = None, check_every: Any = 1, retries: int = 3,
-          timeout: float = 10, progress: Union[bool, IO[str], None] = True,
+          timeout: float = 10, overwrite: bool = False, progress: Union[bool, IO[str], None] = True,
           names: Optional[Mapping[str, str]] = None) -> "pd.DataFrame":
     """Runs every variation of `base` (a Scene or a scene file) on Dask and returns one row per
     variation, in table order, as a DataFrame.
@@ -47,7 +46,8 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     out: the results file; each run's row is on disk in it (flushed and synced) as soon as the
     run ends, and at the end the file holds the rows in run order. resume: keep the rows of an
     existing `out` made from the same base scene and the same rows, and run only the others
-    (runs not completed are run again). scheduler: address of a running Dask scheduler; client:
+    (runs not completed are run again). overwrite: replace an existing `out` that holds rows;
+    without resume or overwrite such a file is kept and the sweep refuses to start (SweepError). scheduler: address of a running Dask scheduler; client:
     a distributed.Client to use; otherwise a LocalCluster of `workers` processes (default one
     per core) is started and stopped again. timeout: seconds to wait for a scheduler to answer
     and for its first worker. save_scenes: folder for each run's final scene (run-NNNN.kvrn; on
@@ -70,6 +70,9 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     names = names or PYTHON_NAMES
     if resume and out is None:
         raise SweepError(f"{names['resume']} continues a results file: give {names['out']}")
+    if resume and overwrite:
+        raise SweepError(f"{names['resume']} continues the results file and "
+                         f"{names['overwrite']} replaces it: give one of them")
     scene = base if isinstance(base, Scene) else Scene.load(base)
     record = scene.record_bytes()
     base_digest = hashlib.sha256(record).hexdigest()
@@ -80,7 +83,8 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
                          f"(got {video_every!r})")
     saved = check_files(base, variations, out, {"save_scenes": save_scenes,
                                                 "save_pictures": save_pictures,
-                                                "save_videos": save_videos}, len(runs), names)
+                                                "save_videos": save_videos}, len(runs), names,
+                        keep_rows=not (resume or overwrite))
     columns = result_columns(saved)
     rows = read_results(out, columns, runs, base_digest) if resume and out is not None else {}
     todo = [run for run in runs if run.number not in rows]
@@ -128,8 +132,7 @@ def _run_all(client: Any, cluster: Optional[LocalCluster], record: bytes, todo: 
                                video_dir=saved.get("save_videos"), video_every=video_every,
                                **run.stops)
         futures[future] = run
-    stream = sys.stderr if progress is True else (progress or None)
-    shown = Progress(len(futures), stream)
+    shown = Progress(len(futures), progress)
     finished = as_completed(futures)
 
     def take(run: Run, row: Mapping[str, Any]) -> None:

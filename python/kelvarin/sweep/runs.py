@@ -6,12 +6,13 @@ from __future__ import annotations
 import contextlib
 import os
 import tempfile
+import warnings
 from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, Tuple
 
 import numpy as np
 
 from .. import Scene, StepError
-from .columns import FAILED, OK, SCALAR_COLUMNS
+from .columns import FAILED, FIGURE_COLUMNS, NOT_FINITE, OK, SCALAR_COLUMNS
 
 
 def max_radius(scene: Scene, center: Sequence[Any]) -> np.longdouble:
@@ -71,10 +72,15 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         path = saved_file(video_dir, run, ".mp4")
         video = Video(path, every=video_every)
         row["video_file"] = path
+    finite = True
     try:
-        done = scene.run(steps, cool=cool, threads=threads, escape=escape, max_drift=max_drift,
-                         every=check_every, video=video)
+        # A state that is no longer finite is the row's status, not a warning on the worker.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", RuntimeWarning)
+            done = scene.run(steps, cool=cool, threads=threads, escape=escape,
+                             max_drift=max_drift, every=check_every, video=video)
         row["steps_done"], row["stopped"] = done.steps, done.reason
+        finite = done.finite
     except StepError as error:
         row["failed_step"] = error.step
         row["error"] = error.message
@@ -118,4 +124,25 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
             row["error"] = row["error"] or f"cannot write {path}: {error.strerror}"
     if row["error"]:
         row["status"] = FAILED
+    else:
+        spoilt = _not_finite(scene, row, finite)
+        if spoilt:
+            row["status"] = NOT_FINITE
+            row["error"] = f"not finite: {spoilt}"
     return row
+
+
+def _not_finite(scene: Scene, row: Mapping[str, Any], finite: bool) -> str:
+    """What of a run's final state is NaN or infinite, in words; empty when all is finite.
+    With no taon present max_radius is NaN by definition and says nothing."""
+    parts = []
+    present = scene.present
+    if not finite or not (np.isfinite(scene.positions[present]).all()
+                          and np.isfinite(scene.velocities[present]).all()):
+        parts.append("the final positions or velocities")
+    figures = [name for name in (*FIGURE_COLUMNS, "max_radius")
+               if name in row and not np.isfinite(row[name])
+               and not (name == "max_radius" and not present.any())]
+    if figures:
+        parts.append(", ".join(figures))
+    return "; ".join(parts)

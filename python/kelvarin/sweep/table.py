@@ -93,7 +93,8 @@ def read_variations(table: Table) -> List[Variation]:
     the path of a CSV file (read as text, so each number is taken as written). `where` names
     the row in messages ("line 3 (run 1)" or "run 1"). Keys are the canonical column names;
     empty cells are left out, so the base scene's value stays. Columns of a results file other
-    than the variation columns are ignored. Raises TableError."""
+    than the variation columns are ignored. Raises TableError, also for a table without
+    rows."""
     rows: List[Variation] = []
     if isinstance(table, (str, os.PathLike)):
         header, records = _csv_rows(table)
@@ -111,6 +112,8 @@ def read_variations(table: Table) -> List[Variation]:
                                  f"not {type(row).__name__}")
             columns = _header(row.keys())
             rows.append((f"run {run}", dict(zip(columns, row.values()))))
+    if not rows:
+        raise TableError("no runs: the header names the columns and one run per line follows")
     return [(where, {name: value for name, value in row.items()
                      if name in VARIATION_COLUMNS and not _is_empty(value)})
             for where, row in rows]
