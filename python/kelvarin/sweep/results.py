@@ -137,12 +137,17 @@ class ResultsFile:
             self._stream = None
 
 
+def _is_digest(text: str) -> bool:
+    return len(text) == 64 and all(c in "0123456789abcdef" for c in text)
+
+
 def read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
                  base_digest: str) -> Dict[int, Row]:
     """The rows of an earlier sweep's results file that this sweep keeps, by run number: those
     made from the same base scene and the same inputs, except runs not completed. A missing or
-    empty file keeps nothing; a last line cut short by a crash is left out. Raises TableError
-    when the file belongs to another sweep."""
+    empty file keeps nothing; a last row cut short by a crash (a line without its end, too few
+    fields, or a digest cut short) is left out and runs again. Raises TableError when the file
+    belongs to another sweep."""
     try:
         with open(path, newline="", encoding="utf-8") as stream:
             text = stream.read()
@@ -162,10 +167,13 @@ def read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
                 f"{path}: its columns are not those this sweep writes (a results file of "
                 f"another sweep, or one that saved other files: --save-scenes, --save-pictures, "
                 f"--save-videos)")
-        for fields in reader:
-            where = f"{path}: line {reader.line_num}"
-            if not fields:
-                continue
+        records = [(reader.line_num, fields) for fields in reader if fields]
+        for index, (line, fields) in enumerate(records):
+            where = f"{path}: line {line}"
+            whole = (len(fields) == len(columns)
+                     and _is_digest(dict(zip(columns, fields))["input_sha256"]))
+            if not whole and index == len(records) - 1:
+                break  # cut short by a crash as it was written: that run runs again
             if len(fields) != len(columns):
                 raise TableError(f"{where}: {len(fields)} fields, the header has {len(columns)}")
             row = dict(zip(columns, fields))

@@ -128,7 +128,7 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         spoilt = _not_finite(scene, row, finite)
         if spoilt:
             row["status"] = NOT_FINITE
-            row["error"] = f"not finite: {spoilt}"
+            row["error"] = f"the final state is not finite (NaN or infinite): {spoilt}"
     return row
 
 
@@ -139,10 +139,8 @@ def _not_finite(scene: Scene, row: Mapping[str, Any], finite: bool) -> str:
     present = scene.present
     if not finite or not (np.isfinite(scene.positions[present]).all()
                           and np.isfinite(scene.velocities[present]).all()):
-        parts.append("the final positions or velocities")
-    figures = [name for name in (*FIGURE_COLUMNS, "max_radius")
-               if name in row and not np.isfinite(row[name])
-               and not (name == "max_radius" and not present.any())]
-    if figures:
-        parts.append(", ".join(figures))
-    return "; ".join(parts)
+        parts.append("positions or velocities")
+    parts += [name for name in (*FIGURE_COLUMNS, "max_radius")
+              if name in row and not np.isfinite(row[name])
+              and not (name == "max_radius" and not present.any())]
+    return ", ".join(parts)
