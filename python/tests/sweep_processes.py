@@ -48,14 +48,16 @@ def start_scheduler(port):
     raise RuntimeError(f"the scheduler did not listen within {START_SECONDS} s")
 
 
-def start_worker(address, *python_options, name=None, **environment):
+def start_worker(address, *python_options, name=None, preload=None, **environment):
     """A single-threaded dask-worker; python_options go before -m (for example -I, which keeps
-    PYTHONPATH and so kelvarin away), environment changes the worker's environment (None
-    removes a variable)."""
+    PYTHONPATH and so kelvarin away), preload is a file the worker runs as it starts,
+    environment changes the worker's environment (None removes a variable)."""
     command = [PYTHON, *python_options, "-m", "distributed.cli.dask_worker", address,
                "--nthreads", "1", "--no-dashboard", "--host", "127.0.0.1"]
     if name is not None:
         command += ["--name", name]
+    if preload is not None:
+        command += ["--preload", preload]
     return subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             env=_environment(**environment))
 

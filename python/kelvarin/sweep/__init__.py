@@ -35,7 +35,7 @@ from .cluster import LocalCluster, local_cluster
 from .columns import (COMMAND_NAMES, FAILED, FIGURE_COLUMNS, NOT_COMPLETED, OK, PYTHON_NAMES,
                       RESULT_COLUMNS, SAVED, SCALAR_COLUMNS, STOP_COLUMNS, VARIATION_COLUMNS)
 from .command import main
-from .dispatch import sweep
+from .dispatch import SweepWarning, sweep
 from .errors import SchedulerError, SweepError, SweepInterrupted, TableError
 from .results import ResultsFile, read_results
 from .runs import max_radius, run_one
@@ -45,7 +45,7 @@ __all__ = [
     "COMMAND_NAMES", "FAILED", "FIGURE_COLUMNS", "NOT_COMPLETED", "OK", "PYTHON_NAMES",
     "RESULT_COLUMNS", "SAVED", "SCALAR_COLUMNS", "STOP_COLUMNS", "VARIATION_COLUMNS",
     "LocalCluster", "ResultsFile", "SchedulerError", "SweepError", "SweepInterrupted",
-    "TableError", "local_cluster", "main", "max_radius", "read_results", "read_variations",
+    "SweepWarning", "TableError", "local_cluster", "main", "max_radius", "read_results", "read_variations",
     "run_one", "sweep"]
 
 

@@ -34,10 +34,10 @@ PYTHON_NAMES: Dict[str, str] = {
     "save_videos": "save_videos=", "video_every": "video_every=", "steps": "steps=",
     "resume": "resume=True", "scheduler": "scheduler=", "escape": "escape=",
     "max_drift": "max_drift=", "check_every": "check_every=",
-    "overwrite": "overwrite=True"}
+    "overwrite": "overwrite=True", "batch": "batch=", "threads": "threads="}
 COMMAND_NAMES: Dict[str, str] = {
     "out": "--out", "save_scenes": "--save-scenes", "save_pictures": "--save-pictures",
     "save_videos": "--save-videos", "video_every": "--video-every", "steps": "--steps",
     "resume": "--resume", "scheduler": "--scheduler", "escape": "--escape",
     "max_drift": "--max-drift", "check_every": "--check-every",
-    "overwrite": "--overwrite"}
+    "overwrite": "--overwrite", "batch": "--batch", "threads": "--threads"}

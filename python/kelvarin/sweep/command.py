@@ -5,12 +5,13 @@ from __future__ import annotations
 import argparse
 import sys
 import time
+import warnings
 from typing import List, Optional
 
 from .. import _core
 from .columns import (COMMAND_NAMES, FAILED, NOT_COMPLETED, NOT_FINITE, OK, STATUSES,
                       VARIATION_COLUMNS)
-from .dispatch import sweep
+from .dispatch import SweepWarning, sweep
 from .errors import SweepError, SweepInterrupted, TableError
 
 EXIT_OK, EXIT_RUNS_FAILED, EXIT_USAGE, EXIT_INTERRUPTED = 0, 1, 2, 130
@@ -74,6 +75,11 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
                         help="on the local cluster, how many lost workers one run may take with "
                              "it and still be run again on another (default 3); a scheduler of "
                              "your own decides by its allowed-failures setting")
+    parser.add_argument("--batch", type=int, metavar="K",
+                        help="runs handed to a worker at once (default: as many as take about "
+                             "a quarter of a second)")
+    parser.add_argument("--threads", type=int, default=1, metavar="T",
+                        help="threads of each run (default 1)")
     parser.add_argument("--quiet", action="store_true", help="no progress line")
     arguments = parser.parse_args(argv)
     if arguments.workers is not None and arguments.workers < 1:
@@ -86,6 +92,10 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
                      "decides by its distributed.scheduler.allowed-failures setting")
     if arguments.steps is not None and arguments.steps < 0:
         parser.error(f"--steps must be 0 or more (got {arguments.steps})")
+    for name in ("batch", "threads"):
+        value = getattr(arguments, name)
+        if value is not None and value < 1:
+            parser.error(f"--{name} must be 1 or more (got {value})")
     if arguments.retries is None:
         arguments.retries = 3
     if arguments.retries < 0:
@@ -99,10 +109,15 @@ def main(argv: Optional[List[str]] = None) -> int:
     """The kelvarin-sweep command; returns its exit status (see EPILOG)."""
     arguments = _arguments(argv)
     started = time.monotonic()
+    # What the sweep says on the way (a refused worker, a lost scheduler) as the command's
+    # own lines, each as it happens.
+    warnings.simplefilter("always", SweepWarning)
+    warnings.showwarning = lambda message, *_: _say(str(message))
     out = arguments.out
     try:
         results = sweep(arguments.base, arguments.variations, out=out, resume=arguments.resume,
-                        overwrite=arguments.overwrite,
+                        overwrite=arguments.overwrite, batch=arguments.batch,
+                        threads=arguments.threads,
                         scheduler=arguments.scheduler, workers=arguments.workers,
                         save_scenes=arguments.save_scenes,
                         save_pictures=arguments.save_pictures,

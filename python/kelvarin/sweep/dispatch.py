@@ -2,10 +2,16 @@
 
 from __future__ import annotations
 
+import asyncio
+import collections
+import concurrent.futures
 import contextlib
 import hashlib
+import logging
 import time
-from typing import IO, Any, ContextManager, Dict, List, Mapping, Optional, Tuple, Union
+import warnings
+from typing import (IO, Any, Callable, ContextManager, Deque, Dict, Iterator, List, Mapping,
+                    Optional, Tuple, Union)
 
 import pandas as pd
 
@@ -14,21 +20,34 @@ from .cluster import LocalCluster
 from .columns import PYTHON_NAMES
 from .connection import connection
 from .dask_names import distributed
-from .errors import SweepError, SweepInterrupted
+from .batches import batch_arguments, batch_runs, seconds_per_step
+from .errors import SchedulerError, SweepError, SweepInterrupted
 from .outputs import check_files
 from .plan import Run, plan
 from .progress import Progress
 from .results import (ResultsFile, Row, frame, not_completed_row, read_results, result_columns,
                       row_text)
-from .runs import run_one
+from .runs import run_batch
+from .workers import WorkerChecks, wait_for
 from .table import Table, read_variations
 
 
-def _task_key(run: Run, saved: Mapping[str, str]) -> str:
-    """The task's name, from every bit of what the run depends on: a run is a pure function of
-    it, and two runs that differ in a parameter's last bit never share a result."""
-    digest = hashlib.sha256(f"{run.digest}|{sorted(saved.items())}".encode()).hexdigest()
-    return f"kelvarin-run-{run.number}-{digest}"
+@contextlib.contextmanager
+def _quiet_dask() -> Iterator[None]:
+    """Dask's own log lines (a lost scheduler's traceback among them) kept from the user:
+    the sweep says what happened in its own words."""
+    distributed("Client")  # Dask sets its loggers up as it loads: after that, here
+    names = [name for name in logging.Logger.manager.loggerDict
+             if name.split(".")[0] in ("distributed", "tornado", "asyncio")]
+    loggers = [logging.getLogger(name) for name in ["distributed", "tornado", "asyncio", *names]]
+    levels = [logger.level for logger in loggers]
+    for logger in loggers:
+        logger.setLevel(logging.CRITICAL + 1)
+    try:
+        yield
+    finally:
+        for logger, level in zip(loggers, levels):
+            logger.setLevel(level)
 
 
 def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = None,
@@ -37,7 +56,8 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
           save_pictures: Optional[str] = None, save_videos: Optional[str] = None,
           video_every: int = 1, steps: Optional[int] = None, cool: bool = False,
           escape: Any = None, max_drift: Any = None, check_every: Any = 1, retries: int = 3,
-          timeout: float = 10, overwrite: bool = False, progress: Union[bool, IO[str], None] = True,
+          timeout: float = 10, overwrite: bool = False, batch: Optional[int] = None,
+          threads: int = 1, progress: Union[bool, IO[str], None] = True,
           names: Optional[Mapping[str, str]] = None) -> "pd.DataFrame":
     """Runs every variation of `base` (a Scene or a scene file) on Dask and returns one row per
     variation, in table order, as a DataFrame.
@@ -59,7 +79,16 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     so). retries: on the local cluster, how many lost workers one run may take with it and
     still be run again on another (with a scheduler of your own, its distributed.scheduler.
     allowed-failures setting decides). progress: True for a progress line on standard error, a
-    stream for it there, or False.
+    stream for it there, or False (in a notebook, True shows it as an output updated in
+    place). batch: runs handed to a worker at once (default: as many as take about a quarter
+    of a second, from a measured step of the base scene); threads: threads of each run.
+
+    Every worker first runs a check (it imports kelvarin and steps a fixed scene): a worker
+    that fails it, or whose build digest differs from this process's, takes no run, and a
+    SweepWarning names it and says why. With no fit worker for `timeout` seconds the sweep
+    raises SchedulerError (the rows finished so far stay in `out`). A scheduler that goes away
+    and is not back within `timeout` ends the sweep: a SweepWarning says so, and its
+    remaining rows are "not completed" with that reason, for resume=True to run.
 
     Raises TableError (a ValueError) for a table or results file it cannot use, ValueError when
     two outputs are one file or an output is an input, OSError for an output that cannot be
@@ -78,6 +107,10 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     base_digest = hashlib.sha256(record).hexdigest()
     stops = {"escape": escape, "max_drift": max_drift, "check_every": check_every}
     runs = plan(scene, read_variations(variations), steps, cool, stops, base_digest, names)
+    for name, value in (("batch", batch), ("threads", threads)):
+        if value is not None and not (isinstance(value, int) and not isinstance(value, bool)
+                                      and value >= 1):
+            raise SweepError(f"{names[name]} must be a whole number, 1 or more (got {value!r})")
     if not (isinstance(video_every, int) and video_every >= 1):
         raise SweepError(f"{names['video_every']} must be a whole number, 1 or more "
                          f"(got {video_every!r})")
@@ -96,12 +129,13 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
         else contextlib.nullcontext((None, None)))
     results: Optional[ResultsFile] = None
     try:
-        with connected as (running, cluster):
+        with _quiet_dask(), connected as (running, cluster):
             if out is not None:
                 results = ResultsFile(out, columns, [rows[n] for n in sorted(rows)])
             if todo:
                 _run_all(running, cluster, record, todo, saved, video_every, columns,
-                         base_digest, rows, results, progress)
+                         base_digest, rows, results, progress, batch, threads, timeout, scene,
+                         names)
     except KeyboardInterrupt:
         if results is not None:
             results.finish([rows[n] for n in sorted(rows)])
@@ -116,50 +150,187 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     return frame(ordered, columns)
 
 
+class SweepWarning(UserWarning):
+    """What a sweep says on the way: a worker it refused, a scheduler that went away."""
+
+
+# How often the sweep looks at the scheduler's workers.
+LOOK_SECONDS = 0.2
+# How often a batch may fail on workers that could not run it before its runs count as not
+# completed.
+WORKER_FAULTS = 3
+
+
+def _worker_fault(error: BaseException) -> bool:
+    """An error that says the worker could not take the task (it cannot unpickle or import
+    it), not that the run failed."""
+    import pickle
+
+    return isinstance(error, (ImportError, pickle.UnpicklingError, AttributeError, EOFError))
+
+
+# What a call to a scheduler that is going away raises.
+_GOING_AWAY = (OSError, TimeoutError, asyncio.CancelledError, concurrent.futures.CancelledError)
+
+
+class _Runs:
+    """Hands the batches to fit workers, a few per worker at a time, and takes each batch's rows
+    as it ends."""
+
+    def __init__(self, client: Any, cluster: Optional[LocalCluster], record: bytes,
+                 batches: List[List[Run]], arguments: Callable[[List[Run]], Any],
+                 take: Callable[[Run, Mapping[str, Any], bool], None], shown: Progress,
+                 timeout: float,
+                 names: Mapping[str, str]) -> None:
+        self.client, self.cluster, self.record = client, cluster, record
+        self.waiting: Deque[List[Run]] = collections.deque(batches)
+        self.arguments, self.take, self.timeout = arguments, take, timeout
+        self.names, self.shown = names, shown
+        self.running: Dict[Any, List[Run]] = {}
+        self.faults: Dict[int, int] = {}
+        self.checks = WorkerChecks(client)
+        self.address = str(client.scheduler.address)
+        self.total = sum(len(batch) for batch in batches)
+        self.done = 0
+        self._submitted = 0
+
+    def run(self) -> None:
+        unfit_since: Optional[float] = None
+        silent_since: Optional[float] = None
+        while self.waiting or self.running:
+            if self.client.status != "running" and not self._scheduler_back():
+                self._lost(f"the scheduler at {self.address} went away",
+                           f" and was not back within {self.timeout:g} s")
+                return
+            if self.cluster is not None and self.cluster.replace_lost_workers() == 0:
+                self._lost("every worker process ended")
+                return
+            try:
+                self.checks.refresh()
+            except _GOING_AWAY:
+                # The scheduler is going away: the client's status says so in a moment.
+                silent_since = silent_since or time.monotonic()
+                if time.monotonic() - silent_since > self.timeout + 5:
+                    self._lost(f"the scheduler at {self.address} went away")
+                    return
+                time.sleep(LOOK_SECONDS)
+                continue
+            silent_since = None
+            for news in self.checks.take_news():
+                warnings.warn(news, SweepWarning, stacklevel=4)
+            if self.checks.none_fit():
+                unfit_since = unfit_since or time.monotonic()
+                if time.monotonic() - unfit_since > self.timeout:
+                    raise SchedulerError(self._no_fit_worker())
+            else:
+                unfit_since = None
+            try:
+                self._submit()
+                wait_for([*self.running, *self.checks.checking.values()], LOOK_SECONDS)
+            except _GOING_AWAY:
+                continue  # as above
+            self._collect()
+
+    def _submit(self) -> None:
+        fit = list(self.checks.fit)
+        while fit and self.waiting and len(self.running) < 2 * len(fit) + 1:
+            batch = self.waiting.popleft()
+            self._submitted += 1
+            first, last = batch[0].number, batch[-1].number
+            digest = hashlib.sha256("|".join(run.digest for run in batch).encode()).hexdigest()
+            future = self.client.submit(
+                run_batch, self.record, self.arguments(batch), workers=fit,
+                allow_other_workers=False, pure=False,
+                key=f"kelvarin-runs-{first}-{last}-{digest[:16]}-{self._submitted}")
+            self.running[future] = batch
+
+    def _collect(self) -> None:
+        for future in [f for f in self.running if f.status != "pending"]:
+            batch = self.running.pop(future)
+            if future.status == "finished":
+                for run, row in zip(batch, future.result()):
+                    self._take(run, row)
+                continue
+            if future.status == "cancelled" or self.client.status != "running":
+                self.waiting.appendleft(batch)  # the scheduler lost it: given again
+                continue
+            error = future.exception()
+            faults = self.faults.get(batch[0].number, 0) + 1
+            if _worker_fault(error) and faults <= WORKER_FAULTS:
+                self.faults[batch[0].number] = faults
+                self.waiting.appendleft(batch)
+                continue
+            for run in batch:
+                self._take(run, not_completed_row(run, f"{type(error).__name__}: {error}"))
+
+    def _take(self, run: Run, row: Mapping[str, Any]) -> None:
+        self.done += 1
+        self.take(run, row, True)
+
+    def _scheduler_back(self) -> bool:
+        """Waits while the client reconnects (it tries for the timeout); True when the
+        scheduler is back, its batches then given again to its workers once checked."""
+        while self.client.status == "connecting":
+            time.sleep(0.05)
+        if self.client.status != "running":
+            return False
+        self.checks.forget()
+        for batch in self.running.values():
+            self.waiting.appendleft(batch)
+        self.running.clear()
+        return True
+
+    def _lost(self, why: str, more: str = "") -> None:
+        left = self.total - self.done
+        for batch in [*self.running.values(), *self.waiting]:
+            for run in batch:
+                self.take(run, not_completed_row(run, why), False)
+        self.shown.show()
+        self.running.clear()
+        self.waiting.clear()
+        resume = self.names["resume"]
+        again = "command" if resume.startswith("--") else "sweep"
+        warnings.warn(f"{why}{more} after {self.done} of {self.total} runs; the other {left} are "
+                      f"not completed: the same {again} with {resume} runs them", SweepWarning,
+                      stacklevel=4)
+
+    def _no_fit_worker(self) -> str:
+        if not self.checks.present:
+            return (f"the Dask scheduler at {self.address} has no workers: none joined within "
+                    f"{self.timeout:g} s")
+        refused = "; ".join(f"{address}: {why}" for address, why in self.checks.refused.items()
+                            if address in self.checks.present)
+        return (f"no worker of the scheduler at {self.address} can take runs, after "
+                f"{self.done} of {self.total} runs: {refused}")
+
+
 def _run_all(client: Any, cluster: Optional[LocalCluster], record: bytes, todo: List[Run],
              saved: Mapping[str, str], video_every: int, columns: List[str], base_digest: str,
              rows: Dict[int, Row], results: Optional[ResultsFile],
-             progress: Union[bool, IO[str], None]) -> None:
+             progress: Union[bool, IO[str], None], batch: Optional[int], threads: int,
+             timeout: float, scene: Scene, names: Mapping[str, str]) -> None:
     """Runs the runs on the client's cluster; each row goes into `rows` (by run number) and the
     results file as its run ends."""
-    as_completed = distributed("as_completed")
+    shown = Progress(len(todo), progress)
 
-    futures = {}
-    for run in todo:
-        future = client.submit(run_one, record, run.number, run.scalars, run.steps, run.cool,
-                               saved.get("save_scenes"), key=_task_key(run, saved), pure=False,
-                               picture_dir=saved.get("save_pictures"),
-                               video_dir=saved.get("save_videos"), video_every=video_every,
-                               **run.stops)
-        futures[future] = run
-    shown = Progress(len(futures), progress)
-    finished = as_completed(futures)
-
-    def take(run: Run, row: Mapping[str, Any]) -> None:
+    def take(run: Run, row: Mapping[str, Any], show: bool = True) -> None:
         text = row_text(row, run, columns, base_digest)
         rows[run.number] = text
         if results is not None:
             results.append(text)
-        shown.update(text["status"])
+        shown.update(text["status"], show)
 
+    workers = len(client.scheduler_info()["workers"]) or 1
+    step = 0.0 if batch is not None else seconds_per_step(scene, threads)
+    batches = batch_runs(todo, workers, step, batch)
+    runs = _Runs(client, cluster, record, batches,
+                 lambda runs: batch_arguments(runs, saved, video_every, threads), take, shown,
+                 timeout,
+                 names)
     try:
-        while not finished.is_empty():
-            done = finished.next_batch(block=False)
-            if not done:
-                if cluster is not None and cluster.replace_lost_workers() == 0:
-                    for future, run in futures.items():
-                        if run.number not in rows:
-                            take(run, not_completed_row(run, "every worker process ended"))
-                    return
-                time.sleep(0.02)
-                continue
-            for future in done:
-                run = futures[future]
-                try:
-                    row = future.result()
-                except Exception as error:  # a run that could not finish anywhere is a row
-                    row = not_completed_row(run, f"{type(error).__name__}: {error}")
-                take(run, row)
+        runs.run()
     except BaseException:
-        client.cancel(list(futures))
+        if client.status == "running":
+            with contextlib.suppress(Exception):  # the error that got here says more
+                client.cancel([*runs.running, *runs.checks.checking.values()])
         raise

@@ -68,9 +68,14 @@ class Progress:
             text += f", about {duration(elapsed / self.done * (self.total - self.done))} left"
         return text
 
-    def update(self, status: str) -> None:
+    def update(self, status: str, show: bool = True) -> None:
+        """Counts a run that ended; show=False counts it without showing (show() later)."""
         self.done += 1
         self.counts[status] += 1
+        if show:
+            self.show()
+
+    def show(self) -> None:
         if self._display is not None:
             self._display.update(self.text())
             return

@@ -144,3 +144,9 @@ def _not_finite(scene: Scene, row: Mapping[str, Any], finite: bool) -> str:
               if name in row and not np.isfinite(row[name])
               and not (name == "max_radius" and not present.any())]
     return ", ".join(parts)
+
+
+def run_batch(record: bytes, runs: Sequence[Mapping[str, Any]]) -> List[Dict[str, Any]]:
+    """Runs several variations one after another (each a dict of run_one's arguments after the
+    record) and returns their rows: one task of a sweep, so that short runs share its cost."""
+    return [run_one(record, **run) for run in runs]
