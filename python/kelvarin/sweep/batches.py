@@ -43,9 +43,13 @@ def batch_runs(runs: Sequence[Run], workers: int, step_seconds: float,
     batch: List[Run] = []
     cost = 0.0
     for run in runs:
-        batch.append(run)
         # A run costs its steps, and a little for its start and its row even with none.
-        cost += (run.steps + 1) * step_seconds + 0.0002
+        run_cost = (run.steps + 1) * step_seconds + 0.0002
+        if batch and cost + run_cost > 2 * BATCH_SECONDS:  # a long run starts a batch of its own
+            batches.append(batch)
+            batch, cost = [], 0.0
+        batch.append(run)
+        cost += run_cost
         if cost >= BATCH_SECONDS or len(batch) >= most:
             batches.append(batch)
             batch, cost = [], 0.0

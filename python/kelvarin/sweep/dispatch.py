@@ -187,6 +187,7 @@ class _Runs:
         self.arguments, self.take, self.timeout = arguments, take, timeout
         self.names, self.shown = names, shown
         self.running: Dict[Any, List[Run]] = {}
+        self.allowed: Dict[Any, List[str]] = {}  # the workers each batch was given to
         self.faults: Dict[int, int] = {}
         self.checks = WorkerChecks(client)
         self.address = str(client.scheduler.address)
@@ -243,10 +244,20 @@ class _Runs:
                 allow_other_workers=False, pure=False,
                 key=f"kelvarin-runs-{first}-{last}-{digest[:16]}-{self._submitted}")
             self.running[future] = batch
+            self.allowed[future] = fit
 
     def _collect(self) -> None:
+        present = set(self.checks.present)
+        for future, allowed in list(self.allowed.items()):
+            # A batch whose workers are all gone would wait for them for ever: it goes to the
+            # fit workers there are now.
+            if future.status == "pending" and not present.intersection(allowed):
+                future.cancel()
+                self.waiting.appendleft(self.running.pop(future))
+                del self.allowed[future]
         for future in [f for f in self.running if f.status != "pending"]:
             batch = self.running.pop(future)
+            del self.allowed[future]
             if future.status == "finished":
                 for run, row in zip(batch, future.result()):
                     self._take(run, row)
@@ -278,6 +289,7 @@ class _Runs:
         for batch in self.running.values():
             self.waiting.appendleft(batch)
         self.running.clear()
+        self.allowed.clear()
         return True
 
     def _lost(self, why: str, more: str = "") -> None:
@@ -287,6 +299,7 @@ class _Runs:
                 self.take(run, not_completed_row(run, why), False)
         self.shown.show()
         self.running.clear()
+        self.allowed.clear()
         self.waiting.clear()
         resume = self.names["resume"]
         again = "command" if resume.startswith("--") else "sweep"
