@@ -66,4 +66,9 @@ def __getattr__(name: str) -> Any:
         import importlib
 
         return importlib.import_module(".sweep", __name__)
+    if name == "read_results":
+        # A sweep's results file as a DataFrame (see kelvarin.sweep.load_results).
+        from .sweep import load_results
+
+        return load_results
     raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

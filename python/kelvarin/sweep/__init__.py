@@ -37,7 +37,7 @@ from .columns import (COMMAND_NAMES, FAILED, FIGURE_COLUMNS, NOT_COMPLETED, OK, 
 from .command import main
 from .dispatch import SweepWarning, sweep
 from .errors import SchedulerError, SweepError, SweepInterrupted, TableError
-from .results import ResultsFile, read_results
+from .results import ResultsFile, load_results, read_results
 from .runs import max_radius, run_one
 from .table import read_variations
 
@@ -46,7 +46,7 @@ __all__ = [
     "RESULT_COLUMNS", "SAVED", "SCALAR_COLUMNS", "STOP_COLUMNS", "VARIATION_COLUMNS",
     "LocalCluster", "ResultsFile", "SchedulerError", "SweepError", "SweepInterrupted",
     "SweepWarning", "TableError", "local_cluster", "main", "max_radius", "read_results", "read_variations",
-    "run_one", "sweep"]
+    "run_one", "sweep", "load_results"]
 
 
 class _CallableModule(type(sys)):  # type: ignore[misc]

@@ -59,9 +59,16 @@ def _number(text: str) -> np.longdouble:
     return np.longdouble("nan") if text == "" else read_number(text)
 
 
+# The columns given as exact text that also have a number column (C1_value ...) for sorting,
+# plotting and arithmetic.
+VALUE_COLUMNS = (*SCALAR_COLUMNS, "escape", "max_drift")
+
+
 def frame(rows: Sequence[Row], columns: Sequence[str]) -> "pd.DataFrame":
     """The results as a DataFrame: parameters as their exact text (the way they were set, and
-    as a table takes them again), the figures as numpy.longdouble."""
+    as a table takes them again), the figures as numpy.longdouble; after them, for each
+    parameter and stop distance, its value as numpy.longdouble (C1_value: NaN where empty),
+    to sort and plot by."""
     data: Dict[str, Any] = {}
     for column in columns:
         values = [row[column] for row in rows]
@@ -75,7 +82,29 @@ def frame(rows: Sequence[Row], columns: Sequence[str]) -> "pd.DataFrame":
             data[column] = np.array([v == "true" for v in values], dtype=bool)
         else:
             data[column] = values
-    return pd.DataFrame(data, columns=columns)
+    values = [f"{name}_value" for name in VALUE_COLUMNS if name in columns]
+    for name in VALUE_COLUMNS:
+        if name in columns:
+            data[f"{name}_value"] = np.array([_number(row[name]) for row in rows],
+                                             dtype=np.longdouble)
+    return pd.DataFrame(data, columns=[*columns, *values])
+
+
+def load_results(path: str) -> "pd.DataFrame":
+    """A sweep's results file as the DataFrame the sweep returned: the exact text of each
+    parameter, its value (C1_value ...) and the figures as numpy.longdouble. Raises TableError
+    for a file that is not a sweep's results."""
+    with open(path, newline="", encoding="utf-8") as stream:
+        records = [fields for fields in csv.reader(stream, strict=True) if fields]
+    if not records or records[0][:1] != ["run"] or "input_sha256" not in records[0]:
+        raise TableError(f"{path}: not a results file of a sweep (its first column is run, "
+                         f"its last input_sha256)")
+    header = records[0]
+    for line, fields in enumerate(records[1:], start=2):
+        if len(fields) != len(header):
+            raise TableError(f"{path}: line {line}: {len(fields)} fields, the header has "
+                             f"{len(header)}")
+    return frame([dict(zip(header, fields)) for fields in records[1:]], header)
 
 
 def _write_whole(path: str, columns: Sequence[str], rows: Iterable[Row]) -> None:
