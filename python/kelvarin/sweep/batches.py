@@ -58,10 +58,12 @@ def batch_runs(runs: Sequence[Run], workers: int, step_seconds: float,
     return batches
 
 
-def batch_arguments(batch: Sequence[Run], saved: Mapping[str, str], video_every: int,
-                    threads: int) -> List[Dict[str, Any]]:
-    """run_one's arguments (after the record) for each run of a batch."""
+def batch_arguments(batch: Sequence[Run], saved: Mapping[str, str],
+                    options: Mapping[str, Any]) -> List[Dict[str, Any]]:
+    """run_one's arguments (after the record) for each run of a batch; options are those the
+    same for every run (threads, video_every, every, picture_size, view)."""
     return [{"run": run.number, "scalars": run.scalars, "steps": run.steps, "cool": run.cool,
              "save_dir": saved.get("save_scenes"), "picture_dir": saved.get("save_pictures"),
-             "video_dir": saved.get("save_videos"), "video_every": video_every,
-             "threads": threads, **run.stops} for run in batch]
+             "video_dir": saved.get("save_videos"), "energy_dir": saved.get("save_energies"),
+             "trajectory_dir": saved.get("save_trajectories"), **options, **run.stops}
+            for run in batch]

@@ -6,7 +6,7 @@ import argparse
 import sys
 import time
 import warnings
-from typing import List, Optional
+from typing import List, Optional, Tuple
 
 from .. import _core
 from .columns import (COMMAND_NAMES, FAILED, NOT_COMPLETED, NOT_FINITE, OK, STATUSES,
@@ -28,6 +28,20 @@ results file, and the same command with --resume does the rest.
 Each run's row reaches the results file as the run ends. A results file reads again as a
 variations table. A worker lost in the middle of a run (its process killed, its machine gone)
 has the run given to another worker by the scheduler; --retries bounds how often."""
+
+
+def _size(text: str) -> Tuple[int, int]:
+    width, _, height = text.lower().partition("x")
+    if not (width.strip().isdigit() and height.strip().isdigit()):
+        raise argparse.ArgumentTypeError(f"'{text}' is not WIDTHxHEIGHT, e.g. 1208x462")
+    return int(width), int(height)
+
+
+def _view(text: str) -> Tuple[str, str, str]:
+    parts = [part.strip() for part in text.split(",")]
+    if len(parts) != 3:
+        raise argparse.ArgumentTypeError(f"'{text}' is not TURN,TILT,ZOOM, e.g. 0.5,0.2,150")
+    return parts[0], parts[1], parts[2]
 
 
 def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
@@ -58,6 +72,19 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
                         help="write a movie of each run here (run-NNNN.mp4)")
     parser.add_argument("--video-every", type=int, default=1, metavar="K",
                         help="a movie frame every K steps (default 1)")
+    parser.add_argument("--picture-size", metavar="WxH", type=_size,
+                        help="pictures and movies of W x H pixels (default 604x231, the "
+                             "window's view at start-up)")
+    parser.add_argument("--view", metavar="TURN,TILT,ZOOM", type=_view,
+                        help="the view of pictures and movies: turn and tilt in radians, zoom "
+                             "(default 0,0,120, the window's start view)")
+    parser.add_argument("--save-energies", metavar="DIR",
+                        help="write each run's energy series here (run-NNNN.csv)")
+    parser.add_argument("--save-trajectories", metavar="DIR",
+                        help="write each run's trajectory here (run-NNNN.xyz, extended XYZ)")
+    parser.add_argument("--every", type=int, default=1, metavar="K",
+                        help="a record of the energy series and the trajectory every K steps "
+                             "(default 1)")
     parser.add_argument("--workers", type=int, metavar="N",
                         help="worker processes of the local cluster (default: one per core)")
     parser.add_argument("--steps", type=int, metavar="N",
@@ -92,7 +119,7 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
                      "decides by its distributed.scheduler.allowed-failures setting")
     if arguments.steps is not None and arguments.steps < 0:
         parser.error(f"--steps must be 0 or more (got {arguments.steps})")
-    for name in ("batch", "threads"):
+    for name in ("batch", "threads", "every"):
         value = getattr(arguments, name)
         if value is not None and value < 1:
             parser.error(f"--{name} must be 1 or more (got {value})")
@@ -117,7 +144,9 @@ def main(argv: Optional[List[str]] = None) -> int:
     try:
         results = sweep(arguments.base, arguments.variations, out=out, resume=arguments.resume,
                         overwrite=arguments.overwrite, batch=arguments.batch,
-                        threads=arguments.threads,
+                        threads=arguments.threads, save_energies=arguments.save_energies,
+                        save_trajectories=arguments.save_trajectories, every=arguments.every,
+                        picture_size=arguments.picture_size, view=arguments.view,
                         scheduler=arguments.scheduler, workers=arguments.workers,
                         save_scenes=arguments.save_scenes,
                         save_pictures=arguments.save_pictures,

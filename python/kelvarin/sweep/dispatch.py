@@ -32,6 +32,23 @@ from .workers import WorkerChecks, wait_for
 from .table import Table, read_variations
 
 
+def _check_picture(scene: Scene, size: Optional[Tuple[int, int]],
+                   view: Optional[Tuple[Any, Any, Any]], names: Mapping[str, str]) -> None:
+    """A picture size and view that every run can draw, checked before any run."""
+    if size is not None:
+        if not (isinstance(size, tuple) and len(size) == 2
+                and all(isinstance(side, int) and not isinstance(side, bool)
+                        and 1 <= side <= 16384 for side in size)):
+            raise SweepError(f"{names['picture_size']} must be a width and a height of 1 to "
+                             f"16384 pixels (got {size!r})")
+    if view is not None:
+        try:
+            scene.render(1, 1, view)
+        except (TypeError, ValueError) as error:
+            raise SweepError(f"{names['view']} must be a turn, a tilt and a zoom, angles "
+                             f"finite and zoom above 0 (got {view!r}: {error})") from None
+
+
 @contextlib.contextmanager
 def _quiet_dask() -> Iterator[None]:
     """Dask's own log lines (a lost scheduler's traceback among them) kept from the user:
@@ -57,7 +74,11 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
           video_every: int = 1, steps: Optional[int] = None, cool: bool = False,
           escape: Any = None, max_drift: Any = None, check_every: Any = 1, retries: int = 3,
           timeout: float = 10, overwrite: bool = False, batch: Optional[int] = None,
-          threads: int = 1, progress: Union[bool, IO[str], None] = True,
+          threads: int = 1, save_energies: Optional[str] = None,
+          save_trajectories: Optional[str] = None, every: int = 1,
+          picture_size: Optional[Tuple[int, int]] = None,
+          view: Optional[Tuple[Any, Any, Any]] = None,
+          progress: Union[bool, IO[str], None] = True,
           names: Optional[Mapping[str, str]] = None) -> "pd.DataFrame":
     """Runs every variation of `base` (a Scene or a scene file) on Dask and returns one row per
     variation, in table order, as a DataFrame.
@@ -82,6 +103,10 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     stream for it there, or False (in a notebook, True shows it as an output updated in
     place). batch: runs handed to a worker at once (default: as many as take about a quarter
     of a second, from a measured step of the base scene); threads: threads of each run.
+    save_energies, save_trajectories: folders for each run's energy series (run-NNNN.csv, as
+    kelvarin.EnergySeries writes it) and trajectory (run-NNNN.xyz, as kelvarin.Trajectory), a
+    record every `every` steps. picture_size: (width, height) of pictures and movies (default
+    the window's view at start-up); view: (turn, tilt, zoom) as Scene.render takes it.
 
     Every worker first runs a check (it imports kelvarin and steps a fixed scene): a worker
     that fails it, or whose build digest differs from this process's, takes no run, and a
@@ -107,16 +132,22 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     base_digest = hashlib.sha256(record).hexdigest()
     stops = {"escape": escape, "max_drift": max_drift, "check_every": check_every}
     runs = plan(scene, read_variations(variations), steps, cool, stops, base_digest, names)
-    for name, value in (("batch", batch), ("threads", threads)):
+    for name, value in (("batch", batch), ("threads", threads), ("every", every)):
         if value is not None and not (isinstance(value, int) and not isinstance(value, bool)
                                       and value >= 1):
             raise SweepError(f"{names[name]} must be a whole number, 1 or more (got {value!r})")
     if not (isinstance(video_every, int) and video_every >= 1):
         raise SweepError(f"{names['video_every']} must be a whole number, 1 or more "
                          f"(got {video_every!r})")
+    _check_picture(scene, picture_size, view, names)
+    options = {"video_every": video_every, "threads": threads, "every": every,
+               "picture_size": picture_size, "view": view}
     saved = check_files(base, variations, out, {"save_scenes": save_scenes,
                                                 "save_pictures": save_pictures,
-                                                "save_videos": save_videos}, len(runs), names,
+                                                "save_videos": save_videos,
+                                                "save_energies": save_energies,
+                                                "save_trajectories": save_trajectories},
+                        len(runs), names,
                         keep_rows=not (resume or overwrite))
     columns = result_columns(saved)
     rows = read_results(out, columns, runs, base_digest) if resume and out is not None else {}
@@ -133,8 +164,8 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
             if out is not None:
                 results = ResultsFile(out, columns, [rows[n] for n in sorted(rows)])
             if todo:
-                _run_all(running, cluster, record, todo, saved, video_every, columns,
-                         base_digest, rows, results, progress, batch, threads, timeout, scene,
+                _run_all(running, cluster, record, todo, saved, options, columns,
+                         base_digest, rows, results, progress, batch, timeout, scene,
                          names)
     except KeyboardInterrupt:
         if results is not None:
@@ -318,9 +349,10 @@ class _Runs:
 
 
 def _run_all(client: Any, cluster: Optional[LocalCluster], record: bytes, todo: List[Run],
-             saved: Mapping[str, str], video_every: int, columns: List[str], base_digest: str,
+             saved: Mapping[str, str], options: Mapping[str, Any], columns: List[str],
+             base_digest: str,
              rows: Dict[int, Row], results: Optional[ResultsFile],
-             progress: Union[bool, IO[str], None], batch: Optional[int], threads: int,
+             progress: Union[bool, IO[str], None], batch: Optional[int],
              timeout: float, scene: Scene, names: Mapping[str, str]) -> None:
     """Runs the runs on the client's cluster; each row goes into `rows` (by run number) and the
     results file as its run ends."""
@@ -334,10 +366,10 @@ def _run_all(client: Any, cluster: Optional[LocalCluster], record: bytes, todo: 
         shown.update(text["status"], show)
 
     workers = len(client.scheduler_info()["workers"]) or 1
-    step = 0.0 if batch is not None else seconds_per_step(scene, threads)
+    step = 0.0 if batch is not None else seconds_per_step(scene, options["threads"])
     batches = batch_runs(todo, workers, step, batch)
     runs = _Runs(client, cluster, record, batches,
-                 lambda runs: batch_arguments(runs, saved, video_every, threads), take, shown,
+                 lambda runs: batch_arguments(runs, saved, options), take, shown,
                  timeout,
                  names)
     try:

@@ -195,7 +195,7 @@ def read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
             raise TableError(
                 f"{path}: its columns are not those this sweep writes (a results file of "
                 f"another sweep, or one that saved other files: --save-scenes, --save-pictures, "
-                f"--save-videos)")
+                f"--save-videos, --save-energies, --save-trajectories)")
         records = [(reader.line_num, fields) for fields in reader if fields]
         for index, (line, fields) in enumerate(records):
             where = f"{path}: line {line}"

@@ -52,13 +52,21 @@ def _write_whole_bytes(path: str, data: bytes) -> None:
 def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, cool: bool,
             save_dir: Optional[str] = None, threads: int = 1, escape: Any = None,
             max_drift: Any = None, check_every: int = 1, picture_dir: Optional[str] = None,
-            video_dir: Optional[str] = None, video_every: int = 1) -> Dict[str, Any]:
+            video_dir: Optional[str] = None, video_every: int = 1,
+            energy_dir: Optional[str] = None, trajectory_dir: Optional[str] = None,
+            every: int = 1, picture_size: Optional[Tuple[int, int]] = None,
+            view: Optional[Tuple[Any, Any, Any]] = None) -> Dict[str, Any]:
     """Runs one variation of the scene record and returns its row (a dict): `scalars` sets
     some or all of dt, A1 ... G3; escape, max_drift and check_every stop it early as
     Scene.run does. save_dir, picture_dir and video_dir keep its final scene, a picture of its
     final state and a movie of the run (a frame every video_every steps) as run-NNNN.kvrn,
-    .png and .mp4."""
-    from .. import Video
+    .png and .mp4, pictures and movies picture_size (width, height) pixels in `view` (turn,
+    tilt, zoom; None for the window's start view); energy_dir and trajectory_dir its energy
+    series and trajectory (a record every `every` steps) as run-NNNN.csv and run-NNNN.xyz (a
+    trajectory whose taons change goes on in run-NNNN-2.xyz ...)."""
+    from .. import EnergySeries, Trajectory, Video, _core
+
+    width, height = picture_size or (_core.DEFAULT_WIDTH, _core.DEFAULT_HEIGHT)
 
     scene = Scene.from_record_bytes(record)
     for name, value in scalars.items():
@@ -70,15 +78,21 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
     video: Optional[Video] = None
     if video_dir is not None:
         path = saved_file(video_dir, run, ".mp4")
-        video = Video(path, every=video_every)
+        video = Video(path, every=video_every, width=width, height=height, view=view)
         row["video_file"] = path
+    energies = trajectory = None
+    if energy_dir is not None:
+        energies = EnergySeries(saved_file(energy_dir, run, ".csv"), every=every)
+    if trajectory_dir is not None:
+        trajectory = Trajectory(saved_file(trajectory_dir, run, ".xyz"), every=every)
     finite = True
     try:
         # A state that is no longer finite is the row's status, not a warning on the worker.
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", RuntimeWarning)
             done = scene.run(steps, cool=cool, threads=threads, escape=escape,
-                             max_drift=max_drift, every=check_every, video=video)
+                             max_drift=max_drift, every=check_every, video=video,
+                             energy_series=energies, trajectory=trajectory)
         row["steps_done"], row["stopped"] = done.steps, done.reason
         finite = done.finite
     except StepError as error:
@@ -88,10 +102,11 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
     except FloatingPointError as error:  # the drift's figures cannot be computed
         row["error"] = f"diagnostics: {error}"
         row["steps_done"], row["stopped"] = scene.step_count, "error"
-    except OSError as error:  # the movie could not be written; it has been removed
+    except OSError as error:  # a record could not be written (a movie is removed then)
         row["error"] = f"cannot write {error.filename}: {error.strerror}"
         row["steps_done"], row["stopped"] = scene.step_count, "error"
-        row["video_file"], video_dir = "", None
+        if video is not None and error.filename == video.path:
+            row["video_file"], video_dir = "", None
     try:
         figures = scene.diagnostics()
         row["present"] = figures.pop("present")
@@ -107,11 +122,18 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         if video is not None:
             video.close()
 
+    def closer(recorder: Any) -> Callable[[str], None]:
+        def close(path: str) -> None:
+            recorder.close()
+        return close
+
     saves: List[Tuple[str, Optional[str], str, Callable[[str], None]]] = [
         ("scene_file", save_dir, ".kvrn", scene.save),
         ("picture_file", picture_dir, ".png",
-         lambda path: _write_whole_bytes(path, scene._repr_png_())),
-        ("video_file", video_dir, ".mp4", close_video)]
+         lambda path: _write_whole_bytes(path, scene._render_png(width, height, view))),
+        ("video_file", video_dir, ".mp4", close_video),
+        ("energy_file", energy_dir, ".csv", closer(energies)),
+        ("trajectory_file", trajectory_dir, ".xyz", closer(trajectory))]
     for column, folder, extension, save in saves:
         if folder is None:
             continue
