@@ -25,7 +25,7 @@ def test_the_only_worker_killed_mid_run_is_replaced_and_every_run_completes():
         first = cluster.processes[0]
         outcome = {}
         runner = threading.Thread(target=lambda: outcome.update(results=kelvarin.sweep(
-            BASE, table, client=client, progress=None, batch=1)))
+            BASE, table, client=client, progress=None, batch=1)), daemon=True)
         runner.start()
         deadline = time.monotonic() + 60
         while not any(client.processing().values()) and time.monotonic() < deadline:
@@ -34,10 +34,11 @@ def test_the_only_worker_killed_mid_run_is_replaced_and_every_run_completes():
         os.kill(first.pid, signal.SIGKILL)
         # The sweep's client was given, so this test replaces the worker as the sweep does
         # with its own cluster.
-        while runner.is_alive() and time.monotonic() < deadline + 60:
+        until = time.monotonic() + 40
+        while runner.is_alive() and time.monotonic() < until:
             cluster.replace_lost_workers()
             time.sleep(0.05)
-        runner.join()
+        assert not runner.is_alive(), "the sweep still waits for the worker that was killed"
         assert cluster.processes and cluster.processes[0] is not first
     results = outcome["results"]
     assert list(results["status"]) == ["ok"] * 4, list(results["error"])
