@@ -55,7 +55,8 @@ if(cache_KELVARIN_BUILD_PYTHON)
                   OUTPUT_VARIABLE python_version OUTPUT_STRIP_TRAILING_WHITESPACE)
   list(APPEND expected bin/kelvarin-sweep)
   file(GLOB modules RELATIVE "${SOURCE_DIR}/python/kelvarin" "${SOURCE_DIR}/python/kelvarin/*.py"
-       "${SOURCE_DIR}/python/kelvarin/*.pyi" "${SOURCE_DIR}/python/kelvarin/py.typed")
+       "${SOURCE_DIR}/python/kelvarin/*.pyi" "${SOURCE_DIR}/python/kelvarin/py.typed"
+       "${SOURCE_DIR}/python/kelvarin/sweep/*.py")
   file(GLOB extensions RELATIVE "${BUILD_DIR}/python/kelvarin" "${BUILD_DIR}/python/kelvarin/_core.*.so")
   foreach(name ${modules} ${extensions} _version.py)
     list(APPEND expected "lib/python${python_version}/dist-packages/kelvarin/${name}")

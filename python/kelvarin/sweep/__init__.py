@@ -34,7 +34,7 @@ from typing import Any
 from .cluster import LocalCluster, local_cluster
 from .columns import (COMMAND_NAMES, FAILED, FIGURE_COLUMNS, NOT_COMPLETED, OK, PYTHON_NAMES,
                       RESULT_COLUMNS, SAVED, SCALAR_COLUMNS, STOP_COLUMNS, VARIATION_COLUMNS)
-from .command import main
+from .command import EXIT_INTERRUPTED, EXIT_OK, EXIT_RUNS_FAILED, EXIT_USAGE, main
 from .dispatch import SweepWarning, sweep
 from .errors import SchedulerError, SweepError, SweepInterrupted, TableError
 from .results import ResultsFile, load_results, read_results
@@ -42,11 +42,12 @@ from .runs import max_radius, run_one
 from .table import read_variations
 
 __all__ = [
-    "COMMAND_NAMES", "FAILED", "FIGURE_COLUMNS", "NOT_COMPLETED", "OK", "PYTHON_NAMES",
-    "RESULT_COLUMNS", "SAVED", "SCALAR_COLUMNS", "STOP_COLUMNS", "VARIATION_COLUMNS",
-    "LocalCluster", "ResultsFile", "SchedulerError", "SweepError", "SweepInterrupted",
-    "SweepWarning", "TableError", "local_cluster", "main", "max_radius", "read_results", "read_variations",
-    "run_one", "sweep", "load_results"]
+    "COMMAND_NAMES", "EXIT_INTERRUPTED", "EXIT_OK", "EXIT_RUNS_FAILED", "EXIT_USAGE", "FAILED",
+    "FIGURE_COLUMNS", "NOT_COMPLETED", "OK", "PYTHON_NAMES", "RESULT_COLUMNS", "SAVED",
+    "SCALAR_COLUMNS", "STOP_COLUMNS", "VARIATION_COLUMNS", "LocalCluster", "ResultsFile",
+    "SchedulerError", "SweepError", "SweepInterrupted", "SweepWarning", "TableError",
+    "load_results", "local_cluster", "main", "max_radius", "read_results", "read_variations",
+    "run_one", "sweep"]
 
 
 class _CallableModule(type(sys)):  # type: ignore[misc]

@@ -45,7 +45,7 @@ def batch_runs(runs: Sequence[Run], workers: int, step_seconds: float,
     for run in runs:
         # A run costs its steps, and a little for its start and its row even with none.
         run_cost = (run.steps + 1) * step_seconds + 0.0002
-        if batch and cost + run_cost > 2 * BATCH_SECONDS:  # a long run starts a batch of its own
+        if batch and cost + run_cost > 2 * BATCH_SECONDS:  # a long run: a batch of its own
             batches.append(batch)
             batch, cost = [], 0.0
         batch.append(run)

@@ -88,8 +88,9 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     run ends, and at the end the file holds the rows in run order. resume: keep the rows of an
     existing `out` made from the same base scene and the same rows, and run only the others
     (runs not completed are run again). overwrite: replace an existing `out` that holds rows;
-    without resume or overwrite such a file is kept and the sweep refuses to start (SweepError). scheduler: address of a running Dask scheduler; client:
-    a distributed.Client to use; otherwise a LocalCluster of `workers` processes (default one
+    without resume or overwrite such a file is kept and the sweep refuses to start
+    (SweepError). scheduler: address of a running Dask scheduler; client: a
+    distributed.Client to use; otherwise a LocalCluster of `workers` processes (default one
     per core) is started and stopped again. timeout: seconds to wait for a scheduler to answer
     and for its first worker. save_scenes: folder for each run's final scene (run-NNNN.kvrn; on
     a remote cluster, on the worker's machine); save_pictures: folder for a picture of each
