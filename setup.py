@@ -65,7 +65,7 @@ class CMakeBuild(build_ext):
 
 setup(
     version=project_version(),
-    packages=["kelvarin"],
+    packages=["kelvarin", "kelvarin.sweep"],
     package_dir={"": "python"},
     # The types: the compiled core's stub and the mark that the package has them.
     package_data={"kelvarin": ["py.typed", "*.pyi"]},

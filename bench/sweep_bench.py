@@ -11,10 +11,18 @@ start is timed on its own: it is paid once per local cluster, and not at all wit
 The sweep's time is split into the runs' own compute time on the workers (Dask's task stream)
 and the rest: the workers' idle time, which the client, the scheduler and moving scenes cost.
 Both ways must give the same final states (SHA-256), or the benchmark fails.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/sweep_bench.py --small [--runs 10000]
+        [--workers 2] [--batch K]
+
+Small runs: that many one-step runs of the base scene in a plain loop of run_one against the
+sweep on a local cluster (the cluster's start timed on its own), with the sweep's batches as it
+sizes them (or --batch K), and the peak memory of this, the client's, process.
 """
 
 import argparse
 import pathlib
+import resource
 import subprocess
 import sys
 import time
@@ -44,14 +52,51 @@ def plain_processes(base, table, steps, workers):
     return time.perf_counter() - started
 
 
+def small_runs(arguments):
+    """Many one-step runs: the cost of a run's task beside the run itself."""
+    from distributed import Client
+
+    base = kelvarin.Scene.load(arguments.base)
+    record = base.record_bytes()
+    table = [{"C1": f"{0.9 + 0.2 * n / arguments.runs:.6f}", "steps": 1}
+             for n in range(arguments.runs)]
+    started = time.perf_counter()
+    loop = [sweeps.run_one(record, run, {"C1": kelvarin.extended(v["C1"])}, 1, False)["sha256"]
+            for run, v in enumerate(table)]
+    plain = time.perf_counter() - started
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    started = time.perf_counter()
+    with sweeps.LocalCluster(arguments.workers) as cluster, Client(cluster.address) as client:
+        cluster.wait_for_workers(client)
+        startup = time.perf_counter() - started
+        started = time.perf_counter()
+        results = sweeps.sweep(base, table, client=client, progress=None, batch=arguments.batch)
+        swept = time.perf_counter() - started
+    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    if list(results["sha256"]) != loop:
+        print("the sweep's final states differ from the plain loop's", file=sys.stderr)
+        return 1
+    print(f"{arguments.runs} one-step runs ({base!r}), {arguments.workers} workers: plain loop "
+          f"{plain:6.2f} s | sweep {swept:6.2f} s ({swept / plain:.2f} times the loop) | "
+          f"cluster start {startup:5.2f} s | client peak memory {peak / 1024:.0f} MB "
+          f"({before / 1024:.0f} MB before the sweep)")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=16)
+    parser.add_argument("--small", action="store_true", help="many one-step runs")
+    parser.add_argument("--batch", type=int, help="runs per task with --small (default: sized)")
+    parser.add_argument("--runs", type=int, default=None)
     parser.add_argument("--steps", type=int, default=20000)
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--base", default=str(PROJECT / "examples" / "stable-cluster.kvrn"))
     parser.add_argument("--repeat", type=int, default=1, help="measure this many times")
     arguments = parser.parse_args()
+    if arguments.small:
+        arguments.runs = arguments.runs or 10000
+        return small_runs(arguments)
+    arguments.runs = arguments.runs or 16
 
     table = [{"C1": f"{0.85 + 0.3 * n / max(arguments.runs - 1, 1):.4f}",
               "steps": arguments.steps} for n in range(arguments.runs)]

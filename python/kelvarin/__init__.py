@@ -23,7 +23,8 @@ within a fiftieth of a second, between two steps.
 
 Files: kelvarin.check_outputs checks the files a run is to write against each other and against
 the files it reads, before any is written. Parameter sweeps on Dask: kelvarin.sweep(base,
-variations, ...), see kelvarin.sweep.sweep.
+variations, ...), see kelvarin.sweep.sweep; kelvarin.read_results(path) reads a sweep's results
+file back as the DataFrame the sweep returns.
 """
 
 from typing import Any
@@ -72,4 +73,9 @@ def __getattr__(name: str) -> Any:
         import importlib
 
         return importlib.import_module(".sweep", __name__)
+    if name == "read_results":
+        # A sweep's results file as a DataFrame (see kelvarin.sweep.load_results).
+        import importlib
+
+        return importlib.import_module(".sweep", __name__).load_results
     raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

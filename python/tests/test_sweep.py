@@ -285,8 +285,8 @@ def test_the_command_writes_the_results_and_the_final_scenes(client, tmp_path):
     result = run_command(BASE, variations, "--out", out, "--scheduler", client.scheduler.address,
                          "--save-scenes", scenes, "--steps", 90)
     assert result.returncode == 0, result.stderr
-    assert "3/3 runs done, 0 failed" in result.stderr
-    assert result.stdout.startswith("runs 3, failed 0, not completed 0, elapsed ")
+    assert "runs 3 of 3, failed 0, not finite 0, not completed 0, elapsed " in result.stderr
+    assert result.stdout.startswith("runs 3, failed 0, not finite 0, not completed 0, elapsed ")
 
     written = pd.read_csv(out, dtype=str, keep_default_na=False)
     expected = one_by_one(BASE, [{"C1": "0.9", "steps": 150}, {"C1": "1.1", "steps": 150,
@@ -336,7 +336,7 @@ def test_a_failed_run_makes_exit_status_1_with_every_row_written(client, tmp_pat
     out = tmp_path / "r.csv"
     result = run_command(BASE, variations, "--out", out, "--scheduler", client.scheduler.address)
     assert result.returncode == 1, result.stderr
-    assert "runs 2, failed 1, not completed 0" in result.stderr
+    assert "runs 2, failed 1, not finite 0, not completed 0" in result.stderr
     assert [row.split(",")[0] for row in data_rows(out)] == ["0", "1"]
 
 
@@ -412,7 +412,7 @@ def test_a_sweep_killed_and_resumed_equals_one_never_interrupted(client, tmp_pat
     resumed = run_command(BASE, variations, "--out", killed, "--resume", "--scheduler",
                           client.scheduler.address)
     assert resumed.returncode == 0, resumed.stderr
-    assert f"{10 - len(kept)}/{10 - len(kept)} runs done" in resumed.stderr
+    assert f"runs {10 - len(kept)} of {10 - len(kept)}, failed 0" in resumed.stderr
     assert killed.read_bytes() == whole.read_bytes()
 
 

@@ -39,6 +39,8 @@ class NoCluster:
     ('C1,steps\n"1"x,5\n', "line 2: ',' expected after '\"'"),
     ("", "no header line"),
     ("\n  \n", "no header line"),
+    ("C1,steps\n", "no runs: the header names the columns and one run per line follows"),
+    ("C1,steps\n\n  \n\n", "no runs: "),
 ])
 def test_a_bad_table_is_refused_with_its_line_before_any_run(tmp_path, text, message):
     table = tmp_path / "v.csv"
@@ -63,6 +65,8 @@ def test_a_table_that_is_not_utf8_is_refused(tmp_path):
     ([{"C1": [1, 2], "steps": 5}], "run 0: C1: "),
     ([{"C1": "1", "steps": "5", "cool": 2}], "run 0: cool: must be true or false"),
     (pd.DataFrame({"c1": ["1"], "C1": ["2"], "steps": [1]}), "the column C1 appears twice"),
+    ([], "no runs: "),
+    (pd.DataFrame({"C1": [], "steps": []}), "no runs: "),
 ])
 def test_a_bad_table_from_python_is_refused_before_any_run(table, message):
     with pytest.raises(sweeps.TableError, match=message):
@@ -138,6 +142,8 @@ def reference_read(text):
         if canonical in names:
             return f"the column {canonical} appears twice"
         names.append(canonical)
+    if not rows:
+        return "no runs: "
     return [(f"line {line} (run {run})",
              {n: v for n, v in zip(names, fields) if n in sweeps.VARIATION_COLUMNS and v.strip()})
             for run, (line, fields) in enumerate(rows)]

@@ -57,7 +57,8 @@ if(cache_KELVARIN_BUILD_PYTHON)
                   OUTPUT_VARIABLE python_version OUTPUT_STRIP_TRAILING_WHITESPACE)
   list(APPEND expected bin/kelvarin-sweep share/man/man1/kelvarin-sweep.1.gz)
   file(GLOB modules RELATIVE "${SOURCE_DIR}/python/kelvarin" "${SOURCE_DIR}/python/kelvarin/*.py"
-       "${SOURCE_DIR}/python/kelvarin/*.pyi" "${SOURCE_DIR}/python/kelvarin/py.typed")
+       "${SOURCE_DIR}/python/kelvarin/*.pyi" "${SOURCE_DIR}/python/kelvarin/py.typed"
+       "${SOURCE_DIR}/python/kelvarin/sweep/*.py")
   file(GLOB extensions RELATIVE "${BUILD_DIR}/python/kelvarin" "${BUILD_DIR}/python/kelvarin/_core.*.so"
        "${BUILD_DIR}/python/kelvarin/_render.*.so")
   foreach(name ${modules} ${extensions} _version.py)

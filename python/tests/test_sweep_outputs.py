@@ -1,0 +1,95 @@
+"""Each run's energy series, trajectory, picture (of the size and view asked for) as the same
+run made alone writes them; threads per run change no bit."""
+
+import pathlib
+
+import pytest
+
+import kelvarin
+from conftest import EXAMPLES
+from sweep_processes import cluster, run_command
+
+BASE = EXAMPLES / "stable-cluster.kvrn"
+VIEW = ("0.5", "0.25", "150")
+
+
+@pytest.fixture(scope="module")
+def scheduler():
+    with cluster(2) as (address, _, _):
+        yield address
+
+
+def alone(tmp_path, c1, steps, every):
+    scene = kelvarin.Scene.load(BASE)
+    scene.set_parameter("C1", c1)
+    energies = kelvarin.EnergySeries(tmp_path / f"alone-{c1}.csv", every=every)
+    trajectory = kelvarin.Trajectory(tmp_path / f"alone-{c1}.xyz", every=every)
+    scene.run(steps, energy_series=energies, trajectory=trajectory, threads=1)
+    energies.close()
+    trajectory.close()
+    return scene, pathlib.Path(energies.path), pathlib.Path(trajectory.path)
+
+
+def test_energy_series_trajectories_and_pictures_of_each_run(scheduler, tmp_path):
+    variations = tmp_path / "v.csv"
+    variations.write_text("C1,steps\n0.9,95\n1.1,60\n")
+    out = tmp_path / "r.csv"
+    result = run_command(BASE, variations, "--out", out, "--scheduler", scheduler,
+                         "--save-energies", tmp_path / "e", "--save-trajectories",
+                         tmp_path / "t", "--every", "10", "--save-pictures", tmp_path / "p",
+                         "--picture-size", "120x80", "--view", ",".join(VIEW),
+                         "--threads", "2")
+    assert result.returncode == 0, result.stderr
+    view = tuple(kelvarin.extended(v) for v in VIEW)
+    for run, (c1, steps) in enumerate([("0.9", 95), ("1.1", 60)]):
+        scene, energies, trajectory = alone(tmp_path, c1, steps, 10)
+        name = f"run-{run:04d}"
+        assert (tmp_path / "e" / f"{name}.csv").read_bytes() == energies.read_bytes()
+        assert (tmp_path / "t" / f"{name}.xyz").read_bytes() == trajectory.read_bytes()
+        assert (tmp_path / "p" / f"{name}.png").read_bytes() == scene._render_png(120, 80, view)
+    written = out.read_text().splitlines()
+    assert written[0].endswith("picture_file,energy_file,trajectory_file,base_sha256,"
+                               "input_sha256")
+    assert f"{tmp_path / 'e' / 'run-0001.csv'},{tmp_path / 't' / 'run-0001.xyz'}" in written[2]
+
+    # A resumed sweep writes a lost run's files again, the same.
+    (tmp_path / "e" / "run-0001.csv").unlink()
+    out.write_text("\n".join(written[:2]) + "\n")
+    resumed = run_command(BASE, variations, "--out", out, "--scheduler", scheduler, "--resume",
+                          "--save-energies", tmp_path / "e", "--save-trajectories",
+                          tmp_path / "t", "--every", "10", "--save-pictures", tmp_path / "p",
+                          "--picture-size", "120x80", "--view", ",".join(VIEW),
+                          "--threads", "2")
+    assert resumed.returncode == 0, resumed.stderr
+    assert out.read_text().splitlines() == written
+    _, energies, _ = alone(tmp_path, "1.1", 60, 10)
+    assert (tmp_path / "e" / "run-0001.csv").read_bytes() == energies.read_bytes()
+
+
+@pytest.mark.parametrize("option, value, message", [
+    ("--picture-size", "0x10", "--picture-size must be a width and a height of 1 to 16384"),
+    ("--picture-size", "16385x10", "--picture-size must be a width and a height"),
+    ("--picture-size", "10", "'10' is not WIDTHxHEIGHT"),
+    ("--view", "0,0,0", "--view must be a turn, a tilt and a zoom"),
+    ("--view", "0,0", "'0,0' is not TURN,TILT,ZOOM"),
+    ("--every", "0", "--every must be 1 or more"),
+    ("--threads", "0", "--threads must be 1 or more"),
+    ("--batch", "0", "--batch must be 1 or more"),
+])
+def test_wrong_output_options_are_refused_before_any_run(tmp_path, option, value, message):
+    variations = tmp_path / "v.csv"
+    variations.write_text("C1,steps\n1,5\n")
+    result = run_command(BASE, variations, "--out", tmp_path / "r.csv", option, value)
+    assert result.returncode == 2
+    assert message in result.stderr
+    assert not (tmp_path / "r.csv").exists()
+
+
+def test_the_largest_side_and_the_smallest_zoom_are_taken():
+    from kelvarin.sweep import PYTHON_NAMES
+    from kelvarin.sweep.dispatch import _check_picture
+
+    scene = kelvarin.Scene.load(BASE)
+    _check_picture(scene, (16384, 1), (0, 0, kelvarin.extended("1e-4000")), PYTHON_NAMES)
+    with pytest.raises(kelvarin.sweep.SweepError, match="view= must be"):
+        _check_picture(scene, None, (0, 0, -kelvarin.extended("1e-4000")), PYTHON_NAMES)
