@@ -25,6 +25,11 @@ foreach(entry ${man_programs})
   list(GET entry 1 program)
   list(GET entry 2 target)
   set(page ${CMAKE_BINARY_DIR}/man/${name}.1.gz)
+  # The sweep's help is written by its Python modules, which no target stands for.
+  set(help_sources)
+  if(name STREQUAL "kelvarin-sweep")
+    file(GLOB help_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/python/kelvarin/sweep/*.py)
+  endif()
   add_custom_command(
     OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
@@ -32,7 +37,7 @@ foreach(entry ${man_programs})
             ASAN_OPTIONS=detect_leaks=0 PYTHONDONTWRITEBYTECODE=1
             /usr/bin/python3 ${PROJECT_SOURCE_DIR}/docs/man/make_man_page.py
             ${PROJECT_SOURCE_DIR}/docs/man/${name}.1.in ${page} -- ${program}
-    DEPENDS ${target} ${PROJECT_SOURCE_DIR}/docs/man/${name}.1.in
+    DEPENDS ${target} ${help_sources} ${PROJECT_SOURCE_DIR}/docs/man/${name}.1.in
             ${PROJECT_SOURCE_DIR}/docs/man/make_man_page.py
     COMMENT "Writing the manual page of ${name}"
     VERBATIM)

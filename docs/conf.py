@@ -49,6 +49,8 @@ nitpick_ignore_regex = [
     (r"py:.*", r"(numpy|np|pandas|pd|distributed|pathlib|os|typing|collections|types)(\..*)?"),
     (r"py:.*", r"numpy\.typing\..*|npt\..*"),
     (r"py:class", r"(Path|PathLike|ndarray|NDArray|DataFrame|Any|Callable|Iterator|Sequence)"),
+    # The sweep's type aliases and its plan's records, which its functions' signatures name.
+    (r"py:class", r"Table|kelvarin\.sweep\.\w+\.\w+"),
     # The compiled core's classes are private bases of the documented ones.
     (r"py:.*", r"kelvarin\._core\..*"),
 ]

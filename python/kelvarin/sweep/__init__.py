@@ -41,13 +41,12 @@ from .results import ResultsFile, load_results, read_results
 from .runs import max_radius, run_one
 from .table import read_variations
 
+# What a user of sweeps calls and catches; the column names, statuses and exit statuses stay
+# importable from here for scripts that read results files.
 __all__ = [
-    "COMMAND_NAMES", "EXIT_INTERRUPTED", "EXIT_OK", "EXIT_RUNS_FAILED", "EXIT_USAGE", "FAILED",
-    "FIGURE_COLUMNS", "NOT_COMPLETED", "OK", "PYTHON_NAMES", "RESULT_COLUMNS", "SAVED",
-    "SCALAR_COLUMNS", "STOP_COLUMNS", "VARIATION_COLUMNS", "LocalCluster", "ResultsFile",
-    "SchedulerError", "SweepError", "SweepInterrupted", "SweepWarning", "TableError",
-    "load_results", "local_cluster", "main", "max_radius", "read_results", "read_variations",
-    "run_one", "sweep"]
+    "sweep", "load_results", "read_variations", "run_one", "max_radius", "local_cluster",
+    "LocalCluster", "main", "SweepError", "TableError", "SchedulerError", "SweepInterrupted",
+    "SweepWarning"]
 
 
 class _CallableModule(type(sys)):  # type: ignore[misc]
