@@ -16,7 +16,7 @@ are read as the window reads typed numbers: "0.85" and 0.85 both give the extend
 
 Each run gives one row: every parameter's actual value (the base value where not varied) in the
 program's general number format, extended to as many digits as read back to the same bits; the
-run's status (ok, failed, not completed); the steps it made and why it stopped (completed,
+run's status (ok, failed, not finite, not completed); the steps it made and why it stopped (completed,
 escape, max_drift or error: the columns escape, max_drift and check_every stop a run early as
 Scene.run does); the step it failed at and the program's message if a
 floating-point error stopped it (the row then describes the state before that step); the
