@@ -93,3 +93,37 @@ def test_the_largest_side_and_the_smallest_zoom_are_taken():
     _check_picture(scene, (16384, 1), (0, 0, kelvarin.extended("1e-4000")), PYTHON_NAMES)
     with pytest.raises(kelvarin.sweep.SweepError, match="view= must be"):
         _check_picture(scene, None, (0, 0, -kelvarin.extended("1e-4000")), PYTHON_NAMES)
+
+
+def test_each_run_keeps_its_exact_history(scheduler, tmp_path):
+    variations = tmp_path / "v.csv"
+    variations.write_text("C1,steps\n0.9,250\n1.1,40\n")
+    out = tmp_path / "r.csv"
+    arguments = (BASE, variations, "--out", out, "--scheduler", scheduler, "--save-histories",
+                 tmp_path / "h")
+    result = run_command(*arguments)
+    assert result.returncode == 0, result.stderr
+    rows = kelvarin.read_results(out)
+    for run, (c1, steps) in enumerate([("0.9", 250), ("1.1", 40)]):
+        path = tmp_path / "h" / f"run-{run:04d}.kvrh"
+        assert rows["history_file"][run] == str(path)
+        history = kelvarin.read_history(path)
+        assert history.steps == (0, steps)
+        # Its last step is the run's final scene, an earlier one the same run stopped there.
+        assert history.scene_at(steps).sha256() == rows["sha256"][run]
+        scene = kelvarin.Scene.load(BASE)
+        scene.set_parameter("C1", c1)
+        scene.step(steps // 2)
+        assert history.scene_at(steps // 2) == scene
+    written = out.read_text().splitlines()
+    assert written[0].endswith(",sha256,history_file,base_sha256,input_sha256")
+
+    # A resumed sweep writes a lost run's history again, the same.
+    lost = tmp_path / "h" / "run-0001.kvrh"
+    before = lost.read_bytes()
+    lost.unlink()
+    out.write_text("\n".join(written[:2]) + "\n")
+    resumed = run_command(*arguments, "--resume")
+    assert resumed.returncode == 0, resumed.stderr
+    assert out.read_text().splitlines() == written
+    assert lost.read_bytes() == before

@@ -65,5 +65,6 @@ def batch_arguments(batch: Sequence[Run], saved: Mapping[str, str],
     return [{"run": run.number, "scalars": run.scalars, "steps": run.steps, "cool": run.cool,
              "save_dir": saved.get("save_scenes"), "picture_dir": saved.get("save_pictures"),
              "video_dir": saved.get("save_videos"), "energy_dir": saved.get("save_energies"),
-             "trajectory_dir": saved.get("save_trajectories"), **options, **run.stops}
+             "trajectory_dir": saved.get("save_trajectories"),
+             "history_dir": saved.get("save_histories"), **options, **run.stops}
             for run in batch]

@@ -17,7 +17,7 @@ FIGURE_COLUMNS: Tuple[str, ...] = ("kinetic", "potential", "total", "momentum_x"
 RESULT_COLUMNS: Tuple[str, ...] = ("run", "status", "steps_done", "stopped", "failed_step",
                                    "error", "present") + FIGURE_COLUMNS + (
     "max_radius", "sha256", "scene_file", "picture_file", "video_file", "energy_file",
-    "trajectory_file", "base_sha256", "input_sha256")
+    "trajectory_file", "history_file", "base_sha256", "input_sha256")
 
 OK, FAILED, NOT_FINITE, NOT_COMPLETED = "ok", "failed", "not finite", "not completed"
 # Every status, in the order the counts name them.
@@ -27,7 +27,7 @@ STATUSES: Tuple[str, ...] = (OK, FAILED, NOT_FINITE, NOT_COMPLETED)
 SAVED: Dict[str, Tuple[str, str]] = {
     "save_scenes": ("scene_file", ".kvrn"), "save_pictures": ("picture_file", ".png"),
     "save_videos": ("video_file", ".mp4"), "save_energies": ("energy_file", ".csv"),
-    "save_trajectories": ("trajectory_file", ".xyz")}
+    "save_trajectories": ("trajectory_file", ".xyz"), "save_histories": ("history_file", ".kvrh")}
 
 # How the sweep's options are named in its messages: as Python arguments or as the command's.
 PYTHON_NAMES: Dict[str, str] = {
@@ -37,6 +37,7 @@ PYTHON_NAMES: Dict[str, str] = {
     "max_drift": "max_drift=", "check_every": "check_every=",
     "overwrite": "overwrite=True", "batch": "batch=", "threads": "threads=",
     "save_energies": "save_energies=", "save_trajectories": "save_trajectories=",
+    "save_histories": "save_histories=",
     "every": "every=", "picture_size": "picture_size=", "view": "view="}
 COMMAND_NAMES: Dict[str, str] = {
     "out": "--out", "save_scenes": "--save-scenes", "save_pictures": "--save-pictures",
@@ -45,4 +46,5 @@ COMMAND_NAMES: Dict[str, str] = {
     "max_drift": "--max-drift", "check_every": "--check-every",
     "overwrite": "--overwrite", "batch": "--batch", "threads": "--threads",
     "save_energies": "--save-energies", "save_trajectories": "--save-trajectories",
+    "save_histories": "--save-histories",
     "every": "--every", "picture_size": "--picture-size", "view": "--view"}

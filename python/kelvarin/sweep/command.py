@@ -82,6 +82,9 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
                         help="write each run's energy series here (run-NNNN.csv)")
     parser.add_argument("--save-trajectories", metavar="DIR",
                         help="write each run's trajectory here (run-NNNN.xyz, extended XYZ)")
+    parser.add_argument("--save-histories", metavar="DIR",
+                        help="write each run's exact history here (run-NNNN.kvrh), which "
+                             "kelvarin-cli replay turns into the scene at any of its steps")
     parser.add_argument("--every", type=int, default=1, metavar="K",
                         help="a record of the energy series and the trajectory every K steps "
                              "(default 1)")
@@ -145,7 +148,8 @@ def main(argv: Optional[List[str]] = None) -> int:
         results = sweep(arguments.base, arguments.variations, out=out, resume=arguments.resume,
                         overwrite=arguments.overwrite, batch=arguments.batch,
                         threads=arguments.threads, save_energies=arguments.save_energies,
-                        save_trajectories=arguments.save_trajectories, every=arguments.every,
+                        save_trajectories=arguments.save_trajectories,
+                        save_histories=arguments.save_histories, every=arguments.every,
                         picture_size=arguments.picture_size, view=arguments.view,
                         scheduler=arguments.scheduler, workers=arguments.workers,
                         save_scenes=arguments.save_scenes,

@@ -75,7 +75,8 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
           escape: Any = None, max_drift: Any = None, check_every: Any = 1, retries: int = 3,
           timeout: float = 10, overwrite: bool = False, batch: Optional[int] = None,
           threads: int = 1, save_energies: Optional[str] = None,
-          save_trajectories: Optional[str] = None, every: int = 1,
+          save_trajectories: Optional[str] = None, save_histories: Optional[str] = None,
+          every: int = 1,
           picture_size: Optional[Tuple[int, int]] = None,
           view: Optional[Tuple[Any, Any, Any]] = None,
           progress: Union[bool, IO[str], None] = True,
@@ -106,7 +107,9 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     of a second, from a measured step of the base scene); threads: threads of each run.
     save_energies, save_trajectories: folders for each run's energy series (run-NNNN.csv, as
     kelvarin.EnergySeries writes it) and trajectory (run-NNNN.xyz, as kelvarin.Trajectory), a
-    record every `every` steps. picture_size: (width, height) of pictures and movies (default
+    record every `every` steps. save_histories: a folder for each run's exact history
+    (run-NNNN.kvrh, as kelvarin.History writes it), which kelvarin.read_history and
+    kelvarin-cli replay turn into the run's state at any step, bit for bit. picture_size: (width, height) of pictures and movies (default
     the window's view at start-up); view: (turn, tilt, zoom) as Scene.render takes it.
 
     Every worker first runs a check (it imports kelvarin and steps a fixed scene): a worker
@@ -147,7 +150,8 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
                                                 "save_pictures": save_pictures,
                                                 "save_videos": save_videos,
                                                 "save_energies": save_energies,
-                                                "save_trajectories": save_trajectories},
+                                                "save_trajectories": save_trajectories,
+                                                "save_histories": save_histories},
                         len(runs), names,
                         keep_rows=not (resume or overwrite))
     columns = result_columns(saved)

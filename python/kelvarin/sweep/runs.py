@@ -55,7 +55,8 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
             video_dir: Optional[str] = None, video_every: int = 1,
             energy_dir: Optional[str] = None, trajectory_dir: Optional[str] = None,
             every: int = 1, picture_size: Optional[Tuple[int, int]] = None,
-            view: Optional[Tuple[Any, Any, Any]] = None) -> Dict[str, Any]:
+            view: Optional[Tuple[Any, Any, Any]] = None,
+            history_dir: Optional[str] = None) -> Dict[str, Any]:
     """Runs one variation of the scene record and returns its row (a dict): `scalars` sets
     some or all of dt, A1 ... G3; escape, max_drift and check_every stop it early as
     Scene.run does. save_dir, picture_dir and video_dir keep its final scene, a picture of its
@@ -63,8 +64,10 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
     .png and .mp4, pictures and movies picture_size (width, height) pixels in `view` (turn,
     tilt, zoom; None for the window's start view); energy_dir and trajectory_dir its energy
     series and trajectory (a record every `every` steps) as run-NNNN.csv and run-NNNN.xyz (a
-    trajectory whose taons change goes on in run-NNNN-2.xyz ...)."""
-    from .. import EnergySeries, Trajectory, Video, _core
+    trajectory whose taons change goes on in run-NNNN-2.xyz ...); history_dir its exact history
+    (run-NNNN.kvrh: the varied scene as its base, then the run's steps), from which
+    kelvarin.read_history or kelvarin-cli replay give any step of the run bit for bit."""
+    from .. import EnergySeries, History, Trajectory, Video, _core
 
     width, height = picture_size or (_core.DEFAULT_WIDTH, _core.DEFAULT_HEIGHT)
 
@@ -85,6 +88,7 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         energies = EnergySeries(saved_file(energy_dir, run, ".csv"), every=every)
     if trajectory_dir is not None:
         trajectory = Trajectory(saved_file(trajectory_dir, run, ".xyz"), every=every)
+    history = History(saved_file(history_dir, run, ".kvrh")) if history_dir is not None else None
     finite = True
     try:
         # A state that is no longer finite is the row's status, not a warning on the worker.
@@ -92,7 +96,7 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
             warnings.simplefilter("ignore", RuntimeWarning)
             done = scene.run(steps, cool=cool, threads=threads, escape=escape,
                              max_drift=max_drift, every=check_every, video=video,
-                             energy_series=energies, trajectory=trajectory)
+                             energy_series=energies, trajectory=trajectory, history=history)
         row["steps_done"], row["stopped"] = done.steps, done.reason
         finite = done.finite
     except StepError as error:
@@ -133,7 +137,8 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
          lambda path: _write_whole_bytes(path, scene._render_png(width, height, view))),
         ("video_file", video_dir, ".mp4", close_video),
         ("energy_file", energy_dir, ".csv", closer(energies)),
-        ("trajectory_file", trajectory_dir, ".xyz", closer(trajectory))]
+        ("trajectory_file", trajectory_dir, ".xyz", closer(trajectory)),
+        ("history_file", history_dir, ".kvrh", closer(history))]
     for column, folder, extension, save in saves:
         if folder is None:
             continue
