@@ -73,7 +73,7 @@ fuzz: deps
 		> /dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@mkdir -p build-fuzz/artifacts
-	@for target in scene_record number_text start_file comment_file; do \
+	@for target in scene_record number_text start_file comment_file history_file; do \
 		mkdir -p build-fuzz/corpus/$$target; \
 		echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
 		$(SANITIZE_ENV) ./build-fuzz/fuzz/fuzz_$$target build-fuzz/corpus/$$target \

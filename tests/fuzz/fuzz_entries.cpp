@@ -3,11 +3,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
+#include "history/history_format.h"
 #include "storage/comment_file.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
@@ -136,6 +139,33 @@ void CommentFileInput(const std::uint8_t* data, std::size_t size) {
     Check(text->find('\r') == std::string::npos, "line ends are one separator");
     const auto lines = storage::SplitCommentLines(*text);
     Check(!lines.empty(), "a commentary has at least one line");
+}
+
+void HistoryFileInput(const std::uint8_t* data, std::size_t size) {
+    namespace format = history::format;
+    const std::vector<unsigned char> bytes(data, data + size);
+    format::Decoded decoded;
+    try {
+        decoded = format::Decode(bytes, "input.kvrh");
+    } catch (const history::HistoryError&) {
+        return;
+    }
+    Check(decoded.wholeBytes >= format::HeaderSize && decoded.wholeBytes <= size,
+          "the whole part lies within the bytes");
+    Check(decoded.cut == (decoded.wholeBytes < size), "only what follows the whole frames is cut");
+    std::vector<unsigned char> again = format::Header();
+    if (decoded.wholeBytes > format::HeaderSize) {
+        const std::vector<unsigned char> writer = format::EncodeWriterFrame(decoded.log.build);
+        again.insert(again.end(), writer.begin(), writer.end());
+    }
+    for (const history::Event& event : decoded.log.events) {
+        const std::vector<unsigned char> frame = format::EncodeFrame(event);
+        again.insert(again.end(), frame.begin(), frame.end());
+    }
+    Check(
+        again.size() == decoded.wholeBytes && std::equal(again.begin(), again.end(), bytes.begin()),
+        "what was read is written back as the bytes it came from");
+    history::Segments(decoded.log.events);
 }
 
 }  // namespace kelvarin::fuzz

@@ -28,4 +28,8 @@ void StartFileInput(const std::uint8_t* data, std::size_t size);
 /// The bytes as a comment file: the text loaded is valid UTF-8 and splits into lines.
 void CommentFileInput(const std::uint8_t* data, std::size_t size);
 
+/// The bytes as a history file: what is read lies within the bytes, and written again it gives
+/// back the bytes it was read from.
+void HistoryFileInput(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kelvarin::fuzz

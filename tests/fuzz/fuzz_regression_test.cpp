@@ -23,7 +23,8 @@ struct Target {
 constexpr Target Targets[] = {{"scene_record", SceneRecordInput},
                               {"number_text", NumberTextInput},
                               {"start_file", StartFileInput},
-                              {"comment_file", CommentFileInput}};
+                              {"comment_file", CommentFileInput},
+                              {"history_file", HistoryFileInput}};
 
 TEST(FuzzRegressionTest, EveryStoredInputKeepsEveryProperty) {
     int replayed = 0;
