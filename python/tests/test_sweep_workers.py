@@ -16,6 +16,7 @@ from sweep_processes import (data_rows, end, free_port, run_command, start_comma
 
 BASE = EXAMPLES / "stable-cluster.kvrn"
 PRELOAD = str(pathlib.Path(__file__).with_name("other_build_preload.py"))
+BROKEN_RUNS = str(pathlib.Path(__file__).with_name("broken_runs_preload.py"))
 
 
 @pytest.fixture
@@ -67,6 +68,24 @@ def test_a_worker_of_another_build_is_refused_and_a_fit_one_joining_later_runs(s
     assert f"the worker at {other} takes no run: its kelvarin " in errors
     assert "is another build: its digest 000000000000... differs" in errors
     assert len(data_rows(out)) == 6
+
+
+def test_a_worker_that_cannot_take_its_runs_is_refused_and_they_run_elsewhere(scheduler,
+                                                                             tmp_path):
+    address, _, started = scheduler
+    started.append(start_worker(address, preload=BROKEN_RUNS))
+    broken, = wait_for_workers(address, 1)
+    started.append(start_worker(address))
+    wait_for_workers(address, 2)
+    variations, out = table(tmp_path, 8, 30), tmp_path / "r.csv"
+    result = run_command(BASE, variations, "--out", out, "--scheduler", address, "--batch", "1")
+    assert result.returncode == 0, result.stderr
+    said = [line for line in result.stderr.splitlines() if "takes no run" in line]
+    assert said == [f"kelvarin-sweep: the worker at {broken} takes no run: it could not take "
+                    f"its runs (ImportError: cannot import name 'run_batch' (a worker of the "
+                    f"tests that takes no runs))"]
+    # Every run was made, by the other worker, none counted against the run.
+    assert (pd.read_csv(out)["status"] == "ok").all() and len(data_rows(out)) == 8
 
 
 def test_no_fit_worker_stops_the_sweep_with_exit_status_2(scheduler, tmp_path):

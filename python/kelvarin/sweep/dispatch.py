@@ -304,11 +304,28 @@ class _Runs:
             error = future.exception()
             faults = self.faults.get(batch[0].number, 0) + 1
             if _worker_fault(error) and faults <= WORKER_FAULTS:
+                # The worker's fault, not the runs': it takes no more, they go to another.
+                for address in self._erred_on(future):
+                    self.checks.refuse(address, f"it could not take its runs "
+                                                f"({type(error).__name__}: {error})")
                 self.faults[batch[0].number] = faults
                 self.waiting.appendleft(batch)
                 continue
             for run in batch:
                 self._take(run, not_completed_row(run, f"{type(error).__name__}: {error}"))
+
+    def _erred_on(self, future: Any) -> List[str]:
+        """The workers on which a batch failed, as the scheduler knows them."""
+        key = future.key
+
+        def erred_on(dask_scheduler: Any) -> List[str]:
+            task = dask_scheduler.tasks.get(key)
+            return sorted(getattr(task, "erred_on", None) or ()) if task is not None else []
+
+        try:
+            return list(self.client.run_on_scheduler(erred_on))
+        except _GOING_AWAY:
+            return []
 
     def _take(self, run: Run, row: Mapping[str, Any]) -> None:
         self.done += 1
