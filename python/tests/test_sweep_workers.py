@@ -146,3 +146,27 @@ def test_a_lost_scheduler_is_said_plainly_and_resume_finishes_the_sweep(schedule
     resumed = run_command(BASE, variations, "--out", out, "--resume", "--scheduler", address)
     assert resumed.returncode == 0, resumed.stderr
     assert out.read_bytes() == whole.read_bytes()
+
+
+def test_a_scheduler_back_without_workers_says_how_the_rest_is_run(scheduler, tmp_path):
+    address, process, started = scheduler
+    started += [start_worker(address), start_worker(address)]
+    wait_for_workers(address, 2)
+    variations, out = table(tmp_path, 30, 20000), tmp_path / "r.csv"
+    sweep = start_command(BASE, variations, "--out", out, "--scheduler", address, "--batch", "1",
+                          "--timeout", "5", "--quiet")
+    deadline = time.monotonic() + 120
+    while len(data_rows(out)) < 4 and time.monotonic() < deadline:
+        time.sleep(0.01)
+    process.send_signal(signal.SIGKILL)
+    process.wait()
+    # Back at once on its port, but the workers went with the old one.
+    started.append(start_scheduler(int(address.rsplit(":", 1)[1])))
+    _, errors = sweep.communicate(timeout=120)
+    assert sweep.returncode == 2, errors
+    done = len(data_rows(out))
+    assert 4 <= done < 30
+    assert "Traceback" not in errors
+    assert errors.strip().endswith(f"has no workers: none joined within 5 s; {done} of 30 runs "
+                                   f"are done, the same command with --resume runs the rest"), \
+        errors

@@ -361,13 +361,18 @@ class _Runs:
                       stacklevel=4)
 
     def _no_fit_worker(self) -> str:
+        # Runs already made are in the results: say how the rest are made.
+        resume = self.names["resume"]
+        again = "command" if resume.startswith("--") else "sweep"
+        rest = (f"; {self.done} of {self.total} runs are done, the same {again} with {resume} "
+                f"runs the rest" if self.done > 0 else "")
         if not self.checks.present:
             return (f"the Dask scheduler at {self.address} has no workers: none joined within "
-                    f"{self.timeout:g} s")
+                    f"{self.timeout:g} s{rest}")
         refused = "; ".join(f"{address}: {why}" for address, why in self.checks.refused.items()
                             if address in self.checks.present)
         return (f"no worker of the scheduler at {self.address} can take runs, after "
-                f"{self.done} of {self.total} runs: {refused}")
+                f"{self.done} of {self.total} runs: {refused}{rest}")
 
 
 def _run_all(client: Any, cluster: Optional[LocalCluster], record: bytes, todo: List[Run],

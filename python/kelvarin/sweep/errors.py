@@ -10,7 +10,8 @@ class TableError(SweepError, ValueError):
 
 
 class SchedulerError(SweepError, ConnectionError):
-    """No scheduler to run on: none answered, it has no workers, or no worker process started."""
+    """No scheduler to run on: none answered, it has no workers, or no worker process started;
+    or, during a sweep, no fit worker was left (the runs made so far are in the results)."""
 
 
 class SweepInterrupted(KeyboardInterrupt):
