@@ -195,6 +195,9 @@ LOOK_SECONDS = 0.2
 # How often a batch may fail on workers that could not run it before its runs count as not
 # completed.
 WORKER_FAULTS = 3
+# A finished batch's rows come from its worker in milliseconds; one that does not answer in this
+# time has ended, and the rows with it.
+FETCH_SECONDS = 10.0
 
 
 def _worker_fault(error: BaseException) -> bool:
@@ -295,7 +298,15 @@ class _Runs:
             batch = self.running.pop(future)
             del self.allowed[future]
             if future.status == "finished":
-                for run, row in zip(batch, future.result()):
+                try:
+                    rows = future.result(timeout=FETCH_SECONDS)
+                except _GOING_AWAY:
+                    # The worker that holds the rows ended before they were fetched, and the
+                    # batch may run on no other: it is given again.
+                    future.cancel()
+                    self.waiting.appendleft(batch)
+                    continue
+                for run, row in zip(batch, rows):
                     self._take(run, row)
                 continue
             if future.status == "cancelled" or self.client.status != "running":
@@ -304,8 +315,10 @@ class _Runs:
             error = future.exception()
             faults = self.faults.get(batch[0].number, 0) + 1
             if _worker_fault(error) and faults <= WORKER_FAULTS:
-                # The worker's fault, not the runs': it takes no more, they go to another.
-                for address in self._erred_on(future):
+                # The worker's fault, not the runs': one that cannot take runs takes no more,
+                # they go to another. (A worker that ended mid-run, EOFError, is replaced.)
+                cannot_take = not isinstance(error, EOFError)
+                for address in self._erred_on(future) if cannot_take else []:
                     self.checks.refuse(address, f"it could not take its runs "
                                                 f"({type(error).__name__}: {error})")
                 self.faults[batch[0].number] = faults
