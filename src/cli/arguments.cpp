@@ -117,6 +117,25 @@ void ReadView(const std::string& text, PictureOptions& picture) {
     }
 }
 
+void ReadMovieOptions(const CLI::App& command, bool movie, const std::string& size,
+                      const std::string& view, const std::string& fps, PictureOptions& picture,
+                      int& framesPerSecond) {
+    for (const char* option : {"--size", "--view", "--fps", "--lossless"}) {
+        if (command.count(option) != 0 && !movie) {
+            throw UsageError(std::string(option) + " sets the movie: give --video FILE.mp4 too");
+        }
+    }
+    if (command.count("--size") != 0) {
+        ReadSize(size, picture);
+    }
+    if (command.count("--view") != 0) {
+        ReadView(view, picture);
+    }
+    if (command.count("--fps") != 0) {
+        framesPerSecond = static_cast<int>(WholeNumberOption("--fps", fps, 1, 1000));
+    }
+}
+
 long long WholeNumberOption(const std::string& option, const std::string& text, long long least,
                             std::optional<long long> most) {
     const std::string shown = text.empty() ? "nothing" : text;
@@ -287,21 +306,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     if (runCommand->count("--threads") != 0) {
         run.threads = static_cast<int>(WholeNumberOption("--threads", threads, 1, MostThreads));
     }
-    const bool movie = !run.videoFile.empty();
-    for (const char* option : {"--size", "--view", "--fps", "--lossless"}) {
-        if (runCommand->count(option) != 0 && !movie) {
-            throw UsageError(std::string(option) + " sets the movie: give --video FILE.mp4 too");
-        }
-    }
-    if (runCommand->count("--size") != 0) {
-        ReadSize(runSize, run.videoPicture);
-    }
-    if (runCommand->count("--view") != 0) {
-        ReadView(runView, run.videoPicture);
-    }
-    if (runCommand->count("--fps") != 0) {
-        run.framesPerSecond = static_cast<int>(WholeNumberOption("--fps", fps, 1, 1000));
-    }
+    ReadMovieOptions(*runCommand, !run.videoFile.empty(), runSize, runView, fps, run.videoPicture,
+                     run.framesPerSecond);
     ReadRunHistoryOptions(*runCommand, run, keyframeEvery);
     return run;
 }

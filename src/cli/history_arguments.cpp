@@ -144,21 +144,8 @@ Command ParseHistoryCommandLine(int argc, const char* const* argv) {
     if (replay.from && replay.to && *replay.from > *replay.to) {
         throw UsageError("--from must not be after --to (got " + from + " and " + to + ")");
     }
-    const bool movie = !replay.videoFile.empty();
-    for (const char* option : {"--size", "--view", "--fps", "--lossless"}) {
-        if (replayCommand->count(option) != 0 && !movie) {
-            throw UsageError(std::string(option) + " sets the movie: give --video FILE.mp4 too");
-        }
-    }
-    if (replayCommand->count("--size") != 0) {
-        ReadSize(size, replay.videoPicture);
-    }
-    if (replayCommand->count("--view") != 0) {
-        ReadView(view, replay.videoPicture);
-    }
-    if (replayCommand->count("--fps") != 0) {
-        replay.framesPerSecond = static_cast<int>(WholeNumberOption("--fps", fps, 1, 1000));
-    }
+    ReadMovieOptions(*replayCommand, !replay.videoFile.empty(), size, view, fps,
+                     replay.videoPicture, replay.framesPerSecond);
     return replay;
 }
 

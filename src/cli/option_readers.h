@@ -22,4 +22,10 @@ void ReadSize(const std::string& text, PictureOptions& picture);
 /// --view TURN,TILT,ZOOM into the picture. Throws UsageError.
 void ReadView(const std::string& text, PictureOptions& picture);
 
+/// A movie's options as given to the command (--size, --view and --fps, and --lossless, each
+/// refused without --video): into the movie's picture and frame rate. Throws UsageError.
+void ReadMovieOptions(const CLI::App& command, bool movie, const std::string& size,
+                      const std::string& view, const std::string& fps, PictureOptions& picture,
+                      int& framesPerSecond);
+
 }  // namespace kelvarin::cli
