@@ -29,22 +29,13 @@ SAVED: Dict[str, Tuple[str, str]] = {
     "save_videos": ("video_file", ".mp4"), "save_energies": ("energy_file", ".csv"),
     "save_trajectories": ("trajectory_file", ".xyz"), "save_histories": ("history_file", ".kvrh")}
 
-# How the sweep's options are named in its messages: as Python arguments or as the command's.
+# How the sweep's options are named in its messages: as Python arguments (a switch as its true
+# value) or as the command's.
+_OPTIONS = ("out", "save_scenes", "save_pictures", "save_videos", "video_every", "steps",
+            "resume", "scheduler", "escape", "max_drift", "check_every", "overwrite", "batch",
+            "threads", "save_energies", "save_trajectories", "save_histories", "every",
+            "picture_size", "view")
+_SWITCHES = ("resume", "overwrite")
 PYTHON_NAMES: Dict[str, str] = {
-    "out": "out=", "save_scenes": "save_scenes=", "save_pictures": "save_pictures=",
-    "save_videos": "save_videos=", "video_every": "video_every=", "steps": "steps=",
-    "resume": "resume=True", "scheduler": "scheduler=", "escape": "escape=",
-    "max_drift": "max_drift=", "check_every": "check_every=",
-    "overwrite": "overwrite=True", "batch": "batch=", "threads": "threads=",
-    "save_energies": "save_energies=", "save_trajectories": "save_trajectories=",
-    "save_histories": "save_histories=",
-    "every": "every=", "picture_size": "picture_size=", "view": "view="}
-COMMAND_NAMES: Dict[str, str] = {
-    "out": "--out", "save_scenes": "--save-scenes", "save_pictures": "--save-pictures",
-    "save_videos": "--save-videos", "video_every": "--video-every", "steps": "--steps",
-    "resume": "--resume", "scheduler": "--scheduler", "escape": "--escape",
-    "max_drift": "--max-drift", "check_every": "--check-every",
-    "overwrite": "--overwrite", "batch": "--batch", "threads": "--threads",
-    "save_energies": "--save-energies", "save_trajectories": "--save-trajectories",
-    "save_histories": "--save-histories",
-    "every": "--every", "picture_size": "--picture-size", "view": "--view"}
+    name: f"{name}=True" if name in _SWITCHES else f"{name}=" for name in _OPTIONS}
+COMMAND_NAMES: Dict[str, str] = {name: "--" + name.replace("_", "-") for name in _OPTIONS}
