@@ -16,6 +16,7 @@ GroupConstants MakeGroupConstants(Extended strength, const std::array<Extended, 
     c.kB4 = c.k[0] * CoreDivisor;
     if (asSource) {
         for (std::size_t n = 0; n < 5; ++n) {
+            c.termMayVanish[n] = TermMayVanish(c.k[n]);
             c.tenthK[n] = TenthFactor * c.k[n];
             c.reciprocalTenthK[n] = Exp(Reciprocal * Ln(c.tenthK[n]));
             c.k200[n] = c.k[n] * RightTermFactor;
@@ -81,17 +82,18 @@ template <int Doublings>
     std::memcpy(reinterpret_cast<unsigned char*>(to) + 8, &signExponent, 2);
 }
 
-// One bracket between its batches: where its numbers went in them and what it decided.
+// One bracket between its batches: where its numbers went in them and what it decided. A
+// vanished term (TermVanishes) has no place in any batch.
 struct BracketState {
     const GroupConstants* c;
     int pair;
     bool toHigher;
-    int lnAt;  // its terms' Ln k r, then their Ln 0.1 k r, then Ln s where it is taken
     bool coreVanishes, coreNeedsPowers;
     Extended lnS, logFactor;
-    bool heightNeeds[Terms], qNeeds[Terms];
+    bool vanishes[Terms], heightNeeds[Terms], qNeeds[Terms];
+    int atLnX[Terms], atLnTenthKR[Terms], atLnS;
     int at20[Terms], at18[Terms], atReciprocal[Terms], atCore;
-    int eAt;  // its terms' E, then s^(−s^19) where it is taken
+    int atE[Terms], atOuter;
     Extended q[Terms];
 };
 
@@ -100,7 +102,8 @@ struct BracketState {
 // Every bracket sees the same operations in the same order as alone; only its logarithms and
 // exponentials go side by side with the other brackets' (and each lane of a batch is the single
 // call's value), so the processor overlaps the independent chains and the vector paths get full
-// vectors.
+// vectors. Each place is written whether or not it is needed and the count moves on only where
+// it is, which costs less than a branch the processor cannot foresee.
 void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSource,
                   const GroupConstants* const* higherSource, Extended* toLower, Extended* toHigher,
                   Extended* rPowMinus2) {
@@ -118,9 +121,9 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         }
     }
 
-    // All the logarithms in one batch: each pair's r (for r^−2), then each bracket's k r, 0.1 k r
-    // and s (s only where it is needed).
-    constexpr int MostLogarithms = MaxBracketPairs + MaxBrackets * (2 * Terms + 1);
+    // All the logarithms in one batch: each pair's r (for r^−2), then each bracket's k r and
+    // 0.1 k r where its term does not vanish, and s where it is needed.
+    constexpr int MostLogarithms = MaxBracketPairs + MaxBrackets * (2 * Terms + 1) + 1;
     Extended lnIn[MostLogarithms], lnOut[MostLogarithms];
     int lanes = 0;
     for (int p = 0; p < n; ++p) {
@@ -130,19 +133,24 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         BracketState& state = brackets[b];
         const GroupConstants& c = *state.c;
         const Extended distance = r[state.pair];
-        state.lnAt = lanes;
         for (int t = 0; t < Terms; ++t) {
-            lnIn[lanes + t] = c.k[t] * distance;
-            lnIn[lanes + Terms + t] = c.tenthK[t] * distance;
+            const Extended x = c.k[t] * distance;
+            const bool vanishes = TermVanishes(c.termMayVanish[t], x);
+            state.vanishes[t] = vanishes;
+            state.atLnX[t] = lanes;
+            lnIn[lanes] = x;
+            lanes += vanishes ? 0 : 1;
+            state.atLnTenthKR[t] = lanes;
+            lnIn[lanes] = c.tenthK[t] * distance;
+            lanes += vanishes ? 0 : 1;
         }
-        lanes += 2 * Terms;
         const Extended s = (distance / c.kB4) * CoreScale;
         // Where Ln s certainly lies between the core's cuts, the core term is −0 whatever Ln s
         // is (FastCore), and Ln s is not needed.
         state.coreVanishes = s >= CoreVanishesFromS && s <= CoreVanishesToS;
-        if (!state.coreVanishes) {
-            lnIn[lanes++] = s;
-        }
+        state.atLnS = lanes;
+        lnIn[lanes] = s;
+        lanes += state.coreVanishes ? 0 : 1;
     }
     // The batch reads the `lanes` arguments written above, not the whole array, which the
     // compiler cannot see. Clang has no such warning and refuses to hear of it.
@@ -158,7 +166,7 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
     // x^20, x^18, the reciprocals, r^−2 and the core term's s^19 and s^18 in one batch: each
     // exponent is written straight into it where needed, and each power read from where it went.
     // Exp is ExpOrZero to the last bit and flag: below −11400 it gives +0 and raises nothing.
-    constexpr int MostPowers = MaxBracketPairs + MaxBrackets * (3 * Terms + 2);
+    constexpr int MostPowers = MaxBracketPairs + MaxBrackets * (3 * Terms + 2) + 1;
     Extended exponents[MostPowers], powers[MostPowers];
     lanes = 0;
     for (int p = 0; p < n; ++p) {
@@ -166,26 +174,26 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
     }
     for (int b = 0; b < count; ++b) {
         BracketState& state = brackets[b];
-        const Extended* const lnX = lnOut + state.lnAt;
-        const Extended* const lnTenthKR = lnX + Terms;
-        state.lnS = state.coreVanishes ? 0.0L : lnX[2 * Terms];  // not taken when it vanishes
-        state.logFactor = state.lnS * CorePower + 1.0L;          // exact and unused then
+        state.lnS = state.coreVanishes ? 0.0L : lnOut[state.atLnS];  // not taken when it vanishes
+        state.logFactor = state.lnS * CorePower + 1.0L;               // exact and unused then
         state.coreNeedsPowers = !state.coreVanishes && !(state.lnS > CoreVanishesAboveLnS &&
                                                          state.lnS < CoreFiniteBelowLnS);
         for (int t = 0; t < Terms; ++t) {
-            const Extended twentyLnX = HeightPower * lnX[t];
+            if (state.vanishes[t]) {
+                continue;
+            }
+            const Extended lnX = lnOut[state.atLnX[t]];
+            const Extended twentyLnX = HeightPower * lnX;
             state.heightNeeds[t] = HeightNeedsPower(twentyLnX);
             state.qNeeds[t] = QNeedsPower(twentyLnX);
             state.at20[t] = lanes;
-            if (state.heightNeeds[t]) {
-                exponents[lanes++] = twentyLnX;
-            }
+            exponents[lanes] = twentyLnX;
+            lanes += state.heightNeeds[t] ? 1 : 0;
             state.at18[t] = lanes;
-            if (state.qNeeds[t]) {
-                exponents[lanes++] = RightTermPower * lnX[t];
-            }
+            exponents[lanes] = RightTermPower * lnX;
+            lanes += state.qNeeds[t] ? 1 : 0;
             state.atReciprocal[t] = lanes;
-            StoreMinusPowerOfTwo<0>(lnTenthKR[t], &exponents[lanes++]);
+            StoreMinusPowerOfTwo<0>(lnOut[state.atLnTenthKR[t]], &exponents[lanes++]);
         }
         state.atCore = lanes;
         if (state.coreNeedsPowers) {
@@ -208,18 +216,22 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
     for (int b = 0; b < count; ++b) {
         BracketState& state = brackets[b];
         const GroupConstants& c = *state.c;
-        const Extended* const lnX = lnOut + state.lnAt;
         const Extended rPower = powers[state.pair];
-        state.eAt = lanes;
         for (int t = 0; t < Terms; ++t) {
+            if (state.vanishes[t]) {
+                state.q[t] = VanishedQ;
+                continue;
+            }
+            const Extended lnX = lnOut[state.atLnX[t]];
             const bool heightNeeds = state.heightNeeds[t];
             const bool qNeeds = state.qNeeds[t];
             const Extended h = HeightFrom(heightNeeds, heightNeeds ? powers[state.at20[t]] : 0.0L);
-            eExponents[lanes++] = (powers[state.atReciprocal[t]] * h) * lnX[t];
-            const Extended left = (1.0L - lnX[t]) * (h * (rPower * c.reciprocalTenthK[t]));
-            state.q[t] =
-                QFrom(qNeeds, lnX[t], left, qNeeds ? powers[state.at18[t]] : 0.0L, c.k200[t]);
+            state.atE[t] = lanes;
+            eExponents[lanes++] = (powers[state.atReciprocal[t]] * h) * lnX;
+            const Extended left = (1.0L - lnX) * (h * (rPower * c.reciprocalTenthK[t]));
+            state.q[t] = QFrom(qNeeds, lnX, left, qNeeds ? powers[state.at18[t]] : 0.0L, c.k200[t]);
         }
+        state.atOuter = lanes;
         if (state.coreNeedsPowers) {
             eExponents[lanes++] = -powers[state.atCore] * state.lnS;  // s^(−s^19), as ExpOrZero
         }
@@ -228,14 +240,17 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
 
     for (int b = 0; b < count; ++b) {
         const BracketState& state = brackets[b];
-        const Extended* const terms = e + state.eAt;
+        Extended terms[Terms];
+        for (int t = 0; t < Terms; ++t) {
+            terms[t] = state.vanishes[t] ? 0.0L : e[state.atE[t]];
+        }
         Extended core;
         if (state.coreVanishes) {
             core = -0.0L;
         } else if (!state.coreNeedsPowers) {
             core = 0.0L * (state.logFactor * CoreFactor);
         } else {
-            const Extended outer = terms[Terms];
+            const Extended outer = e[state.atOuter];
             if (outer == 0 && state.lnS > 0 && CoreInnerPower * state.lnS < SPow18FiniteBelow) {
                 core = outer * (state.logFactor * CoreFactor);
             } else {
