@@ -16,7 +16,6 @@ GroupConstants MakeGroupConstants(Extended strength, const std::array<Extended, 
     c.kB4 = c.k[0] * CoreDivisor;
     if (asSource) {
         for (std::size_t n = 0; n < 5; ++n) {
-            c.termMayVanish[n] = TermMayVanish(c.k[n]);
             c.tenthK[n] = TenthFactor * c.k[n];
             c.reciprocalTenthK[n] = Exp(Reciprocal * Ln(c.tenthK[n]));
             c.k200[n] = c.k[n] * RightTermFactor;
@@ -135,7 +134,7 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         const Extended distance = r[state.pair];
         for (int t = 0; t < Terms; ++t) {
             const Extended x = c.k[t] * distance;
-            const bool vanishes = TermVanishes(c.termMayVanish[t], x);
+            const bool vanishes = TermVanishes(x);
             state.vanishes[t] = vanishes;
             state.atLnX[t] = lanes;
             lnIn[lanes] = x;
@@ -175,7 +174,7 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
     for (int b = 0; b < count; ++b) {
         BracketState& state = brackets[b];
         state.lnS = state.coreVanishes ? 0.0L : lnOut[state.atLnS];  // not taken when it vanishes
-        state.logFactor = state.lnS * CorePower + 1.0L;               // exact and unused then
+        state.logFactor = state.lnS * CorePower + 1.0L;              // exact and unused then
         state.coreNeedsPowers = !state.coreVanishes && !(state.lnS > CoreVanishesAboveLnS &&
                                                          state.lnS < CoreFiniteBelowLnS);
         for (int t = 0; t < Terms; ++t) {

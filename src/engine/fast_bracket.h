@@ -18,9 +18,6 @@ struct GroupConstants {
     Extended strength = 0;
     Extended kB4 = 0;
     std::array<Extended, 5> k{}, tenthK{}, reciprocalTenthK{}, k200{};
-    /// Whether the term's k lies where a far term's every operation stays finite
-    /// (TermMayVanish).
-    std::array<bool, 5> termMayVanish{};
 };
 
 /// The constants of a source group of strength A with length constants k. Without
@@ -46,26 +43,21 @@ inline constexpr Extended HeightIsTwoAndAHalfBelow = -46.0L;  // 20 Ln x: 2.5 �
 inline constexpr Extended RightTermVanishesBelow = -50.0L;    // 20 Ln x: Q is its left term
 
 /// A length term's E = x^((10 / x)(2.5 − x^20)) is +0 from x = 1.55 on: its exponent is below
-/// −18000 there (near x = 1.5168 it passes −11399.5, where the exponential first rounds to +0), so
-/// the term adds a zero whatever Q is. Q is then negative (below x = e both its terms are, above
-/// it the right term outweighs the left by twenty times), so a term of E = +0 and a stand-in Q
-/// of −1 add the same signed zero, and the bracket skips the term's two logarithms and four
-/// exponentials. Up to x = 1e6, with k between 1e−300 and 1e300, none of the skipped operations
-/// can overflow or be invalid (x^20 ≤ 1e120, Q's products below 1e1100), so they raise no error
-/// the step would have to see.
+/// −18000 there (near x = 1.5168 it passes −11399.5, where the exponential first rounds to +0),
+/// so the term adds a zero whatever Q is. Q is then negative: its right term
+/// Ln x × (x^18 × (k × 200)) is positive, and its left term is not above zero up to x = e and
+/// less than a twentieth of the right one beyond. So a term of E = +0 and a stand-in Q of −1 add
+/// the same signed zero, and the bracket skips the term's two logarithms and four exponentials.
+/// Up to x = 1e6 none of the skipped operations can overflow or be invalid: x^20 ≤ 1e120, and
+/// where r^−2, which the bracket takes anyway, is finite, k = x / r < 1e2473 and Q's products
+/// stay below 1e2600.
 inline constexpr Extended TermVanishesFromX = 1.55L;
 inline constexpr Extended TermVanishesToX = 1e6L;
-inline constexpr Extended TermMayVanishFromK = 1e-300L;
-inline constexpr Extended TermMayVanishToK = 1e300L;
 inline constexpr Extended VanishedQ = -1.0L;
 
-/// Whether a term of length constant k may vanish at all (TermVanishesFromX).
-inline bool TermMayVanish(Extended k) {
-    return k >= TermMayVanishFromK && k <= TermMayVanishToK;
-}
-/// Whether the term at x = k r is certainly a zero, for a k that TermMayVanish.
-inline bool TermVanishes(bool mayVanish, Extended x) {
-    return mayVanish && x >= TermVanishesFromX && x <= TermVanishesToX;
+/// Whether the length term at x = k r is certainly a zero (TermVanishesFromX).
+inline bool TermVanishes(Extended x) {
+    return x >= TermVanishesFromX && x <= TermVanishesToX;
 }
 
 /// Exp(y), or +0 without the call when y < ZeroExpBelow.

@@ -50,23 +50,21 @@ struct StepEngine::Workspace {
     std::array<int, MaxTaons + 1> groupOf{};
     std::array<GroupConstants, 3> groups{};
     std::array<std::array<bool, 3>, 3> sameGroups{};
-    // Per pair of slots lo < hi, at (lo − 1, hi − 1): the pair's terms of the force on each of
-    // the two, written by the one worker that took the pair.
-    // Where the two groups have the same parameters, the terms on the higher are the exact
-    // negation of those on the lower (but for the sign of a zero, which no sum of terms can
-    // tell), and only `shared` is set: the higher's sum subtracts the lower's terms.
-    struct PairTerms {
-        Force onLower, onHigher;
-        bool shared;
-    };
-    std::vector<PairTerms> pairs = std::vector<PairTerms>(MaxTaons * MaxTaons);
+    // At (i − 1, j − 1): the term of the force on taon i from taon j, written by the one worker
+    // that took the pair, so that each taon's sum reads its own row in order. Where the two
+    // groups have the same parameters, the term on the higher is the exact negation of the one
+    // on the lower (but for the sign of a zero, which no sum of terms can tell): stored as that,
+    // adding it is the written order's subtraction of the lower's term.
+    std::vector<Force> termOn = std::vector<Force>(MaxTaons * MaxTaons);
     std::array<step::AdvancedTaon, MaxTaons> advanced{};
     // The present pairs (lower slot, higher slot), row after row.
     std::array<std::pair<std::uint8_t, std::uint8_t>, MaxTaons*(MaxTaons - 1) / 2> pairList{};
     int pairCount = 0;
-    std::atomic<int> nextChunk{0};
-    std::atomic<int> nextRow{0};
-    std::array<int, MaxWorkers> raised{};
+    // Each on a cache line of its own: the workers take their shares from them all through a
+    // pass, and a line they also read or write elsewhere would move between processors each time.
+    alignas(64) std::atomic<int> nextChunk{0};
+    alignas(64) std::atomic<int> nextRow{0};
+    alignas(64) std::array<int, MaxWorkers> raised{};
 
     static std::size_t At(int i, int j) {
         return static_cast<std::size_t>((i - 1) * MaxTaons + (j - 1));
@@ -174,13 +172,13 @@ void StepEngine::Step(Scene& s, Extended coolFactor) {
         }
     }
     w.nextChunk = 0;
+    const int pairCount = w.pairCount;
     pool_->Run([&](int worker) {
         RequireExtendedPrecisionControl();
         ClearFloatingPointFlags();
         constexpr int Chunk = law::MaxBracketPairs;
-        for (int first = Chunk * w.nextChunk++; first < w.pairCount;
-             first = Chunk * w.nextChunk++) {
-            const int n = std::min(Chunk, w.pairCount - first);
+        for (int first = Chunk * w.nextChunk++; first < pairCount; first = Chunk * w.nextChunk++) {
+            const int n = std::min(Chunk, pairCount - first);
             Extended dx[Chunk], dy[Chunk], dz[Chunk], r[Chunk], toLower[Chunk], toHigher[Chunk];
             const GroupConstants* lowerSource[Chunk];
             const GroupConstants* higherSource[Chunk];
@@ -199,17 +197,19 @@ void StepEngine::Step(Scene& s, Extended coolFactor) {
             law::PairBrackets(n, r, lowerSource, higherSource, toLower, toHigher, nullptr);
             for (int p = 0; p < n; ++p) {
                 const auto [i, j] = w.pairList[static_cast<std::size_t>(first + p)];
-                Workspace::PairTerms& terms = w.pairs[Workspace::At(i, j)];
                 const Extended strengthJ = lowerSource[p]->strength;
-                terms.onLower = {law::PairTerm(dx[p], r[p], strengthJ, toLower[p]),
-                                 law::PairTerm(dy[p], r[p], strengthJ, toLower[p]),
-                                 law::PairTerm(dz[p], r[p], strengthJ, toLower[p])};
-                terms.shared = higherSource[p] == nullptr;
-                if (!terms.shared) {
+                const Force onLower = {law::PairTerm(dx[p], r[p], strengthJ, toLower[p]),
+                                       law::PairTerm(dy[p], r[p], strengthJ, toLower[p]),
+                                       law::PairTerm(dz[p], r[p], strengthJ, toLower[p])};
+                w.termOn[Workspace::At(i, j)] = onLower;
+                Force& onHigher = w.termOn[Workspace::At(j, i)];
+                if (higherSource[p] == nullptr) {
+                    onHigher = {-onLower.x, -onLower.y, -onLower.z};
+                } else {
                     const Extended strengthI = higherSource[p]->strength;
-                    terms.onHigher = {law::PairTerm(s.X[j] - s.X[i], r[p], strengthI, toHigher[p]),
-                                      law::PairTerm(s.Y[j] - s.Y[i], r[p], strengthI, toHigher[p]),
-                                      law::PairTerm(s.Z[j] - s.Z[i], r[p], strengthI, toHigher[p])};
+                    onHigher = {law::PairTerm(s.X[j] - s.X[i], r[p], strengthI, toHigher[p]),
+                                law::PairTerm(s.Y[j] - s.Y[i], r[p], strengthI, toHigher[p]),
+                                law::PairTerm(s.Z[j] - s.Z[i], r[p], strengthI, toHigher[p])};
                 }
             }
         }
@@ -223,27 +223,22 @@ void StepEngine::Step(Scene& s, Extended coolFactor) {
         ClearFloatingPointFlags();
         for (int row = w.nextRow++; row < w.count; row = w.nextRow++) {
             const int i = w.present[static_cast<std::size_t>(row)];
-            Force f;
+            const Force* const terms = &w.termOn[Workspace::At(i, 1)];
+            // Three locals rather than a Force, which the compiler would keep in memory: each
+            // sum's next addition would then wait for its last store.
+            Extended x = 0, y = 0, z = 0;
             for (int col = 0; col < w.count; ++col) {
                 const int j = w.present[static_cast<std::size_t>(col)];
                 if (j == i) {
                     continue;
                 }
-                const Workspace::PairTerms& terms =
-                    i < j ? w.pairs[Workspace::At(i, j)] : w.pairs[Workspace::At(j, i)];
-                if (i > j && terms.shared) {
-                    // term + f with term = −(the lower's term): the same sum, bit for bit
-                    f.x = f.x - terms.onLower.x;
-                    f.y = f.y - terms.onLower.y;
-                    f.z = f.z - terms.onLower.z;
-                } else {
-                    const Force& term = i < j ? terms.onLower : terms.onHigher;
-                    f.x = term.x + f.x;
-                    f.y = term.y + f.y;
-                    f.z = term.z + f.z;
-                }
+                const Force& term = terms[j - 1];
+                x = term.x + x;
+                y = term.y + y;
+                z = term.z + z;
             }
-            step::AdvanceTaon(s, i, f, coolFactor, w.advanced[static_cast<std::size_t>(i - 1)]);
+            step::AdvanceTaon(s, i, {x, y, z}, coolFactor,
+                              w.advanced[static_cast<std::size_t>(i - 1)]);
         }
         w.raised[static_cast<std::size_t>(worker)] |= RaisedFloatingPointErrors();
     });

@@ -15,11 +15,12 @@ namespace kelvarin {
 /// The savings keep every floating-point operation's inputs and order: r, the bracket and the
 /// logarithms of a pair are computed once and serve all three components; constants that depend
 /// only on a group's parameters are computed once per step; a pair of taons whose groups have the
-/// same parameters shares one bracket in both directions; pairs are evaluated on all workers at
-/// once, eight at a time so that their brackets' logarithms and exponentials share full batches,
-/// and each taon's sum over its sources is then added up in ascending slot order.
-/// A floating-point error is reported with the message of the first error in the written order.
-/// The processors this process may run on: its affinity mask's, at least 1.
+/// same parameters shares one bracket in both directions; a length term whose exponential is
+/// certainly zero adds that zero without its logarithms and powers; pairs are evaluated on all
+/// workers at once, sixteen at a time so that their brackets' logarithms and exponentials share
+/// full batches, and each taon's sum over its sources is then added up in ascending slot order. A
+/// floating-point error is reported with the message of the first error in the written order. The
+/// processors this process may run on: its affinity mask's, at least 1.
 int UsableProcessors();
 
 class StepEngine {

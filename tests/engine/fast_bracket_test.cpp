@@ -366,6 +366,60 @@ TEST(FastBracketTest, TheCoreOverflowsAsWrittenWhereS19Overflows) {
     EXPECT_EQ(engineError, writtenError);
 }
 
+// The x at which a length term's E = x^((10 / x)(2.5 − x^20)) first rounds to +0: its exponent
+// reaches −16446 Ln 2 (half the smallest denormal), found by halving.
+Extended XWhereATermVanishes() {
+    const Extended target = -16446.0L * Ln(2.0L);
+    Extended low = 1.4L, high = 1.6L;
+    for (int n = 0; n < 70; ++n) {
+        const Extended x = (low + high) / 2;
+        const Extended exponent = (10.0L / x) * (2.5L - Exp(20.0L * Ln(x))) * Ln(x);
+        (exponent > target ? low : high) = x;
+    }
+    return low;
+}
+
+TEST(FastBracketTest, AFarTermIsTheWrittenZeroAroundItsCuts) {
+    // Five equal length parameters put all five terms at the same x, and at their distances the
+    // core term is −0: the bracket is the sum of the five terms alone, so a term taken for zero
+    // where its E is still a tiny number (below 1e−4700 near the cut, and nothing else to hide
+    // it) shows in the bracket's bits. The walk crosses where E first rounds to +0, the cut from
+    // which the bracket leaves the term out, the cut up to which it does, and x where x^20
+    // overflows; the large and small strengths of k check that Q's stand-in keeps the zero's sign.
+    const Extended whereEVanishes = XWhereATermVanishes();
+    ASSERT_GT(whereEVanishes, 1.5L);
+    ASSERT_LT(whereEVanishes, law::TermVanishesFromX);
+    int tinyTerms = 0, vanishedTerms = 0, overflows = 0;
+    for (const Extended length : {2.0L, 1e-200L, 1e200L}) {
+        const GroupSource source = SourceOf({1.5L, length, length, length, length, length});
+        std::vector<Extended> xs;
+        for (const Extended cut : {whereEVanishes, law::TermVanishesFromX, law::TermVanishesToX}) {
+            const std::vector<Extended> near = Neighbours(cut);
+            xs.insert(xs.end(), near.begin(), near.end());
+        }
+        for (int n = 0; n <= 40; ++n) {
+            xs.push_back(1.45L + 0.005L * n);  // 1.45 to 1.65
+        }
+        for (const Extended x : {3.0L, 1e3L, 1e100L, 1e250L, 1e300L}) {
+            xs.push_back(x);
+        }
+        for (const Extended x : xs) {
+            const Extended r = x / source.c.k[0];
+            Extended taken = 0;
+            const Evaluated written =
+                Evaluate([&] { return law::PairBracket<Extended>(r, source.k); });
+            ExpectTheWrittenPiece(Evaluate([&] { return FastBracketAndRPower(r, source.c, taken); }),
+                                  written, "bracket of far terms", x);
+            tinyTerms += written.raised == 0 && written.value != 0 ? 1 : 0;
+            vanishedTerms += written.raised == 0 && written.value == 0 ? 1 : 0;
+            overflows += (written.raised & FE_OVERFLOW) != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(tinyTerms, 100);
+    EXPECT_GT(vanishedTerms, 300);
+    EXPECT_GT(overflows, 3);
+}
+
 TEST(FastBracketTest, ExpOrZeroIsTheExponentialAroundItsCut) {
     for (const Extended y : Neighbours(law::ZeroExpBelow)) {
         ExpectTheWrittenPiece(Evaluate([&] { return law::ExpOrZero(y); }),
