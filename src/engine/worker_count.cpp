@@ -34,9 +34,16 @@ int ChooseWorkerCount(std::span<const MeasuredPace> measured, int processors, in
     return best;
 }
 
+namespace {
+
+long long PairsOf(int present) {
+    return present > 1 ? static_cast<long long>(present) * (present - 1) / 2 : 0;
+}
+
+}  // namespace
+
 int FirstWorkerGuess(int present, int processors) {
-    const long long pairs = present > 1 ? static_cast<long long>(present) * (present - 1) / 2 : 0;
-    const long long wanted = std::max(1LL, pairs / PairsPerWorker);
+    const long long wanted = std::max(1LL, PairsOf(present) / PairsPerWorker);
     int guess = 1;
     for (int count : WorkerCountCandidates(processors)) {
         if (count <= wanted) {
@@ -44,6 +51,11 @@ int FirstWorkerGuess(int present, int processors) {
         }
     }
     return guess;
+}
+
+bool AllProcessorsAreCertainlyWorthIt(int present, int processors) {
+    return processors > 1 && PairsOf(present) >= static_cast<long long>(ManyTimesTheWork) *
+                                                     PairsPerWorker * processors;
 }
 
 WorkerCountTuner::WorkerCountTuner(int processors)
@@ -59,6 +71,10 @@ int WorkerCountTuner::NextCount(int present) {
             // At most one pair, which no two workers can share; or nobody to share with.
             index_ = 0;
             Settle();
+        } else if (AllProcessorsAreCertainlyWorthIt(present, processors_)) {
+            index_ = static_cast<int>(candidates_.size()) - 1;
+            settled_ = true;
+            settledSeconds_ = 0;
         }
     }
     return candidates_[static_cast<std::size_t>(index_)];

@@ -30,10 +30,18 @@ int ChooseWorkerCount(std::span<const MeasuredPace> measured, int processors, in
 int FirstWorkerGuess(int present, int processors);
 inline constexpr int PairsPerWorker = 400;
 
+/// Whether a step over `present` taons has so many pairs that every one of the `processors`
+/// would still get ManyTimesTheWork times PairsPerWorker: then fewer workers can only be faster
+/// while other programs hold processors, and trying them at once would slow a short run for
+/// nothing.
+bool AllProcessorsAreCertainlyWorthIt(int present, int processors);
+inline constexpr int ManyTimesTheWork = 4;
+
 /// Finds the fastest count as the run goes. Starting from the first guess, it measures a few
 /// steps at a count, then at its neighbours for as long as they are faster, and settles on the
 /// fastest; it measures again when the number of present taons changes and after every
-/// RetrySeconds of settled steps, since other programs may have come or gone.
+/// RetrySeconds of settled steps, since other programs may have come or gone. Where all
+/// processors are certainly worth it, it starts settled on them and measures first at the retry.
 class WorkerCountTuner {
   public:
     explicit WorkerCountTuner(int processors);

@@ -91,7 +91,7 @@ TEST(WorkerCountTest, TheTunerSettlesOnTheFastestCount) {
     // the fastest below, at or above it.
     const Case cases[] = {{13, 15, 1}, {13, 15, 2},  {13, 15, 15}, {50, 15, 1},  {50, 15, 2},
                           {50, 15, 4}, {100, 15, 1}, {100, 15, 4}, {100, 15, 8}, {100, 15, 15},
-                          {100, 2, 1}, {100, 2, 2},  {13, 2, 2},   {13, 1, 1}};
+                          {50, 2, 1},  {50, 2, 2},   {13, 2, 2},   {13, 1, 1}};
     for (const Case& c : cases) {
         WorkerCountTuner tuner(c.processors);
         // Slower the further a count lies from the fastest, as a step's sharing and waiting make.
@@ -115,9 +115,9 @@ TEST(WorkerCountTest, AStepMeasuresOverEnoughStepsAndTime) {
              {WorkerCountTuner::MinSeconds / 2, 3},  // two would reach it: MinSamples
              {1e-2, 3}}) {
         WorkerCountTuner tuner(2);
-        const int first = tuner.NextCount(100);
+        const int first = tuner.NextCount(50);
         int taken = 0;
-        while (tuner.NextCount(100) == first && !tuner.settled()) {
+        while (tuner.NextCount(50) == first && !tuner.settled()) {
             tuner.Record(seconds);
             ++taken;
         }
@@ -126,18 +126,52 @@ TEST(WorkerCountTest, AStepMeasuresOverEnoughStepsAndTime) {
 }
 
 TEST(WorkerCountTest, AStepHeldUpByAnotherProgramDoesNotMoveTheChoice) {
-    // 100 taons on 2 processors: 2 workers are faster, but the first of their measured steps
+    // 50 taons on 2 processors: 2 workers are faster, but the first of their measured steps
     // waited a hundred times as long for the processor; the median step is still theirs.
     WorkerCountTuner tuner(2);
-    ASSERT_EQ(tuner.NextCount(100), 2);
+    ASSERT_EQ(tuner.NextCount(50), 2);
+    ASSERT_FALSE(tuner.settled());
     int taken = 0;
     for (int step = 0; step < 1000 && !tuner.settled(); ++step) {
-        const int count = tuner.NextCount(100);
+        const int count = tuner.NextCount(50);
         const bool heldUp = count == 2 && taken++ == 0;
         tuner.Record(heldUp ? 0.1 : count == 2 ? 1e-3 : 1.6e-3);
     }
     EXPECT_TRUE(tuner.settled());
+    EXPECT_EQ(tuner.NextCount(50), 2);
+}
+
+TEST(WorkerCountTest, AllProcessorsAreCertainlyWorthItFromFourTimesTheirWork) {
+    struct Case {
+        int present, processors;
+        bool certainly;
+    };
+    // 80 taons are 3160 pairs, 81 are 3240: 4 × PairsPerWorker × 2 lies between.
+    static_assert(ManyTimesTheWork == 4 && PairsPerWorker == 400);
+    const Case cases[] = {{80, 2, false}, {81, 2, true},   {100, 2, true},
+                          {100, 3, true}, {100, 4, false}, {100, 1, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(AllProcessorsAreCertainlyWorthIt(c.present, c.processors), c.certainly)
+            << c.present << " taons on " << c.processors << " processors";
+    }
+}
+
+TEST(WorkerCountTest, ASceneWithWorkForAllProcessorsStartsOnThemAndMeasuresAtTheRetry) {
+    // 100 taons on 2 processors: the first steps run on both without a trial of one, which
+    // would slow a short run; while the machine is busy one worker is faster, and the retry
+    // finds it.
+    WorkerCountTuner tuner(2);
     EXPECT_EQ(tuner.NextCount(100), 2);
+    EXPECT_TRUE(tuner.settled());
+    const auto busy = [](int count) { return 1e-3 * count; };
+    double settledFor = 0;
+    while (settledFor < WorkerCountTuner::RetrySeconds) {
+        ASSERT_EQ(tuner.NextCount(100), 2);
+        tuner.Record(busy(2));
+        settledFor += busy(2);
+    }
+    EXPECT_FALSE(tuner.settled());
+    EXPECT_EQ(SettleOn(tuner, 100, busy), 1);
 }
 
 TEST(WorkerCountTest, TheTunerMeasuresAgainWhenTheSceneOrTheLoadChanges) {
