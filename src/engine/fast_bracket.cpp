@@ -81,20 +81,28 @@ template <int Doublings>
     std::memcpy(reinterpret_cast<unsigned char*>(to) + 8, &signExponent, 2);
 }
 
-// One bracket between its batches: where its numbers went in them and what it decided. A
-// vanished term (TermVanishes) has no place in any batch.
+// One bracket between its batches: where its numbers went in them and what it decided. Only
+// its live terms, those that do not vanish (TermVanishes), have places in the batches; the
+// passes go through them alone, so that no pass branches on each term's fate.
 struct BracketState {
     const GroupConstants* c;
     int pair;
     bool toHigher;
     bool coreVanishes, coreNeedsPowers;
     Extended lnS, logFactor;
-    bool vanishes[Terms], heightNeeds[Terms], qNeeds[Terms];
-    int atLnX[Terms], atLnTenthKR[Terms], atLnS;
+    int live[Terms], liveCount;  // the live terms, ascending
+    bool heightNeeds[Terms], qNeeds[Terms];
+    int atLn[Terms], atLnS;  // Ln k r there, Ln 0.1 k r next to it
     int at20[Terms], at18[Terms], atReciprocal[Terms], atCore;
-    int atE[Terms], atOuter;
+    int atE, atOuter;  // the live terms' E side by side from atE
     Extended q[Terms];
 };
+
+// The product a vanished term adds, E × (−Q) for the first two terms and E × Q for the others,
+// with E = +0 and Q's stand-in.
+constexpr Extended VanishedProduct(int term) {
+    return term < 2 ? 0.0L * -VanishedQ : 0.0L * VanishedQ;
+}
 
 }  // namespace
 
@@ -122,7 +130,7 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
 
     // All the logarithms in one batch: each pair's r (for r^−2), then each bracket's k r and
     // 0.1 k r where its term does not vanish, and s where it is needed.
-    constexpr int MostLogarithms = MaxBracketPairs + MaxBrackets * (2 * Terms + 1) + 1;
+    constexpr int MostLogarithms = MaxBracketPairs + MaxBrackets * (2 * Terms + 1) + 2;
     Extended lnIn[MostLogarithms], lnOut[MostLogarithms];
     int lanes = 0;
     for (int p = 0; p < n; ++p) {
@@ -132,16 +140,16 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         BracketState& state = brackets[b];
         const GroupConstants& c = *state.c;
         const Extended distance = r[state.pair];
+        state.liveCount = 0;
         for (int t = 0; t < Terms; ++t) {
             const Extended x = c.k[t] * distance;
             const bool vanishes = TermVanishes(x);
-            state.vanishes[t] = vanishes;
-            state.atLnX[t] = lanes;
+            state.live[state.liveCount] = t;
+            state.liveCount += vanishes ? 0 : 1;
+            state.atLn[t] = lanes;
             lnIn[lanes] = x;
-            lanes += vanishes ? 0 : 1;
-            state.atLnTenthKR[t] = lanes;
-            lnIn[lanes] = c.tenthK[t] * distance;
-            lanes += vanishes ? 0 : 1;
+            lnIn[lanes + 1] = c.tenthK[t] * distance;
+            lanes += vanishes ? 0 : 2;
         }
         const Extended s = (distance / c.kB4) * CoreScale;
         // Where Ln s certainly lies between the core's cuts, the core term is −0 whatever Ln s
@@ -177,11 +185,9 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         state.logFactor = state.lnS * CorePower + 1.0L;              // exact and unused then
         state.coreNeedsPowers = !state.coreVanishes && !(state.lnS > CoreVanishesAboveLnS &&
                                                          state.lnS < CoreFiniteBelowLnS);
-        for (int t = 0; t < Terms; ++t) {
-            if (state.vanishes[t]) {
-                continue;
-            }
-            const Extended lnX = lnOut[state.atLnX[t]];
+        for (int live = 0; live < state.liveCount; ++live) {
+            const int t = state.live[live];
+            const Extended lnX = lnOut[state.atLn[t]];
             const Extended twentyLnX = HeightPower * lnX;
             state.heightNeeds[t] = HeightNeedsPower(twentyLnX);
             state.qNeeds[t] = QNeedsPower(twentyLnX);
@@ -192,7 +198,7 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
             exponents[lanes] = RightTermPower * lnX;
             lanes += state.qNeeds[t] ? 1 : 0;
             state.atReciprocal[t] = lanes;
-            StoreMinusPowerOfTwo<0>(lnOut[state.atLnTenthKR[t]], &exponents[lanes++]);
+            StoreMinusPowerOfTwo<0>(lnOut[state.atLn[t] + 1], &exponents[lanes++]);
         }
         state.atCore = lanes;
         if (state.coreNeedsPowers) {
@@ -216,16 +222,13 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         BracketState& state = brackets[b];
         const GroupConstants& c = *state.c;
         const Extended rPower = powers[state.pair];
-        for (int t = 0; t < Terms; ++t) {
-            if (state.vanishes[t]) {
-                state.q[t] = VanishedQ;
-                continue;
-            }
-            const Extended lnX = lnOut[state.atLnX[t]];
+        state.atE = lanes;
+        for (int live = 0; live < state.liveCount; ++live) {
+            const int t = state.live[live];
+            const Extended lnX = lnOut[state.atLn[t]];
             const bool heightNeeds = state.heightNeeds[t];
             const bool qNeeds = state.qNeeds[t];
             const Extended h = HeightFrom(heightNeeds, heightNeeds ? powers[state.at20[t]] : 0.0L);
-            state.atE[t] = lanes;
             eExponents[lanes++] = (powers[state.atReciprocal[t]] * h) * lnX;
             const Extended left = (1.0L - lnX) * (h * (rPower * c.reciprocalTenthK[t]));
             state.q[t] = QFrom(qNeeds, lnX, left, qNeeds ? powers[state.at18[t]] : 0.0L, c.k200[t]);
@@ -239,9 +242,12 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
 
     for (int b = 0; b < count; ++b) {
         const BracketState& state = brackets[b];
-        Extended terms[Terms];
-        for (int t = 0; t < Terms; ++t) {
-            terms[t] = state.vanishes[t] ? 0.0L : e[state.atE[t]];
+        Extended products[Terms] = {VanishedProduct(0), VanishedProduct(1), VanishedProduct(2),
+                                    VanishedProduct(3), VanishedProduct(4)};
+        for (int live = 0; live < state.liveCount; ++live) {
+            const int t = state.live[live];
+            const Extended term = e[state.atE + live];
+            products[t] = t < 2 ? term * (-state.q[t]) : term * state.q[t];
         }
         Extended core;
         if (state.coreVanishes) {
@@ -256,10 +262,10 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
                 core = outer * (state.logFactor * (powers[state.atCore + 1] * CoreFactor));
             }
         }
-        const Extended head = core + terms[0] * (-state.q[0]);
-        Extended tail = terms[1] * (-state.q[1]);
+        const Extended head = core + products[0];
+        Extended tail = products[1];
         for (int t = 2; t < Terms; ++t) {
-            tail = tail - terms[t] * state.q[t];
+            tail = tail - products[t];
         }
         (state.toHigher ? toHigher : toLower)[state.pair] = head + tail;
     }
