@@ -76,8 +76,18 @@ WorkerPool::WorkerPool(int workers) {
                             : processors[static_cast<std::size_t>(worker - 1) % processors.size()];
         threads_.emplace_back([this, worker, cpu] {
             StartOn(cpu);
+            started_.fetch_add(1, std::memory_order_release);
+            started_.notify_one();
             Work(worker);
         });
+    }
+    // A new thread first runs on its creator's processor, and only once the creator waits: had
+    // the creator gone on to its first job, it would have done that job alone. Waiting here lets
+    // each worker reach a processor of its own first, in some tens of microseconds.
+    const int expected = static_cast<int>(threads_.size());
+    for (int now = started_.load(std::memory_order_acquire); now < expected;
+         now = started_.load(std::memory_order_acquire)) {
+        started_.wait(now, std::memory_order_acquire);
     }
 }
 

@@ -44,6 +44,7 @@ class WorkerPool {
     const std::function<void(int)>* job_ = nullptr;
     std::atomic<unsigned long> generation_{0};
     std::atomic<int> pending_{0};
+    std::atomic<int> started_{0};  // workers on their own processors
     bool stopping_ = false;
 };
 
