@@ -19,6 +19,8 @@
 #include "bench_scenes.h"
 #include "drawn_scenes.h"
 #include "engine/errors.h"
+#include "engine/fast_bracket.h"
+#include "engine/literal_law.h"
 #include "engine/step_engine.h"
 #include "engine/worker_count.h"
 #include "storage/scene_record.h"
@@ -223,7 +225,30 @@ BENCHMARK(RunnerOnDrawnCloud)
 
 #endif  // KELVARIN_CLI
 
+// The share of a scene's length terms, over every taon and every other as its source, that the
+// step adds as the zero they certainly are (law::TermVanishes).
+double ShareOfZeroTerms(const Scene& s) {
+    const auto k = kelvarin::law::ComputeLengthConstants<kelvarin::Extended>(s);
+    long long terms = 0, zeros = 0;
+    for (int i = 1; i <= kelvarin::MaxTaons; ++i) {
+        for (int j = 1; j <= kelvarin::MaxTaons; ++j) {
+            if (i == j || !s.IsPresent(i) || !s.IsPresent(j)) {
+                continue;
+            }
+            const kelvarin::Extended r =
+                kelvarin::law::Distance(s.X[i] - s.X[j], s.Y[i] - s.Y[j], s.Z[i] - s.Z[j]);
+            for (const kelvarin::Extended kt :
+                 k[static_cast<std::size_t>(kelvarin::GroupOf(j) - 1)]) {
+                ++terms;
+                zeros += kelvarin::law::TermVanishes(kt * r) ? 1 : 0;
+            }
+        }
+    }
+    return terms == 0 ? 0 : static_cast<double>(zeros) / static_cast<double>(terms);
+}
+
 // Arguments as above, the last the engine's threads (0: its own choice): one step in process.
+// `zero_terms` is the share of the cloud's length terms that are certain zeros at its start.
 void StepOnDrawnCloud(benchmark::State& state) {
     const Scene start = kelvarin::bench::DrawnCloud(
         100, static_cast<double>(state.range(0)) / 10, static_cast<int>(state.range(1)),
@@ -235,6 +260,7 @@ void StepOnDrawnCloud(benchmark::State& state) {
         benchmark::DoNotOptimize(s.X[1]);
     }
     state.counters["workers"] = engine.threads();
+    state.counters["zero_terms"] = ShareOfZeroTerms(start);
 }
 
 BENCHMARK(StepOnDrawnCloud)
