@@ -240,7 +240,8 @@ double ShareOfZeroTerms(const Scene& s) {
             for (const kelvarin::Extended kt :
                  k[static_cast<std::size_t>(kelvarin::GroupOf(j) - 1)]) {
                 ++terms;
-                zeros += kelvarin::law::TermVanishes(kt * r) ? 1 : 0;
+                const auto where = kelvarin::law::VanishingDistancesOf(kt);
+                zeros += kelvarin::law::TermVanishes(where, static_cast<double>(r)) ? 1 : 0;
             }
         }
     }

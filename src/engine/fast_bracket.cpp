@@ -1,5 +1,6 @@
 #include "engine/fast_bracket.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -16,12 +17,21 @@ GroupConstants MakeGroupConstants(Extended strength, const std::array<Extended, 
     c.kB4 = c.k[0] * CoreDivisor;
     if (asSource) {
         for (std::size_t n = 0; n < 5; ++n) {
+            c.vanishing[n] = VanishingDistancesOf(c.k[n]);
+            c.nearestVanishing = std::min(c.nearestVanishing, c.vanishing[n].from);
             c.tenthK[n] = TenthFactor * c.k[n];
             c.reciprocalTenthK[n] = Exp(Reciprocal * Ln(c.tenthK[n]));
             c.k200[n] = c.k[n] * RightTermFactor;
         }
     }
     return c;
+}
+
+VanishingDistances VanishingDistancesOf(Extended k) {
+    if (!(k >= 1e-300L && k <= 1e300L)) {
+        return {};
+    }
+    return {static_cast<double>(TermVanishesFromX / k), static_cast<double>(TermVanishesToX / k)};
 }
 
 Extended ExpOrZero(Extended y) {
@@ -82,26 +92,118 @@ template <int Doublings>
 }
 
 // One bracket between its batches: where its numbers went in them and what it decided. Only
-// its live terms, those that do not vanish (TermVanishes), have places in the batches; the
-// passes go through them alone, so that no pass branches on each term's fate.
+// its live terms, those that do not vanish (TermVanishes), have places in the batches.
 struct BracketState {
     const GroupConstants* c;
     int pair;
     bool toHigher;
+    bool allLive;  // nearer than any term vanishes: Ln k r at lnAt + t, Ln 0.1 k r 5 lanes on
     bool coreVanishes, coreNeedsPowers;
     Extended lnS, logFactor;
-    int live[Terms], liveCount;  // the live terms, ascending
+    int lnAt;                    // the first of its lanes of logarithms
+    int live[Terms], liveCount;  // the live terms, ascending, where some vanish
+    int atLn[Terms], atLnS;      // Ln k r there, Ln 0.1 k r next to it
     bool heightNeeds[Terms], qNeeds[Terms];
-    int atLn[Terms], atLnS;  // Ln k r there, Ln 0.1 k r next to it
     int at20[Terms], at18[Terms], atReciprocal[Terms], atCore;
     int atE, atOuter;  // the live terms' E side by side from atE
     Extended q[Terms];
+};
+
+// A bracket's live terms as the passes go through them. Most brackets of a compact scene have no
+// term that vanishes, and most of a spread one some: the first kind takes its five terms at
+// places known from where its lanes start, as if nothing could vanish, and only the second
+// looks each term up.
+template <bool AllLive>
+struct LiveTerms {
+    static int Count(const BracketState& s) { return AllLive ? Terms : s.liveCount; }
+    static int Term(const BracketState& s, int live) { return AllLive ? live : s.live[live]; }
+    static int LnAt(const BracketState& s, int t) { return AllLive ? s.lnAt + t : s.atLn[t]; }
+    static int TenthAt(const BracketState& s, int t) {
+        return AllLive ? s.lnAt + Terms + t : s.atLn[t] + 1;
+    }
 };
 
 // The product a vanished term adds, E × (−Q) for the first two terms and E × Q for the others,
 // with E = +0 and Q's stand-in.
 constexpr Extended VanishedProduct(int term) {
     return term < 2 ? 0.0L * -VanishedQ : 0.0L * VanishedQ;
+}
+
+// Writes the exponents of a bracket's x^20, x^18 and reciprocals from `lanes` on; returns the
+// lanes after them.
+template <bool AllLive>
+int WritePowerExponents(BracketState& state, const Extended* lnOut, Extended* exponents,
+                        int lanes) {
+    using View = LiveTerms<AllLive>;
+    for (int live = 0; live < View::Count(state); ++live) {
+        const int t = View::Term(state, live);
+        const Extended lnX = lnOut[View::LnAt(state, t)];
+        const Extended twentyLnX = HeightPower * lnX;
+        state.heightNeeds[t] = HeightNeedsPower(twentyLnX);
+        state.qNeeds[t] = QNeedsPower(twentyLnX);
+        // Only the powers needed are written: an extended store costs more than the branch.
+        state.at20[t] = lanes;
+        if (state.heightNeeds[t]) {
+            exponents[lanes++] = twentyLnX;
+        }
+        state.at18[t] = lanes;
+        if (state.qNeeds[t]) {
+            exponents[lanes++] = RightTermPower * lnX;
+        }
+        state.atReciprocal[t] = lanes;
+        StoreMinusPowerOfTwo<0>(lnOut[View::TenthAt(state, t)], &exponents[lanes++]);
+    }
+    return lanes;
+}
+
+// Each live term's H, E's exponent (written from `lanes` on) and Q, in one pass so that H stays
+// in a register; returns the lanes after them. A power not needed is not read (its place may
+// hold the next one).
+template <bool AllLive>
+int WriteEExponents(BracketState& state, const Extended* lnOut, const Extended* powers,
+                    Extended* eExponents, int lanes) {
+    using View = LiveTerms<AllLive>;
+    const GroupConstants& c = *state.c;
+    const Extended rPower = powers[state.pair];
+    for (int live = 0; live < View::Count(state); ++live) {
+        const int t = View::Term(state, live);
+        const Extended lnX = lnOut[View::LnAt(state, t)];
+        const bool heightNeeds = state.heightNeeds[t];
+        const bool qNeeds = state.qNeeds[t];
+        const Extended h = HeightFrom(heightNeeds, heightNeeds ? powers[state.at20[t]] : 0.0L);
+        eExponents[lanes++] = (powers[state.atReciprocal[t]] * h) * lnX;
+        const Extended left = (1.0L - lnX) * (h * (rPower * c.reciprocalTenthK[t]));
+        state.q[t] = QFrom(qNeeds, lnX, left, qNeeds ? powers[state.at18[t]] : 0.0L, c.k200[t]);
+    }
+    return lanes;
+}
+
+// The bracket from its core term and its terms' E (from atE on) and Q:
+// (core + E_B × (−Q_B)) + ((((E_C × (−Q_C)) − E_D × Q_D) − E_F × Q_F) − E_G × Q_G).
+template <bool AllLive>
+Extended SumOfTerms(const BracketState& state, const Extended* e, Extended core) {
+    const Extended* const terms = e + state.atE;
+    if constexpr (AllLive) {
+        const Extended head = core + terms[0] * (-state.q[0]);
+        Extended tail = terms[1] * (-state.q[1]);
+        for (int t = 2; t < Terms; ++t) {
+            tail = tail - terms[t] * state.q[t];
+        }
+        return head + tail;
+    } else {
+        Extended products[Terms] = {VanishedProduct(0), VanishedProduct(1), VanishedProduct(2),
+                                    VanishedProduct(3), VanishedProduct(4)};
+        for (int live = 0; live < state.liveCount; ++live) {
+            const int t = state.live[live];
+            products[t] = t < 2 ? terms[live] * (-state.q[t]) : terms[live] * state.q[t];
+        }
+        const Extended head = core + products[0];
+        Extended tail = products[1];
+        for (int t = 2; t < Terms; ++t) {
+            tail = tail - products[t];
+        }
+        return head + tail;
+    }
 }
 
 }  // namespace
@@ -140,16 +242,29 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         BracketState& state = brackets[b];
         const GroupConstants& c = *state.c;
         const Extended distance = r[state.pair];
-        state.liveCount = 0;
-        for (int t = 0; t < Terms; ++t) {
-            const Extended x = c.k[t] * distance;
-            const bool vanishes = TermVanishes(x);
-            state.live[state.liveCount] = t;
-            state.liveCount += vanishes ? 0 : 1;
-            state.atLn[t] = lanes;
-            lnIn[lanes] = x;
-            lnIn[lanes + 1] = c.tenthK[t] * distance;
-            lanes += vanishes ? 0 : 2;
+        const double roughDistance = static_cast<double>(distance);
+        state.lnAt = lanes;
+        // Nearer than the nearest distance at which a term vanishes, as the pairs of a compact
+        // scene are, no term needs looking at.
+        state.allLive = !(roughDistance >= c.nearestVanishing);
+        if (state.allLive) {
+            for (int t = 0; t < Terms; ++t) {
+                lnIn[lanes + t] = c.k[t] * distance;
+                lnIn[lanes + Terms + t] = c.tenthK[t] * distance;
+            }
+            lanes += 2 * Terms;
+        } else {
+            int liveCount = 0;  // a local: stores to `live` could change a member
+            for (int t = 0; t < Terms; ++t) {
+                const bool vanishes = TermVanishes(c.vanishing[t], roughDistance);
+                state.live[liveCount] = t;
+                liveCount += vanishes ? 0 : 1;
+                state.atLn[t] = lanes;
+                lnIn[lanes] = c.k[t] * distance;
+                lnIn[lanes + 1] = c.tenthK[t] * distance;
+                lanes += vanishes ? 0 : 2;
+            }
+            state.liveCount = liveCount;
         }
         const Extended s = (distance / c.kB4) * CoreScale;
         // Where Ln s certainly lies between the core's cuts, the core term is −0 whatever Ln s
@@ -185,21 +300,8 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         state.logFactor = state.lnS * CorePower + 1.0L;              // exact and unused then
         state.coreNeedsPowers = !state.coreVanishes && !(state.lnS > CoreVanishesAboveLnS &&
                                                          state.lnS < CoreFiniteBelowLnS);
-        for (int live = 0; live < state.liveCount; ++live) {
-            const int t = state.live[live];
-            const Extended lnX = lnOut[state.atLn[t]];
-            const Extended twentyLnX = HeightPower * lnX;
-            state.heightNeeds[t] = HeightNeedsPower(twentyLnX);
-            state.qNeeds[t] = QNeedsPower(twentyLnX);
-            state.at20[t] = lanes;
-            exponents[lanes] = twentyLnX;
-            lanes += state.heightNeeds[t] ? 1 : 0;
-            state.at18[t] = lanes;
-            exponents[lanes] = RightTermPower * lnX;
-            lanes += state.qNeeds[t] ? 1 : 0;
-            state.atReciprocal[t] = lanes;
-            StoreMinusPowerOfTwo<0>(lnOut[state.atLn[t] + 1], &exponents[lanes++]);
-        }
+        lanes = state.allLive ? WritePowerExponents<true>(state, lnOut, exponents, lanes)
+                              : WritePowerExponents<false>(state, lnOut, exponents, lanes);
         state.atCore = lanes;
         if (state.coreNeedsPowers) {
             exponents[lanes++] = CorePower * state.lnS;
@@ -213,26 +315,15 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
         }
     }
 
-    // Q needs no E: each term's H, E's exponent and Q in one pass, so that H stays in a register.
-    // A power not needed is not read (its place may hold the next one).
+    // Q needs no E: each term's E's exponent and Q, then s^(−s^19)'s exponent, in one batch.
     constexpr int MostEs = MaxBrackets * (Terms + 1);
     Extended eExponents[MostEs], e[MostEs];
     lanes = 0;
     for (int b = 0; b < count; ++b) {
         BracketState& state = brackets[b];
-        const GroupConstants& c = *state.c;
-        const Extended rPower = powers[state.pair];
         state.atE = lanes;
-        for (int live = 0; live < state.liveCount; ++live) {
-            const int t = state.live[live];
-            const Extended lnX = lnOut[state.atLn[t]];
-            const bool heightNeeds = state.heightNeeds[t];
-            const bool qNeeds = state.qNeeds[t];
-            const Extended h = HeightFrom(heightNeeds, heightNeeds ? powers[state.at20[t]] : 0.0L);
-            eExponents[lanes++] = (powers[state.atReciprocal[t]] * h) * lnX;
-            const Extended left = (1.0L - lnX) * (h * (rPower * c.reciprocalTenthK[t]));
-            state.q[t] = QFrom(qNeeds, lnX, left, qNeeds ? powers[state.at18[t]] : 0.0L, c.k200[t]);
-        }
+        lanes = state.allLive ? WriteEExponents<true>(state, lnOut, powers, eExponents, lanes)
+                              : WriteEExponents<false>(state, lnOut, powers, eExponents, lanes);
         state.atOuter = lanes;
         if (state.coreNeedsPowers) {
             eExponents[lanes++] = -powers[state.atCore] * state.lnS;  // s^(−s^19), as ExpOrZero
@@ -242,13 +333,6 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
 
     for (int b = 0; b < count; ++b) {
         const BracketState& state = brackets[b];
-        Extended products[Terms] = {VanishedProduct(0), VanishedProduct(1), VanishedProduct(2),
-                                    VanishedProduct(3), VanishedProduct(4)};
-        for (int live = 0; live < state.liveCount; ++live) {
-            const int t = state.live[live];
-            const Extended term = e[state.atE + live];
-            products[t] = t < 2 ? term * (-state.q[t]) : term * state.q[t];
-        }
         Extended core;
         if (state.coreVanishes) {
             core = -0.0L;
@@ -262,12 +346,8 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
                 core = outer * (state.logFactor * (powers[state.atCore + 1] * CoreFactor));
             }
         }
-        const Extended head = core + products[0];
-        Extended tail = products[1];
-        for (int t = 2; t < Terms; ++t) {
-            tail = tail - products[t];
-        }
-        (state.toHigher ? toHigher : toLower)[state.pair] = head + tail;
+        (state.toHigher ? toHigher : toLower)[state.pair] =
+            state.allLive ? SumOfTerms<true>(state, e, core) : SumOfTerms<false>(state, e, core);
     }
 }
 

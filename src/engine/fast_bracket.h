@@ -5,11 +5,41 @@
 // without the operations whose outcome is certain beforehand.
 
 #include <array>
+#include <cmath>
 
 #include "engine/extended.h"
 #include "engine/law_constants.h"
 
 namespace kelvarin::law {
+
+/// A length term's E = x^((10 / x)(2.5 − x^20)) is +0 from x = 1.55 on: its exponent is below
+/// −18000 there (near x = 1.5168 it passes −11399.5, where the exponential first rounds to +0),
+/// so the term adds a zero whatever Q is. Q is then negative: its right term
+/// Ln x × (x^18 × (k × 200)) is positive, and its left term is not above zero up to x = e and
+/// less than a twentieth of the right one beyond. So a term of E = +0 and a stand-in Q of −1 add
+/// the same signed zero, and the bracket skips the term's two logarithms and four exponentials.
+/// Up to x = 1e6 none of the skipped operations can overflow or be invalid: x^20 ≤ 1e120, and
+/// where r^−2, which the bracket takes anyway, is finite, k = x / r < 1e2473 and Q's products
+/// stay below 1e2600.
+inline constexpr Extended TermVanishesFromX = 1.55L;
+inline constexpr Extended TermVanishesToX = 1e6L;
+inline constexpr Extended VanishedQ = -1.0L;
+
+/// The distances over which a length term of constant k vanishes, r from about 1.55 / k to
+/// 1e6 / k, as doubles: a bracket tells its far terms by comparing r as a double, which costs
+/// less than an extended product and two extended comparisons for each term. The double and its
+/// rounding move each end by less than 1e−15 of itself, far less than the room either cut has
+/// (E rounds to +0 from x = 1.5168). A k outside 1e−300 to 1e300, whose ends a double cannot
+/// hold to that precision, has none: its term never vanishes.
+struct VanishingDistances {
+    double from = HUGE_VAL, to = -HUGE_VAL;
+};
+VanishingDistances VanishingDistancesOf(Extended k);
+
+/// Whether the length term at distance r (as a double) certainly adds a zero.
+inline bool TermVanishes(const VanishingDistances& where, double r) {
+    return r >= where.from && r <= where.to;
+}
 
 /// Everything about a source group that the pair terms need and that depends on its parameters
 /// alone, computed once per step with the same operations as the written law: k = 1.029 / P,
@@ -18,6 +48,8 @@ struct GroupConstants {
     Extended strength = 0;
     Extended kB4 = 0;
     std::array<Extended, 5> k{}, tenthK{}, reciprocalTenthK{}, k200{};
+    std::array<VanishingDistances, 5> vanishing{};
+    double nearestVanishing = HUGE_VAL;  // the least of the vanishing distances' `from`
 };
 
 /// The constants of a source group of strength A with length constants k. Without
@@ -41,24 +73,6 @@ inline constexpr Extended CoreVanishesFromS = 1.8221188003906L;
 inline constexpr Extended CoreVanishesToS = 1e256L;
 inline constexpr Extended HeightIsTwoAndAHalfBelow = -46.0L;  // 20 Ln x: 2.5 − x^20 is 2.5
 inline constexpr Extended RightTermVanishesBelow = -50.0L;    // 20 Ln x: Q is its left term
-
-/// A length term's E = x^((10 / x)(2.5 − x^20)) is +0 from x = 1.55 on: its exponent is below
-/// −18000 there (near x = 1.5168 it passes −11399.5, where the exponential first rounds to +0),
-/// so the term adds a zero whatever Q is. Q is then negative: its right term
-/// Ln x × (x^18 × (k × 200)) is positive, and its left term is not above zero up to x = e and
-/// less than a twentieth of the right one beyond. So a term of E = +0 and a stand-in Q of −1 add
-/// the same signed zero, and the bracket skips the term's two logarithms and four exponentials.
-/// Up to x = 1e6 none of the skipped operations can overflow or be invalid: x^20 ≤ 1e120, and
-/// where r^−2, which the bracket takes anyway, is finite, k = x / r < 1e2473 and Q's products
-/// stay below 1e2600.
-inline constexpr Extended TermVanishesFromX = 1.55L;
-inline constexpr Extended TermVanishesToX = 1e6L;
-inline constexpr Extended VanishedQ = -1.0L;
-
-/// Whether the length term at x = k r is certainly a zero (TermVanishesFromX).
-inline bool TermVanishes(Extended x) {
-    return x >= TermVanishesFromX && x <= TermVanishesToX;
-}
 
 /// Exp(y), or +0 without the call when y < ZeroExpBelow.
 Extended ExpOrZero(Extended y);

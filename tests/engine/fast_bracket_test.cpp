@@ -385,12 +385,13 @@ TEST(FastBracketTest, AFarTermIsTheWrittenZeroAroundItsCuts) {
     // where its E is still a tiny number (below 1e−4700 near the cut, and nothing else to hide
     // it) shows in the bracket's bits. The walk crosses where E first rounds to +0, the cut from
     // which the bracket leaves the term out, the cut up to which it does, and x where x^20
-    // overflows; the large and small strengths of k check that Q's stand-in keeps the zero's sign.
+    // overflows. Lengths of 1e−200 and 1e−400 make k so large that the core term stays finite
+    // at these tiny distances; beyond 1e300, a double cannot hold where k's term vanishes.
     const Extended whereEVanishes = XWhereATermVanishes();
     ASSERT_GT(whereEVanishes, 1.5L);
     ASSERT_LT(whereEVanishes, law::TermVanishesFromX);
     int tinyTerms = 0, vanishedTerms = 0, overflows = 0;
-    for (const Extended length : {2.0L, 1e-200L, 1e200L}) {
+    for (const Extended length : {2.0L, 1e-200L, 1e-400L}) {
         const GroupSource source = SourceOf({1.5L, length, length, length, length, length});
         std::vector<Extended> xs;
         for (const Extended cut : {whereEVanishes, law::TermVanishesFromX, law::TermVanishesToX}) {
@@ -415,9 +416,9 @@ TEST(FastBracketTest, AFarTermIsTheWrittenZeroAroundItsCuts) {
             overflows += (written.raised & FE_OVERFLOW) != 0 ? 1 : 0;
         }
     }
-    EXPECT_GT(tinyTerms, 100);
-    EXPECT_GT(vanishedTerms, 300);
-    EXPECT_GT(overflows, 3);
+    EXPECT_GT(tinyTerms, 3 * 60);
+    EXPECT_GT(vanishedTerms, 3 * 200);
+    EXPECT_GE(overflows, 3 * 2);
 }
 
 TEST(FastBracketTest, ExpOrZeroIsTheExponentialAroundItsCut) {
