@@ -51,20 +51,31 @@ std::vector<int> StartingProcessors() {
 
 // A new thread starts on its creator's processor, and the scheduler takes tens of milliseconds
 // to move it: until then the two share one processor, and a step with two workers is as slow as
-// with one. So the worker first moves itself to a processor of its own, then lets the scheduler
-// place it anywhere the process may run, as before.
-void StartOn(int cpu) {
-    cpu_set_t allowed;
-    if (cpu < 0 || pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) {
-        return;
+// with one. So the worker first moves itself to a processor of its own, and stays there until it
+// has begun its first job; then it lets the scheduler place it anywhere the process may run, as
+// before. Released earlier, while it only waits, it could be put back beside its creator.
+class OwnProcessor {
+  public:
+    explicit OwnProcessor(int cpu) {
+        if (cpu < 0 || pthread_getaffinity_np(pthread_self(), sizeof allowed_, &allowed_) != 0) {
+            return;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        held_ = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
     }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0) {
-        pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+    void Release() {
+        if (held_) {
+            pthread_setaffinity_np(pthread_self(), sizeof allowed_, &allowed_);
+            held_ = false;
+        }
     }
-}
+
+  private:
+    cpu_set_t allowed_{};
+    bool held_ = false;
+};
 
 }  // namespace
 
@@ -75,19 +86,18 @@ WorkerPool::WorkerPool(int workers) {
                             ? -1
                             : processors[static_cast<std::size_t>(worker - 1) % processors.size()];
         threads_.emplace_back([this, worker, cpu] {
-            StartOn(cpu);
+            OwnProcessor processor(cpu);
             started_.fetch_add(1, std::memory_order_release);
-            started_.notify_one();
-            Work(worker);
+            Work(worker, [&processor] { processor.Release(); });
         });
     }
     // A new thread first runs on its creator's processor, and only once the creator waits: had
-    // the creator gone on to its first job, it would have done that job alone. Waiting here lets
-    // each worker reach a processor of its own first, in some tens of microseconds.
+    // the creator gone on to its first job, it would have done that job alone. So it waits here
+    // until each worker is on a processor of its own, some tens of microseconds. It yields rather
+    // than sleeps: woken by a worker, it would be moved to that worker's processor.
     const int expected = static_cast<int>(threads_.size());
-    for (int now = started_.load(std::memory_order_acquire); now < expected;
-         now = started_.load(std::memory_order_acquire)) {
-        started_.wait(now, std::memory_order_acquire);
+    while (started_.load(std::memory_order_acquire) < expected) {
+        std::this_thread::yield();
     }
 }
 
@@ -122,7 +132,8 @@ void WorkerPool::Run(const std::function<void(int)>& job) {
     }
 }
 
-void WorkerPool::Work(int worker) {
+void WorkerPool::Work(int worker, const std::function<void()>& onFirstJob) {
+    bool first = true;
     unsigned long seen = 0;
     for (;;) {
         const auto started = [&] { return generation_.load(std::memory_order_acquire) != seen; };
@@ -137,6 +148,10 @@ void WorkerPool::Work(int worker) {
             }
             seen = generation_.load(std::memory_order_relaxed);
             job = job_;
+        }
+        if (first) {
+            onFirstJob();
+            first = false;
         }
         (*job)(worker);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {

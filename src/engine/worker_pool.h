@@ -35,7 +35,8 @@ class WorkerPool {
     static constexpr std::chrono::microseconds kSpin{50};
 
   private:
-    void Work(int worker);
+    /// Runs the worker's jobs until the pool stops; onFirstJob as its first job begins.
+    void Work(int worker, const std::function<void()>& onFirstJob);
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
