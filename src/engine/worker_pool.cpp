@@ -94,7 +94,7 @@ WorkerPool::WorkerPool(int workers) {
     // A new thread first runs on its creator's processor, and only once the creator waits: had
     // the creator gone on to its first job, it would have done that job alone. So it waits here
     // until each worker is on a processor of its own, some tens of microseconds. It yields rather
-    // than sleeps: woken by a worker, it would be moved to that worker's processor.
+    // than sleeps: woken by a worker, it could be moved to that worker's processor.
     const int expected = static_cast<int>(threads_.size());
     while (started_.load(std::memory_order_acquire) < expected) {
         std::this_thread::yield();
