@@ -211,8 +211,10 @@ Extended SumOfTerms(const BracketState& state, const Extended* e, Extended core)
 // Every bracket sees the same operations in the same order as alone; only its logarithms and
 // exponentials go side by side with the other brackets' (and each lane of a batch is the single
 // call's value), so the processor overlaps the independent chains and the vector paths get full
-// vectors. Each place is written whether or not it is needed and the count moves on only where
-// it is, which costs less than a branch the processor cannot foresee.
+// vectors. Where a bracket's far terms and its Ln s go into the logarithms' batch, their places
+// are written whether or not they are needed and the count moves on only where they are: which
+// of them are needed varies from pair to pair, and a branch the processor cannot foresee costs
+// more than the store.
 void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSource,
                   const GroupConstants* const* higherSource, Extended* toLower, Extended* toHigher,
                   Extended* rPowMinus2) {
