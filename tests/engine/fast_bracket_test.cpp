@@ -409,8 +409,9 @@ TEST(FastBracketTest, AFarTermIsTheWrittenZeroAroundItsCuts) {
             Extended taken = 0;
             const Evaluated written =
                 Evaluate([&] { return law::PairBracket<Extended>(r, source.k); });
-            ExpectTheWrittenPiece(Evaluate([&] { return FastBracketAndRPower(r, source.c, taken); }),
-                                  written, "bracket of far terms", x);
+            ExpectTheWrittenPiece(
+                Evaluate([&] { return FastBracketAndRPower(r, source.c, taken); }), written,
+                "bracket of far terms", x);
             tinyTerms += written.raised == 0 && written.value != 0 ? 1 : 0;
             vanishedTerms += written.raised == 0 && written.value == 0 ? 1 : 0;
             overflows += (written.raised & FE_OVERFLOW) != 0 ? 1 : 0;
