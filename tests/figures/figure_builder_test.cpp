@@ -185,21 +185,17 @@ TEST_F(EasySquareTest, FourTaonsAtRestOnTheCorners) {
         SCOPED_TRACE("taon " + std::to_string(i));
         const auto& c = corners[i - 1];
         EXPECT_EQ(state.Present[i], 1);
-        for (const auto& copy :
-             {&Scene::X, &Scene::NextX, &Scene::ShownX}) {
+        for (const auto& copy : {&Scene::X, &Scene::NextX, &Scene::ShownX}) {
             EXPECT_TRUE(SameBits((state.*copy)[i], c[0]));
         }
-        for (const auto& copy :
-             {&Scene::Y, &Scene::NextY, &Scene::ShownY}) {
+        for (const auto& copy : {&Scene::Y, &Scene::NextY, &Scene::ShownY}) {
             EXPECT_TRUE(SameBits((state.*copy)[i], c[1]));
         }
-        for (const auto& copy :
-             {&Scene::Z, &Scene::NextZ, &Scene::ShownZ}) {
+        for (const auto& copy : {&Scene::Z, &Scene::NextZ, &Scene::ShownZ}) {
             EXPECT_TRUE(SameBits((state.*copy)[i], c[2]));
         }
         for (const auto& velocity :
-             {&Scene::V, &Scene::U, &Scene::W,
-              &Scene::NextV, &Scene::NextU, &Scene::NextW}) {
+             {&Scene::V, &Scene::U, &Scene::W, &Scene::NextV, &Scene::NextU, &Scene::NextW}) {
             EXPECT_TRUE(SameBits((state.*velocity)[i], 0));
         }
     }
