@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,17 +108,14 @@ TEST(WorkerPoolTest, ANewWorkerStartsOnAProcessorOfItsOwn) {
     EXPECT_GE(apart, 4);
 }
 
-// How long each of this process's threads but the calling one has run, in nanoseconds.
-std::vector<long long> OtherThreadsRunTimes() {
-    std::vector<long long> times;
+// How long each of this process's threads has run, in nanoseconds, by thread id.
+std::map<std::string, long long> ThreadRunTimes() {
+    std::map<std::string, long long> times;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == std::to_string(gettid())) {
-            continue;
-        }
         std::ifstream schedstat(task.path() / "schedstat");
         long long ran = -1;
         schedstat >> ran;
-        times.push_back(ran);
+        times[task.path().filename().string()] = ran;
     }
     return times;
 }
@@ -126,18 +123,25 @@ std::vector<long long> OtherThreadsRunTimes() {
 TEST(WorkerPoolTest, APoolIsMadeOnceItsWorkersHaveStarted) {
     // A new thread first runs when its creator waits, on the creator's processor: a pool that
     // went straight to its first job would do that job on the caller alone. Held to one
-    // processor, a worker that had not yet started would not have run at all.
+    // processor, a worker that had not yet started would not have run at all. Threads that were
+    // there before (a sanitizer's own) are left out.
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    ASSERT_TRUE(OtherThreadsRunTimes().empty());
     std::vector<std::vector<long long>> runTimes;
     for (int pool = 0; pool < 5; ++pool) {
+        const std::map<std::string, long long> before = ThreadRunTimes();
         WorkerPool workers(3);
-        runTimes.push_back(OtherThreadsRunTimes());
+        std::vector<long long> ofWorkers;
+        for (const auto& [thread, ran] : ThreadRunTimes()) {
+            if (!before.contains(thread)) {
+                ofWorkers.push_back(ran);
+            }
+        }
+        runTimes.push_back(ofWorkers);
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     for (const std::vector<long long>& times : runTimes) {
