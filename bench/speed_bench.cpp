@@ -81,20 +81,26 @@ void StepOrRestart(StepEngine& engine, Scene& s, const Scene& start) {
     }
 }
 
+// Each iteration one step of a run from `start` that goes on, on `threads` workers (0: the
+// engine's own choice); `workers` is the count of the last step.
+void StepsOfARun(benchmark::State& state, const Scene& start, int threads) {
+    Scene s = start;
+    StepEngine engine(threads);
+    for (auto _ : state) {
+        StepOrRestart(engine, s, start);
+        benchmark::DoNotOptimize(s.X[1]);
+    }
+    state.counters["workers"] = engine.threads();
+}
+
 // ---- The worker count -------------------------------------------------------------------------
 
 // Arguments: taons, threads (0: the engine's own choice). Each iteration is one step of a run
 // that goes on, so the choice's trials and retrials count in its pace; `workers` is the count
 // of the last step.
 void WorkerChoice(benchmark::State& state) {
-    const Scene start = kelvarin::bench::DrawnCloud(static_cast<int>(state.range(0)), 1.1, 1, 5);
-    Scene s = start;
-    StepEngine engine(static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        StepOrRestart(engine, s, start);
-        benchmark::DoNotOptimize(s.X[1]);
-    }
-    state.counters["workers"] = engine.threads();
+    StepsOfARun(state, kelvarin::bench::DrawnCloud(static_cast<int>(state.range(0)), 1.1, 1, 5),
+                static_cast<int>(state.range(1)));
 }
 
 void WorkerChoiceArgs(benchmark::internal::Benchmark* b) {
@@ -226,9 +232,12 @@ BENCHMARK(RunnerOnDrawnCloud)
 #endif  // KELVARIN_CLI
 
 // The share of a scene's length terms, over every taon and every other as its source, that the
-// step adds as the zero they certainly are (law::TermVanishes).
+// step adds as the zero they certainly are (law::TermVanishes), with the step's own constants.
 double ShareOfZeroTerms(const Scene& s) {
     const auto k = kelvarin::law::ComputeLengthConstants<kelvarin::Extended>(s);
+    const kelvarin::law::GroupConstants sources[3] = {kelvarin::law::MakeGroupConstants(0, k[0]),
+                                                      kelvarin::law::MakeGroupConstants(0, k[1]),
+                                                      kelvarin::law::MakeGroupConstants(0, k[2])};
     long long terms = 0, zeros = 0;
     for (int i = 1; i <= kelvarin::MaxTaons; ++i) {
         for (int j = 1; j <= kelvarin::MaxTaons; ++j) {
@@ -237,10 +246,8 @@ double ShareOfZeroTerms(const Scene& s) {
             }
             const kelvarin::Extended r =
                 kelvarin::law::Distance(s.X[i] - s.X[j], s.Y[i] - s.Y[j], s.Z[i] - s.Z[j]);
-            for (const kelvarin::Extended kt :
-                 k[static_cast<std::size_t>(kelvarin::GroupOf(j) - 1)]) {
+            for (const auto& where : sources[kelvarin::GroupOf(j) - 1].vanishing) {
                 ++terms;
-                const auto where = kelvarin::law::VanishingDistancesOf(kt);
                 zeros += kelvarin::law::TermVanishes(where, static_cast<double>(r)) ? 1 : 0;
             }
         }
@@ -254,13 +261,7 @@ void StepOnDrawnCloud(benchmark::State& state) {
     const Scene start = kelvarin::bench::DrawnCloud(
         100, static_cast<double>(state.range(0)) / 10, static_cast<int>(state.range(1)),
         100 + static_cast<unsigned>(state.range(0) * 3 + state.range(1)));
-    Scene s = start;
-    StepEngine engine(static_cast<int>(state.range(2)));
-    for (auto _ : state) {
-        StepOrRestart(engine, s, start);
-        benchmark::DoNotOptimize(s.X[1]);
-    }
-    state.counters["workers"] = engine.threads();
+    StepsOfARun(state, start, static_cast<int>(state.range(2)));
     state.counters["zero_terms"] = ShareOfZeroTerms(start);
 }
 

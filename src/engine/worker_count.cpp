@@ -69,12 +69,9 @@ int WorkerCountTuner::NextCount(int present) {
         StartTrying(static_cast<int>(at - candidates_.begin()));
         if (candidates_.size() == 1 || present < 3) {
             // At most one pair, which no two workers can share; or nobody to share with.
-            index_ = 0;
-            Settle();
+            SettleAt(0);
         } else if (AllProcessorsAreCertainlyWorthIt(present, processors_)) {
-            index_ = static_cast<int>(candidates_.size()) - 1;
-            settled_ = true;
-            settledSeconds_ = 0;
+            SettleAt(static_cast<int>(candidates_.size()) - 1);
         }
     }
     return candidates_[static_cast<std::size_t>(index_)];
@@ -92,7 +89,11 @@ void WorkerCountTuner::StartTrying(int index) {
 void WorkerCountTuner::Settle() {
     const int chosen = ChooseWorkerCount(measured_, processors_);
     const auto at = std::find(candidates_.begin(), candidates_.end(), chosen);
-    index_ = at == candidates_.end() ? 0 : static_cast<int>(at - candidates_.begin());
+    SettleAt(at == candidates_.end() ? 0 : static_cast<int>(at - candidates_.begin()));
+}
+
+void WorkerCountTuner::SettleAt(int index) {
+    index_ = index;
     settled_ = true;
     settledSeconds_ = 0;
 }

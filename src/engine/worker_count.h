@@ -63,7 +63,8 @@ class WorkerCountTuner {
 
   private:
     void StartTrying(int index);
-    void Settle();
+    void Settle();  // on the fastest count measured
+    void SettleAt(int index);
 
     int processors_;
     std::vector<int> candidates_;

@@ -41,7 +41,7 @@ class SessionHistory : public EventSink {
     /// steps, and the rest of a steps event running past it. Then the history ends there.
     void DropAfter(std::size_t segment, long long step);
 
-    /// Replaces the whole log (a history opened); keyframes are thinned to the budget.
+    /// Replaces the whole record, as opening a history does; keyframes are thinned to the budget.
     void Replace(EventLog log);
     void Clear();
 

@@ -38,6 +38,15 @@ macro(run_step ok what)
   endif()
 endmacro()
 
+# Two files of the scratch folder hold the same bytes, or `problem` is one of the problems.
+macro(expect_same_bytes packaged built problem)
+  file(SHA256 "${SCRATCH}/${packaged}" packaged_sum)
+  file(SHA256 "${SCRATCH}/${built}" built_sum)
+  if(NOT packaged_sum STREQUAL built_sum)
+    list(APPEND problems "${problem}")
+  endif()
+endmacro()
+
 function(finish)
   file(REMOVE_RECURSE "${SCRATCH}")
   if(problems)
@@ -88,11 +97,7 @@ run_step(ran "the packaged kelvarin-cli run" ${clean_env} "${root}/usr/bin/kelva
 run_step(ran_here "the build's kelvarin-cli run" "${BUILD_DIR}/kelvarin-cli" run "${example}"
          --steps 200 --out built.kvrn)
 if(ran AND ran_here)
-  file(SHA256 "${SCRATCH}/packaged.kvrn" packaged_sum)
-  file(SHA256 "${SCRATCH}/built.kvrn" built_sum)
-  if(NOT packaged_sum STREQUAL built_sum)
-    list(APPEND problems "the packaged runner's scene differs from the build's")
-  endif()
+  expect_same_bytes(packaged.kvrn built.kvrn "the packaged runner's scene differs from the build's")
 endif()
 # And draws what the build's runner draws.
 run_step(drawn "the packaged kelvarin-cli render" ${clean_env} "${root}/usr/bin/kelvarin-cli"
@@ -100,11 +105,7 @@ run_step(drawn "the packaged kelvarin-cli render" ${clean_env} "${root}/usr/bin/
 run_step(drawn_here "the build's kelvarin-cli render" "${BUILD_DIR}/kelvarin-cli" render
          "${example}" --png built.png --size 320x200)
 if(drawn AND drawn_here)
-  file(SHA256 "${SCRATCH}/packaged.png" packaged_picture)
-  file(SHA256 "${SCRATCH}/built.png" built_picture)
-  if(NOT packaged_picture STREQUAL built_picture)
-    list(APPEND problems "the packaged runner's picture differs from the build's")
-  endif()
+  expect_same_bytes(packaged.png built.png "the packaged runner's picture differs from the build's")
 endif()
 run_step(shown "the packaged kelvarin-cli show" ${clean_env} "${root}/usr/bin/kelvarin-cli"
          show packaged.kvrn)

@@ -21,6 +21,7 @@ using kelvarin::testing::OpenWith;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
 using kelvarin::testing::SameTaonState;
+using kelvarin::testing::TypeIntoBox;
 using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 
@@ -28,20 +29,6 @@ namespace {
 
 QAction* Action(WindowFixture& w, const char* name) {
     return w.form->findChild<QAction*>(QString::fromLatin1(name));
-}
-
-// Types `text` into a parameter box; with `leave`, the focus then moves on and commits it.
-void TypeIntoBox(WindowFixture& w, const char* name, const char* text, bool leave = true) {
-    ActivateWindow(w);
-    auto* box = w.Find<QLineEdit>(name);
-    box->setFocus(Qt::OtherFocusReason);
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, text);
-    if (leave) {
-        QTest::keyClick(box, Qt::Key_Tab);
-        QCoreApplication::processEvents();
-    }
 }
 
 // The keys, pressed in the window with the focus on the view, where no box takes them.

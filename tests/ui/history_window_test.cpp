@@ -35,20 +35,10 @@ using kelvarin::testing::OpenWith;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
 using kelvarin::testing::Trigger;
+using kelvarin::testing::TypeIntoBox;
 using kelvarin::testing::WindowFixture;
 
 namespace {
-
-void TypeIntoBox(WindowFixture& w, const char* name, const char* text) {
-    ActivateWindow(w);
-    auto* box = w.Find<QLineEdit>(name);
-    box->setFocus(Qt::OtherFocusReason);
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-}
 
 storage::SceneRecord RecordOf(const Scene& scene) {
     storage::SceneRecord record{};

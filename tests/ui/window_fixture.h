@@ -123,4 +123,19 @@ inline void ActivateWindow(WindowFixture& w) {
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
 }
 
+/// Types `text` into a parameter box in place of what it holds; with `leave`, the focus then
+/// moves on and commits it.
+inline void TypeIntoBox(WindowFixture& w, const char* name, const char* text, bool leave = true) {
+    ActivateWindow(w);
+    auto* box = w.Find<QLineEdit>(name);
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+    if (leave) {
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+}
+
 }  // namespace kelvarin::testing
