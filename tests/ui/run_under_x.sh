@@ -15,52 +15,87 @@ done
 work=$(mktemp -d)
 server=""
 manager=""
+stop_manager() {
+    [ -n "$manager" ] && kill "$manager" 2>/dev/null && wait "$manager" 2>/dev/null
+    manager=""
+}
+stop_server() {
+    stop_manager
+    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    server=""
+}
 finish() {
-    [ -n "$manager" ] && kill "$manager" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null
-    wait 2>/dev/null
+    stop_server
     rm -rf "$work"
 }
 trap finish EXIT
 
-status=0
-for wm in none openbox; do
-    # The server picks a free display and writes its number.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    server=$!
-    tries=0
-    while [ ! -s "$work/display" ] && [ $tries -lt 100 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
+alive() { kill -0 "$1" 2>/dev/null; }
+
+# Starts a server on a free display and waits until a client can talk to it. Servers started
+# at the same moment by other tests can race for one display and one of them then goes away,
+# so a server that does not answer is replaced by a new one.
+start_server() {
+    attempt=1
+    while [ $attempt -le 5 ]; do
+        : >"$work/display"
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+        server=$!
+        tries=0
+        while alive "$server" && ! grep -q '^[0-9][0-9]*$' "$work/display" && [ $tries -lt 100 ]; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+        if grep -q '^[0-9][0-9]*$' "$work/display"; then
+            DISPLAY=":$(cat "$work/display")"
+            export DISPLAY
+            tries=0
+            while alive "$server" && [ $tries -lt 50 ]; do
+                xprop -root >/dev/null 2>&1 && return 0
+                sleep 0.1
+                tries=$((tries + 1))
+            done
+        fi
+        echo "Xvfb attempt $attempt did not answer: $(cat "$work/xvfb.log")"
+        stop_server
+        attempt=$((attempt + 1))
     done
-    if [ ! -s "$work/display" ]; then
-        echo "SKIP: Xvfb did not start: $(cat "$work/xvfb.log")"
-        exit 77
-    fi
-    DISPLAY=":$(cat "$work/display")"
-    export DISPLAY
-    if [ "$wm" = openbox ]; then
+    return 1
+}
+
+# Starts openbox and waits until it has taken the screen; a manager that left is started again.
+start_manager() {
+    attempt=1
+    while [ $attempt -le 3 ]; do
         openbox --sm-disable >"$work/openbox.log" 2>&1 &
         manager=$!
         tries=0
-        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        while alive "$manager" && [ $tries -lt 100 ]; do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
             sleep 0.1
             tries=$((tries + 1))
-            if [ $tries -ge 100 ]; then
-                echo "openbox did not start: $(cat "$work/openbox.log")"
-                exit 1
-            fi
         done
+        echo "openbox attempt $attempt did not start on $DISPLAY: $(cat "$work/openbox.log")"
+        stop_manager
+        attempt=$((attempt + 1))
+    done
+    return 1
+}
+
+status=0
+for wm in none openbox; do
+    if ! start_server; then
+        echo "SKIP: Xvfb did not start"
+        exit 77
+    fi
+    if [ "$wm" = openbox ] && ! start_manager; then
+        echo "openbox did not start on a server that answers"
+        exit 1
     fi
     echo "== under Xvfb, window manager: $wm"
     if ! QT_QPA_PLATFORM=xcb "$program"; then
         status=1
     fi
-    [ -n "$manager" ] && kill "$manager" 2>/dev/null
-    manager=""
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-    server=""
-    : >"$work/display"
+    stop_server
 done
 exit $status
