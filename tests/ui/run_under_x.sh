@@ -85,6 +85,8 @@ start_manager() {
 status=0
 for wm in none openbox; do
     if ! start_server; then
+        # A pass that failed already is not turned into a skip.
+        [ $status -ne 0 ] && exit $status
         echo "SKIP: Xvfb did not start"
         exit 77
     fi
