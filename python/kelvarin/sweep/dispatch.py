@@ -297,7 +297,8 @@ class _Runs:
         for future in [f for f in self.running if f.status != "pending"]:
             batch = self.running.pop(future)
             del self.allowed[future]
-            if future.status == "finished":
+            status = future.status
+            if status == "finished":
                 try:
                     rows = future.result(timeout=FETCH_SECONDS)
                 except _GOING_AWAY:
@@ -309,7 +310,11 @@ class _Runs:
                 for run, row in zip(batch, rows):
                     self._take(run, row)
                 continue
-            if future.status == "cancelled" or self.client.status != "running":
+            if status == "lost":
+                # The worker that held its rows ended before they were fetched: the batch is
+                # given again (the scheduler would wait for one of its allowed workers).
+                future.cancel()
+            if status != "error" or self.client.status != "running":
                 self.waiting.appendleft(batch)  # the scheduler lost it: given again
                 continue
             error = future.exception()
