@@ -348,7 +348,13 @@ def test_a_failed_run_makes_exit_status_1_with_every_row_written(client, tmp_pat
     ([BASE, "{vars}", "--out", "{tmp}"], "cannot write {tmp}: File access denied"),
     ([BASE, "{bad}", "--out", "{out}"],
      "{bad}: line 3 (run 1): C1: 'x' is not a valid floating point value"),
-    ([BASE, "{nosteps}", "--out", "{out}"], "give a steps column or --steps"),
+    ([BASE, "{nosteps}", "--out", "{out}"], "{nosteps}: line 2 (run 0): no steps: give a steps "
+                                            "column or --steps"),
+    # A sweep-wide value is the option's, not the table's.
+    ([BASE, "{vars}", "--out", "{out}", "--escape", "0"],
+     "kelvarin-sweep: --escape: must be a distance above 0 (got '0')"),
+    ([BASE, "{vars}", "--out", "{out}", "--check-every", "0"],
+     "kelvarin-sweep: --check-every: must be a whole number, 1 or more (got '0')"),
     ([BASE, "{vars}", "--out", "{vars}"], "the variations table"),
     ([BASE, "{vars}", "--out", "{link}"], "the variations table"),
     ([BASE, "{vars}", "--out", BASE], "the base scene"),

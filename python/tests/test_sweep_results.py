@@ -84,6 +84,16 @@ def test_a_header_only_table_is_refused_and_the_results_stay(tmp_path):
     assert out.read_text() == "run\n0\n"
 
 
+def test_a_results_file_of_another_sweep_is_named_once(table, tmp_path):
+    out = tmp_path / "r.csv"
+    out.write_text("run,input_sha256\n0,x\n")
+    result = run_command(BASE, table, "--out", out, "--resume")
+    assert result.returncode == 2
+    assert result.stderr.startswith(f"kelvarin-sweep: {out}: its columns are not those this "
+                                    f"sweep writes"), result.stderr
+    assert result.stderr.count(str(out)) == 1
+
+
 @pytest.mark.parametrize("mode", [0o600, 0o640, 0o664])
 def test_the_results_file_keeps_its_mode(scheduler, tmp_path, table, mode):
     out = tmp_path / "r.csv"

@@ -166,8 +166,9 @@ def main(argv: Optional[List[str]] = None) -> int:
              f"rows are in {out}; the same command with --resume runs the rest")
         return EXIT_INTERRUPTED
     except TableError as error:
-        where = "" if str(error).startswith(str(out)) else f"{arguments.variations}: "
-        return _fail(f"{where}{error}")
+        # A table's messages name the row; the file is said once, where it is not yet.
+        named = error.file is None or str(error).startswith(f"{error.file}: ")
+        return _fail(str(error) if named else f"{error.file}: {error}")
     except (SweepError, ValueError) as error:
         return _fail(str(error))
     except OSError as error:

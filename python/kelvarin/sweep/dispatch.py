@@ -29,7 +29,7 @@ from .results import (ResultsFile, Row, frame, not_completed_row, read_results, 
                       row_text)
 from .runs import run_batch
 from .workers import WorkerChecks, wait_for
-from .table import Table, read_variations
+from .table import Table, read_variations, table_file
 
 
 def _check_picture(scene: Scene, size: Optional[Tuple[int, int]],
@@ -135,7 +135,8 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     record = scene.record_bytes()
     base_digest = hashlib.sha256(record).hexdigest()
     stops = {"escape": escape, "max_drift": max_drift, "check_every": check_every}
-    runs = plan(scene, read_variations(variations), steps, cool, stops, base_digest, names)
+    runs = plan(scene, read_variations(variations), steps, cool, stops, base_digest, names,
+                table_file(variations))
     for name, value in (("batch", batch), ("threads", threads), ("every", every)):
         if value is not None and not (isinstance(value, int) and not isinstance(value, bool)
                                       and value >= 1):

@@ -15,7 +15,7 @@ import pandas as pd
 
 from .. import format_exact
 from .columns import (FIGURE_COLUMNS, NOT_COMPLETED, SAVED, SCALAR_COLUMNS, STOP_COLUMNS)
-from .errors import TableError
+from .errors import TableError, reading
 from .plan import Run, read_number
 from .runs import umask
 
@@ -94,6 +94,11 @@ def load_results(path: str) -> "pd.DataFrame":
     """A sweep's results file as the DataFrame the sweep returned: the exact text of each
     parameter, its value (C1_value ...) and the figures as numpy.longdouble. Raises TableError
     for a file that is not a sweep's results."""
+    with reading(path):
+        return _load_results(path)
+
+
+def _load_results(path: str) -> "pd.DataFrame":
     with open(path, newline="", encoding="utf-8") as stream:
         records = [fields for fields in csv.reader(stream, strict=True) if fields]
     if not records or records[0][:1] != ["run"] or "input_sha256" not in records[0]:
@@ -177,6 +182,12 @@ def read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
     empty file keeps nothing; a last row cut short by a crash (a line without its end, too few
     fields, or a digest cut short) is left out and runs again. Raises TableError when the file
     belongs to another sweep."""
+    with reading(path):
+        return _read_results(path, columns, runs, base_digest)
+
+
+def _read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
+                  base_digest: str) -> Dict[int, Row]:
     try:
         with open(path, newline="", encoding="utf-8") as stream:
             text = stream.read()
