@@ -85,6 +85,19 @@ def test_wrong_output_options_are_refused_before_any_run(tmp_path, option, value
     assert not (tmp_path / "r.csv").exists()
 
 
+@pytest.mark.parametrize("option, value", [
+    ("video_every", True), ("video_every", 0), ("video_every", None), ("video_every", 1.0),
+    ("every", True), ("every", 0), ("threads", False), ("batch", True), ("batch", 0),
+])
+def test_wrong_whole_numbers_from_python_are_refused_before_any_run(tmp_path, option, value):
+    # Any use of the client would fail otherwise than with the sweep's own error.
+    with pytest.raises(kelvarin.sweep.SweepError,
+                       match=f"^{option}= must be a whole number, 1 or more"):
+        kelvarin.sweep(BASE, [{"C1": "1", "steps": 5}], client=object(), progress=False,
+                       save_videos=tmp_path / "v", **{option: value})
+    assert not (tmp_path / "v").exists()
+
+
 def test_the_largest_side_and_the_smallest_zoom_are_taken():
     from kelvarin.sweep import PYTHON_NAMES
     from kelvarin.sweep.dispatch import _check_picture

@@ -137,13 +137,12 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     stops = {"escape": escape, "max_drift": max_drift, "check_every": check_every}
     runs = plan(scene, read_variations(variations), steps, cool, stops, base_digest, names,
                 table_file(variations))
-    for name, value in (("batch", batch), ("threads", threads), ("every", every)):
-        if value is not None and not (isinstance(value, int) and not isinstance(value, bool)
-                                      and value >= 1):
+    # None leaves batch and threads to the sweep; every is used only with a record to keep.
+    for name, value in (("batch", batch), ("threads", threads), ("every", every),
+                        ("video_every", video_every)):
+        if (value is not None or name == "video_every") and not (
+                isinstance(value, int) and not isinstance(value, bool) and value >= 1):
             raise SweepError(f"{names[name]} must be a whole number, 1 or more (got {value!r})")
-    if not (isinstance(video_every, int) and video_every >= 1):
-        raise SweepError(f"{names['video_every']} must be a whole number, 1 or more "
-                         f"(got {video_every!r})")
     _check_picture(scene, picture_size, view, names)
     options = {"video_every": video_every, "threads": threads, "every": every,
                "picture_size": picture_size, "view": view}
