@@ -143,3 +143,19 @@ def test_resume_runs_again_what_the_file_does_not_hold_whole(scheduler, tmp_path
     assert "runs 1 of 1, failed 0, not finite 0, not completed 0" in resumed.stderr
     assert out.read_text() == text
     assert len(data_rows(out)) == 4
+
+
+@pytest.mark.parametrize("names, options", [
+    (sweeps.PYTHON_NAMES, "save_scenes=, save_pictures=, save_videos=, save_energies=, "
+                          "save_trajectories=, save_histories="),
+    (sweeps.COMMAND_NAMES, "--save-scenes, --save-pictures, --save-videos, --save-energies, "
+                           "--save-trajectories, --save-histories"),
+])
+def test_a_results_file_with_other_columns_names_every_file_option(tmp_path, names, options):
+    out = tmp_path / "r.csv"
+    out.write_text("run,input_sha256\n")
+    with pytest.raises(sweeps.TableError) as raised:
+        sweeps.read_results(out, ["run", "base_sha256", "input_sha256"], [], "base", names)
+    assert str(raised.value) == (f"{out}: its columns are not those this sweep writes (a results "
+                                 f"file of another sweep, or one that saved other files: "
+                                 f"{options})")

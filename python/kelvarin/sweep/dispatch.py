@@ -155,7 +155,8 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
                         len(runs), names,
                         keep_rows=not (resume or overwrite))
     columns = result_columns(saved)
-    rows = read_results(out, columns, runs, base_digest) if resume and out is not None else {}
+    rows = (read_results(out, columns, runs, base_digest, names) if resume and out is not None
+            else {})
     todo = [run for run in runs if run.number not in rows]
 
     # The results file is made only once there is a cluster to run on: a sweep that cannot

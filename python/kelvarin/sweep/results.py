@@ -176,18 +176,18 @@ def _is_digest(text: str) -> bool:
 
 
 def read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
-                 base_digest: str) -> Dict[int, Row]:
+                 base_digest: str, names: Mapping[str, str]) -> Dict[int, Row]:
     """The rows of an earlier sweep's results file that this sweep keeps, by run number: those
     made from the same base scene and the same inputs, except runs not completed. A missing or
     empty file keeps nothing; a last row cut short by a crash (a line without its end, too few
     fields, or a digest cut short) is left out and runs again. Raises TableError when the file
     belongs to another sweep."""
     with reading(path):
-        return _read_results(path, columns, runs, base_digest)
+        return _read_results(path, columns, runs, base_digest, names)
 
 
 def _read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
-                  base_digest: str) -> Dict[int, Row]:
+                  base_digest: str, names: Mapping[str, str]) -> Dict[int, Row]:
     try:
         with open(path, newline="", encoding="utf-8") as stream:
             text = stream.read()
@@ -205,8 +205,8 @@ def _read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
         if header != list(columns):
             raise TableError(
                 f"{path}: its columns are not those this sweep writes (a results file of "
-                f"another sweep, or one that saved other files: --save-scenes, --save-pictures, "
-                f"--save-videos, --save-energies, --save-trajectories)")
+                f"another sweep, or one that saved other files: "
+                f"{', '.join(names[option] for option in SAVED)})")
         records = [(reader.line_num, fields) for fields in reader if fields]
         for index, (line, fields) in enumerate(records):
             where = f"{path}: line {line}"
