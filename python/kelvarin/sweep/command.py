@@ -9,10 +9,10 @@ import warnings
 from typing import List, Optional, Tuple
 
 from .. import _core
-from .columns import (COMMAND_NAMES, FAILED, NOT_COMPLETED, NOT_FINITE, OK, STATUSES,
-                      VARIATION_COLUMNS)
+from .columns import COMMAND_NAMES, OK, STATUSES, VARIATION_COLUMNS
 from .dispatch import SweepWarning, sweep
 from .errors import SweepError, SweepInterrupted, TableError
+from .progress import counts_text
 
 EXIT_OK, EXIT_RUNS_FAILED, EXIT_USAGE, EXIT_INTERRUPTED = 0, 1, 2, 130
 
@@ -175,8 +175,7 @@ def main(argv: Optional[List[str]] = None) -> int:
         verb = "read" if error.filename in (arguments.base, arguments.variations) else "write"
         return _fail(f"cannot {verb} {error.filename}: {_message(error)}")
     counts = {status: int((results["status"] == status).sum()) for status in STATUSES}
-    summary = (f"runs {len(results)}, failed {counts[FAILED]}, not finite {counts[NOT_FINITE]}, "
-               f"not completed {counts[NOT_COMPLETED]}, elapsed "
+    summary = (f"runs {len(results)}, {counts_text(counts)}, elapsed "
                f"{time.monotonic() - started:.1f} s, results in {out}")
     print(summary)
     if counts[OK] != len(results):
