@@ -15,7 +15,7 @@ from typing import (IO, Any, Callable, ContextManager, Deque, Dict, Iterator, Li
 
 import pandas as pd
 
-from .. import Scene
+from .. import Scene, _core
 from .cluster import LocalCluster
 from .columns import PYTHON_NAMES
 from .connection import connection
@@ -32,18 +32,25 @@ from .workers import WorkerChecks, wait_for
 from .table import Table, read_variations, table_file
 
 
-def _check_picture(scene: Scene, size: Optional[Tuple[int, int]],
-                   view: Optional[Tuple[Any, Any, Any]], names: Mapping[str, str]) -> None:
-    """A picture size and view that every run can draw, checked before any run."""
+def _check_picture(size: Optional[Tuple[int, int]], view: Optional[Tuple[Any, Any, Any]],
+                   names: Mapping[str, str]) -> None:
+    """A picture size and view that every run can draw, checked before any run as the renderer
+    checks them (without drawing, which would load the drawing into this process)."""
     if size is not None:
-        if not (isinstance(size, tuple) and len(size) == 2
-                and all(isinstance(side, int) and not isinstance(side, bool)
-                        and 1 <= side <= 16384 for side in size)):
+        drawable = (isinstance(size, tuple) and len(size) == 2
+                    and all(isinstance(side, int) and not isinstance(side, bool)
+                            for side in size))
+        try:
+            if drawable:
+                _core._check_picture(size[0], size[1], None)
+        except ValueError:
+            drawable = False
+        if not drawable:
             raise SweepError(f"{names['picture_size']} must be a width and a height of 1 to "
                              f"16384 pixels (got {size!r})")
     if view is not None:
         try:
-            scene.render(1, 1, view)
+            _core._check_picture(1, 1, view)
         except (TypeError, ValueError) as error:
             raise SweepError(f"{names['view']} must be a turn, a tilt and a zoom, angles "
                              f"finite and zoom above 0 (got {view!r}: {error})") from None
@@ -143,7 +150,7 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
         if (value is not None or name == "video_every") and not (
                 isinstance(value, int) and not isinstance(value, bool) and value >= 1):
             raise SweepError(f"{names[name]} must be a whole number, 1 or more (got {value!r})")
-    _check_picture(scene, picture_size, view, names)
+    _check_picture(picture_size, view, names)
     options = {"video_every": video_every, "threads": threads, "every": every,
                "picture_size": picture_size, "view": view}
     saved = check_files(base, variations, out, {"save_scenes": save_scenes,
