@@ -122,10 +122,6 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         row["error"] = row["error"] or f"diagnostics: {error}"
     row["sha256"] = scene.sha256()
 
-    def close_video(path: str) -> None:
-        if video is not None:
-            video.close()
-
     def closer(recorder: Any) -> Callable[[str], None]:
         def close(path: str) -> None:
             recorder.close()
@@ -135,7 +131,7 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         ("scene_file", save_dir, ".kvrn", scene.save),
         ("picture_file", picture_dir, ".png",
          lambda path: _write_whole_bytes(path, scene._render_png(width, height, view))),
-        ("video_file", video_dir, ".mp4", close_video),
+        ("video_file", video_dir, ".mp4", closer(video)),
         ("energy_file", energy_dir, ".csv", closer(energies)),
         ("trajectory_file", trajectory_dir, ".xyz", closer(trajectory)),
         ("history_file", history_dir, ".kvrh", closer(history))]
