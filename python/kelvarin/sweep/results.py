@@ -14,7 +14,8 @@ import numpy as np
 import pandas as pd
 
 from .. import format_exact
-from .columns import (FIGURE_COLUMNS, NOT_COMPLETED, SAVED, SCALAR_COLUMNS, STOP_COLUMNS)
+from .columns import (FIGURE_COLUMNS, NOT_COMPLETED, RESULT_COLUMNS, SAVED, SCALAR_COLUMNS,
+                      VARIATION_COLUMNS)
 from .errors import TableError, reading
 from .plan import Run, read_number
 from .runs import umask
@@ -24,11 +25,9 @@ Row = Dict[str, str]
 
 def result_columns(saved: Mapping[str, str]) -> List[str]:
     """The results file's columns, with a file column for each kind of file kept."""
-    return (["run", *SCALAR_COLUMNS, "steps", "cool", *STOP_COLUMNS, "status", "steps_done",
-             "stopped", "failed_step", "error",
-             "present", *FIGURE_COLUMNS, "max_radius", "sha256"]
-            + [SAVED[option][0] for option in SAVED if option in saved]
-            + ["base_sha256", "input_sha256"])
+    left_out = {column for option, (column, _) in SAVED.items() if option not in saved}
+    return [RESULT_COLUMNS[0], *VARIATION_COLUMNS,
+            *(column for column in RESULT_COLUMNS[1:] if column not in left_out)]
 
 
 def _text(value: Any) -> str:

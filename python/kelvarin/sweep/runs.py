@@ -12,7 +12,7 @@ from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, Tuple
 import numpy as np
 
 from .. import Scene, StepError
-from .columns import FAILED, FIGURE_COLUMNS, NOT_FINITE, OK, SCALAR_COLUMNS
+from .columns import FAILED, FIGURE_COLUMNS, NOT_FINITE, OK, SAVED, SCALAR_COLUMNS
 
 
 def max_radius(scene: Scene, center: Sequence[Any]) -> np.longdouble:
@@ -70,6 +70,15 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
     from .. import EnergySeries, History, Trajectory, Video, _core
 
     width, height = picture_size or (_core.DEFAULT_WIDTH, _core.DEFAULT_HEIGHT)
+    folders = {"save_scenes": save_dir, "save_pictures": picture_dir, "save_videos": video_dir,
+               "save_energies": energy_dir, "save_trajectories": trajectory_dir,
+               "save_histories": history_dir}
+
+    def kept(option: str) -> str:
+        """The path of the run's file kept by a save option."""
+        folder = folders[option]
+        assert folder is not None
+        return saved_file(folder, run, SAVED[option][1])
 
     scene = Scene.from_record_bytes(record)
     for name, value in scalars.items():
@@ -80,15 +89,15 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         "check_every": check_every, "status": OK, "failed_step": None, "error": ""}
     video: Optional[Video] = None
     if video_dir is not None:
-        path = saved_file(video_dir, run, ".mp4")
+        path = kept("save_videos")
         video = Video(path, every=video_every, width=width, height=height, view=view)
         row["video_file"] = path
     energies = trajectory = None
     if energy_dir is not None:
-        energies = EnergySeries(saved_file(energy_dir, run, ".csv"), every=every)
+        energies = EnergySeries(kept("save_energies"), every=every)
     if trajectory_dir is not None:
-        trajectory = Trajectory(saved_file(trajectory_dir, run, ".xyz"), every=every)
-    history = History(saved_file(history_dir, run, ".kvrh")) if history_dir is not None else None
+        trajectory = Trajectory(kept("save_trajectories"), every=every)
+    history = History(kept("save_histories")) if history_dir is not None else None
     finite = True
     try:
         # A state that is no longer finite is the row's status, not a warning on the worker.
@@ -110,7 +119,7 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         row["error"] = f"cannot write {error.filename}: {error.strerror}"
         row["steps_done"], row["stopped"] = scene.step_count, "error"
         if video is not None and error.filename == video.path:
-            row["video_file"], video_dir = "", None
+            row["video_file"], folders["save_videos"] = "", None
     try:
         figures = scene.diagnostics()
         row["present"] = figures.pop("present")
@@ -127,18 +136,16 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
             recorder.close()
         return close
 
-    saves: List[Tuple[str, Optional[str], str, Callable[[str], None]]] = [
-        ("scene_file", save_dir, ".kvrn", scene.save),
-        ("picture_file", picture_dir, ".png",
-         lambda path: _write_whole_bytes(path, scene._render_png(width, height, view))),
-        ("video_file", video_dir, ".mp4", closer(video)),
-        ("energy_file", energy_dir, ".csv", closer(energies)),
-        ("trajectory_file", trajectory_dir, ".xyz", closer(trajectory)),
-        ("history_file", history_dir, ".kvrh", closer(history))]
-    for column, folder, extension, save in saves:
-        if folder is None:
+    saves: Dict[str, Callable[[str], None]] = {
+        "save_scenes": scene.save,
+        "save_pictures":
+            lambda path: _write_whole_bytes(path, scene._render_png(width, height, view)),
+        "save_videos": closer(video), "save_energies": closer(energies),
+        "save_trajectories": closer(trajectory), "save_histories": closer(history)}
+    for option, save in saves.items():
+        if folders[option] is None:
             continue
-        path = saved_file(folder, run, extension)
+        column, path = SAVED[option][0], kept(option)
         try:
             save(path)
             row[column] = path
