@@ -3,11 +3,9 @@ the rows an earlier results file lets a resumed sweep keep, and the rows as a Da
 
 from __future__ import annotations
 
-import contextlib
 import csv
 import io
 import os
-import tempfile
 from typing import IO, Any, Dict, Iterable, List, Mapping, Optional, Sequence
 
 import numpy as np
@@ -18,7 +16,7 @@ from .columns import (FIGURE_COLUMNS, NOT_COMPLETED, RESULT_COLUMNS, SAVED, SCAL
                       VARIATION_COLUMNS)
 from .errors import TableError, reading
 from .plan import Run, read_number
-from .runs import umask
+from .runs import umask, whole_file
 
 Row = Dict[str, str]
 
@@ -114,34 +112,14 @@ def _load_results(path: str) -> "pd.DataFrame":
 def _write_whole(path: str, columns: Sequence[str], rows: Iterable[Row]) -> None:
     """Writes the file as a new one renamed over the old, synced: it is complete or not there."""
     path = os.path.realpath(path)
-    folder = os.path.dirname(path)
     try:
         mode = os.stat(path).st_mode & 0o7777
     except FileNotFoundError:
         mode = 0o666 & ~umask()
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".kelvarin-sweep-", suffix=".csv")
-    try:
-        with os.fdopen(handle, "w", newline="", encoding="utf-8") as stream:
-            writer = csv.DictWriter(stream, columns, lineterminator="\n")
-            writer.writeheader()
-            writer.writerows(rows)
-            stream.flush()
-            os.fsync(stream.fileno())
-        os.chmod(temporary, mode)
-        os.replace(temporary, path)
-    except BaseException:
-        with contextlib.suppress(FileNotFoundError):
-            os.unlink(temporary)
-        raise
-    _sync_folder(folder)
-
-
-def _sync_folder(folder: str) -> None:
-    descriptor = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        os.fsync(descriptor)
-    finally:
-        os.close(descriptor)
+    with whole_file(path, mode, text=True, sync=True, suffix=".csv") as stream:
+        writer = csv.DictWriter(stream, columns, lineterminator="\n")
+        writer.writeheader()
+        writer.writerows(rows)
 
 
 class ResultsFile:

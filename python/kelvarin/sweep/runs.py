@@ -7,7 +7,7 @@ import contextlib
 import os
 import tempfile
 import warnings
-from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, Tuple
+from typing import IO, Any, Callable, Dict, Iterator, List, Mapping, Optional, Sequence, Tuple
 
 import numpy as np
 
@@ -35,18 +35,46 @@ def umask() -> int:
     return mask
 
 
-def _write_whole_bytes(path: str, data: bytes) -> None:
+@contextlib.contextmanager
+def whole_file(path: str, mode: int, *, text: bool = False, sync: bool = False,
+               suffix: str = "") -> Iterator[IO[Any]]:
+    """A stream to write `path` anew (text: UTF-8 with the lines as written), as a new file of
+    the given mode renamed over the old one when the block ends: the file is complete or not
+    there. sync: the file and its folder are synced before the block is left."""
     folder = os.path.dirname(os.path.abspath(path))
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".kelvarin-sweep-")
+    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".kelvarin-sweep-", suffix=suffix)
     try:
-        with os.fdopen(handle, "wb") as stream:
-            stream.write(data)
-        os.chmod(temporary, 0o666 & ~umask())
+        stream: IO[Any]
+        if text:
+            stream = os.fdopen(handle, "w", newline="", encoding="utf-8")
+        else:
+            stream = os.fdopen(handle, "wb")
+        with stream:
+            yield stream
+            if sync:
+                stream.flush()
+                os.fsync(stream.fileno())
+        os.chmod(temporary, mode)
         os.replace(temporary, path)
     except BaseException:
         with contextlib.suppress(FileNotFoundError):
             os.unlink(temporary)
         raise
+    if sync:
+        _sync_folder(folder)
+
+
+def _sync_folder(folder: str) -> None:
+    descriptor = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.fsync(descriptor)
+    finally:
+        os.close(descriptor)
+
+
+def _write_whole_bytes(path: str, data: bytes) -> None:
+    with whole_file(path, 0o666 & ~umask()) as stream:
+        stream.write(data)
 
 
 def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, cool: bool,
