@@ -380,18 +380,18 @@ class _Runs:
         self.running.clear()
         self.allowed.clear()
         self.waiting.clear()
-        resume = self.names["resume"]
-        again = "command" if resume.startswith("--") else "sweep"
         warnings.warn(f"{why}{more} after {self.done} of {self.total} runs; the other {left} are "
-                      f"not completed: the same {again} with {resume} runs them", SweepWarning,
-                      stacklevel=4)
+                      f"not completed: {self._again()} runs them", SweepWarning, stacklevel=4)
+
+    def _again(self) -> str:
+        """How the runs not done are run: the same command or call, resumed."""
+        resume = self.names["resume"]
+        return f"the same {'command' if resume.startswith('--') else 'sweep'} with {resume}"
 
     def _no_fit_worker(self) -> str:
         # Runs already made are in the results: say how the rest are made.
-        resume = self.names["resume"]
-        again = "command" if resume.startswith("--") else "sweep"
-        rest = (f"; {self.done} of {self.total} runs are done, the same {again} with {resume} "
-                f"runs the rest" if self.done > 0 else "")
+        rest = (f"; {self.done} of {self.total} runs are done, {self._again()} runs the rest"
+                if self.done > 0 else "")
         if not self.checks.present:
             return (f"the Dask scheduler at {self.address} has no workers: none joined within "
                     f"{self.timeout:g} s{rest}")
