@@ -238,8 +238,6 @@ class _Runs:
         self.faults: Dict[int, int] = {}
         self.checks = WorkerChecks(client)
         self.address = str(client.scheduler.address)
-        self.total = sum(len(batch) for batch in batches)
-        self.done = 0
         self._submitted = 0
 
     def run(self) -> None:
@@ -316,7 +314,7 @@ class _Runs:
                     self.waiting.appendleft(batch)
                     continue
                 for run, row in zip(batch, rows):
-                    self._take(run, row)
+                    self.take(run, row, True)
                 continue
             if status == "lost":
                 # The worker that held its rows ended before they were fetched: the batch is
@@ -338,7 +336,7 @@ class _Runs:
                 self.waiting.appendleft(batch)
                 continue
             for run in batch:
-                self._take(run, not_completed_row(run, f"{type(error).__name__}: {error}"))
+                self.take(run, not_completed_row(run, f"{type(error).__name__}: {error}"), True)
 
     def _erred_on(self, future: Any) -> List[str]:
         """The workers on which a batch failed, as the scheduler knows them."""
@@ -352,10 +350,6 @@ class _Runs:
             return list(self.client.run_on_scheduler(erred_on))
         except _GOING_AWAY:
             return []
-
-    def _take(self, run: Run, row: Mapping[str, Any]) -> None:
-        self.done += 1
-        self.take(run, row, True)
 
     def _scheduler_back(self) -> bool:
         """Waits while the client reconnects (it tries for the timeout); True when the
@@ -372,7 +366,7 @@ class _Runs:
         return True
 
     def _lost(self, why: str, more: str = "") -> None:
-        left = self.total - self.done
+        done, total = self.shown.done, self.shown.total
         for batch in [*self.running.values(), *self.waiting]:
             for run in batch:
                 self.take(run, not_completed_row(run, why), False)
@@ -380,7 +374,7 @@ class _Runs:
         self.running.clear()
         self.allowed.clear()
         self.waiting.clear()
-        warnings.warn(f"{why}{more} after {self.done} of {self.total} runs; the other {left} are "
+        warnings.warn(f"{why}{more} after {done} of {total} runs; the other {total - done} are "
                       f"not completed: {self._again()} runs them", SweepWarning, stacklevel=4)
 
     def _again(self) -> str:
@@ -390,15 +384,16 @@ class _Runs:
 
     def _no_fit_worker(self) -> str:
         # Runs already made are in the results: say how the rest are made.
-        rest = (f"; {self.done} of {self.total} runs are done, {self._again()} runs the rest"
-                if self.done > 0 else "")
+        done, total = self.shown.done, self.shown.total
+        rest = (f"; {done} of {total} runs are done, {self._again()} runs the rest"
+                if done > 0 else "")
         if not self.checks.present:
             return (f"the Dask scheduler at {self.address} has no workers: none joined within "
                     f"{self.timeout:g} s{rest}")
         refused = "; ".join(f"{address}: {why}" for address, why in self.checks.refused.items()
                             if address in self.checks.present)
         return (f"no worker of the scheduler at {self.address} can take runs, after "
-                f"{self.done} of {self.total} runs: {refused}{rest}")
+                f"{done} of {total} runs: {refused}{rest}")
 
 
 def _run_all(client: Any, cluster: Optional[LocalCluster], record: bytes, todo: List[Run],
