@@ -6,12 +6,12 @@ import os
 from typing import Iterator, List, Optional, Tuple, Union
 
 from . import _core
-from ._scene import Scene
+from ._scene import Scene, _Recorder
 
 PathLike = Union[str, "os.PathLike[str]"]
 
 
-class History(_core.History):
+class History(_Recorder, _core.History):
     """The exact history of a scene recorded over several calls of Scene.step and Scene.run
     (``history=h``), as Trajectory records frames. The first call records the scene as the
     base, with its step_count and time; each later call first records what was changed in the
@@ -24,12 +24,6 @@ class History(_core.History):
 
     def __init__(self, path: PathLike, keyframe_every: int = 200) -> None:
         super().__init__(path, keyframe_every=keyframe_every)
-
-    def __enter__(self) -> "History":
-        return self
-
-    def __exit__(self, *exception: object) -> None:
-        self.close()
 
     def __repr__(self) -> str:
         state = "closed" if self.closed else f"last step {self.last_step}"

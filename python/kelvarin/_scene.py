@@ -5,7 +5,7 @@ copies."""
 from __future__ import annotations
 
 import os
-from typing import Any, Callable, NamedTuple, Optional, Tuple, Union
+from typing import Any, Callable, NamedTuple, Optional, Tuple, TypeVar, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -390,6 +390,9 @@ def _scene_from_state(cls: type[Scene], state: Tuple[bytes, int, np.longdouble])
     return scene
 
 
+_Recording = TypeVar("_Recording", bound="_Recorder")
+
+
 class _Recorder:
     # Given by the core's recorder class each subclass also derives from.
     path: str
@@ -398,7 +401,7 @@ class _Recorder:
     last_step: Optional[int]
     close: Callable[[], None]
 
-    def __enter__(self) -> Any:
+    def __enter__(self: _Recording) -> _Recording:
         return self
 
     def __exit__(self, *exception: object) -> None:
