@@ -31,12 +31,6 @@ class History(_Recorder, _core.History):
                 f"{state}>")
 
 
-def _own_scene(core: _core.Scene) -> Scene:
-    scene = Scene()
-    scene._assign(core)
-    return scene
-
-
 class HistoryFile(_core.HistoryFile):
     """A history read whole (kelvarin.read_history): `steps` is (first, last), the steps it
     holds; `events` lists each event as a dict with its step and kind ("base", "keyframe",
@@ -51,11 +45,11 @@ class HistoryFile(_core.HistoryFile):
 
     def scene_at(self, step: int, *, threads: Optional[int] = None) -> Scene:
         """The exact scene at the step, its step_count and time those of the history."""
-        return _own_scene(super().scene_at(step, threads=threads))
+        return Scene._of(super().scene_at(step, threads=threads))
 
     def keyframes(self) -> List[Scene]:
         """The scene of every base and keyframe, in order."""
-        return [_own_scene(scene) for scene in self._keyframes()]
+        return [Scene._of(scene) for scene in self._keyframes()]
 
     def __iter__(self) -> Iterator[Scene]:
         return iter(self.keyframes())
