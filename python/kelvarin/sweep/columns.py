@@ -31,8 +31,8 @@ STATUSES: Tuple[str, ...] = (OK, FAILED, NOT_FINITE, NOT_COMPLETED)
 # How the sweep's options are named in its messages: as Python arguments (a switch as its true
 # value) or as the command's.
 _OPTIONS = ("out", "save_scenes", "save_pictures", "save_videos", "video_every", "steps",
-            "cool", "resume", "scheduler", "escape", "max_drift", "check_every", "overwrite", "batch",
-            "threads", "save_energies", "save_trajectories", "save_histories", "every",
+            "cool", "resume", "scheduler", "escape", "max_drift", "check_every", "overwrite",
+            "batch", "threads", "save_energies", "save_trajectories", "save_histories", "every",
             "picture_size", "view")
 _SWITCHES = ("resume", "overwrite")
 PYTHON_NAMES: Dict[str, str] = {
