@@ -21,6 +21,7 @@ sizes them (or --batch K), and the peak memory of this, the client's, process.
 """
 
 import argparse
+import contextlib
 import pathlib
 import resource
 import subprocess
@@ -52,32 +53,46 @@ def plain_processes(base, table, steps, workers):
     return time.perf_counter() - started
 
 
-def small_runs(arguments):
-    """Many one-step runs: the cost of a run's task beside the run itself."""
-    from distributed import Client
+def one_after_another(record, table):
+    """The final states' SHA-256 of the runs made one after another in this process, and the
+    seconds they took."""
+    started = time.perf_counter()
+    digests = [sweeps.run_one(record, run, {"C1": kelvarin.extended(variation["C1"])},
+                              variation["steps"], False)["sha256"]
+               for run, variation in enumerate(table)]
+    return digests, time.perf_counter() - started
 
-    base = kelvarin.Scene.load(arguments.base)
-    record = base.record_bytes()
-    table = [{"C1": f"{0.9 + 0.2 * n / arguments.runs:.6f}", "steps": 1}
-             for n in range(arguments.runs)]
+
+def swept(base, table, workers, task_stream=False, **options):
+    """The sweep of the table on a local cluster of its own: (results, seconds the cluster took
+    to start, seconds the sweep took, Dask's task stream of the sweep when asked for)."""
+    from distributed import Client, get_task_stream
+
     started = time.perf_counter()
-    loop = [sweeps.run_one(record, run, {"C1": kelvarin.extended(v["C1"])}, 1, False)["sha256"]
-            for run, v in enumerate(table)]
-    plain = time.perf_counter() - started
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    started = time.perf_counter()
-    with sweeps.LocalCluster(arguments.workers) as cluster, Client(cluster.address) as client:
+    with sweeps.LocalCluster(workers) as cluster, Client(cluster.address) as client:
         cluster.wait_for_workers(client)
         startup = time.perf_counter() - started
-        started = time.perf_counter()
-        results = sweeps.sweep(base, table, client=client, progress=None, batch=arguments.batch)
-        swept = time.perf_counter() - started
+        with get_task_stream(client) if task_stream else contextlib.nullcontext() as stream:
+            started = time.perf_counter()
+            results = sweeps.sweep(base, table, client=client, progress=None, **options)
+            seconds = time.perf_counter() - started
+    return results, startup, seconds, stream.data if task_stream else None
+
+
+def small_runs(arguments):
+    """Many one-step runs: the cost of a run's task beside the run itself."""
+    base = kelvarin.Scene.load(arguments.base)
+    table = [{"C1": f"{0.9 + 0.2 * n / arguments.runs:.6f}", "steps": 1}
+             for n in range(arguments.runs)]
+    loop, plain = one_after_another(base.record_bytes(), table)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    results, startup, seconds, _ = swept(base, table, arguments.workers, batch=arguments.batch)
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     if list(results["sha256"]) != loop:
         print("the sweep's final states differ from the plain loop's", file=sys.stderr)
         return 1
     print(f"{arguments.runs} one-step runs ({base!r}), {arguments.workers} workers: plain loop "
-          f"{plain:6.2f} s | sweep {swept:6.2f} s ({swept / plain:.2f} times the loop) | "
+          f"{plain:6.2f} s | sweep {seconds:6.2f} s ({seconds / plain:.2f} times the loop) | "
           f"cluster start {startup:5.2f} s | client peak memory {peak / 1024:.0f} MB "
           f"({before / 1024:.0f} MB before the sweep)")
     return 0
@@ -105,27 +120,12 @@ def main():
     print(f"{arguments.runs} runs of {arguments.steps} steps ({base!r}), "
           f"{arguments.workers} workers")
 
-    from distributed import Client, get_task_stream
-
     for _ in range(arguments.repeat):
-        started = time.perf_counter()
-        one_by_one = []
-        for run, variation in enumerate(table):
-            scalars = {"C1": kelvarin.extended(variation["C1"])}
-            one_by_one.append(
-                sweeps.run_one(record, run, scalars, variation["steps"], False)["sha256"])
-        serial = time.perf_counter() - started
+        one_by_one, serial = one_after_another(record, table)
         plain = plain_processes(arguments.base, table, arguments.steps, arguments.workers)
-
-        started = time.perf_counter()
-        with sweeps.LocalCluster(arguments.workers) as cluster, Client(cluster.address) as client:
-            cluster.wait_for_workers(client)
-            startup = time.perf_counter() - started
-            with get_task_stream(client) as stream:
-                started = time.perf_counter()
-                results = sweeps.sweep(base, table, client=client, progress=None)
-                parallel = time.perf_counter() - started
-        compute = sum(part["stop"] - part["start"] for task in stream.data
+        results, startup, parallel, stream = swept(base, table, arguments.workers,
+                                                   task_stream=True)
+        compute = sum(part["stop"] - part["start"] for task in stream
                       for part in task["startstops"] if part["action"] == "compute")
 
         if list(results["sha256"]) != one_by_one:

@@ -28,7 +28,8 @@ foreach(entry ${man_programs})
   # The sweep's help is written by its Python modules, which no target stands for.
   set(help_sources)
   if(name STREQUAL "kelvarin-sweep")
-    file(GLOB help_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/python/kelvarin/sweep/*.py)
+    get_property(help_sources GLOBAL PROPERTY kelvarin_sweep_sources)
+    list(TRANSFORM help_sources PREPEND ${PROJECT_SOURCE_DIR}/python/kelvarin/sweep/)
   endif()
   add_custom_command(
     OUTPUT ${page}

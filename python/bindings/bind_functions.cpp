@@ -7,6 +7,7 @@
 #include "drawing.h"
 #include "engine/scene.h"
 #include "numbers.h"
+#include "pictures.h"
 #include "python_errors.h"
 #include "render/picture_settings.h"
 #include "storage/file_io.h"
@@ -24,6 +25,14 @@ void BindFunctions(py::module_& m) {
         "Starts Qt's offscreen application for pictures, in the calling thread (and loads "
         "kelvarin._render, which draws them).");
     m.attr("DEFAULT_HEIGHT") = kelvarin::render::DefaultHeight;
+    m.def(
+        "_check_picture",
+        [](py::handle width, py::handle height, py::handle view) {
+            PictureRequestOf(width, height, view);
+        },
+        py::arg("width"), py::arg("height"), py::arg("view"),
+        "Raises what Scene.render raises for the size and view (TypeError for what is no "
+        "number, ValueError for what is out of range), without drawing: nothing is loaded.");
 
     m.def(
         "_extended_values",

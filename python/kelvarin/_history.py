@@ -6,12 +6,12 @@ import os
 from typing import Iterator, List, Optional, Tuple, Union
 
 from . import _core
-from ._scene import Scene
+from ._scene import Scene, _Recorder
 
 PathLike = Union[str, "os.PathLike[str]"]
 
 
-class History(_core.History):
+class History(_Recorder, _core.History):
     """The exact history of a scene recorded over several calls of Scene.step and Scene.run
     (``history=h``), as Trajectory records frames. The first call records the scene as the
     base, with its step_count and time; each later call first records what was changed in the
@@ -25,22 +25,10 @@ class History(_core.History):
     def __init__(self, path: PathLike, keyframe_every: int = 200) -> None:
         super().__init__(path, keyframe_every=keyframe_every)
 
-    def __enter__(self) -> "History":
-        return self
-
-    def __exit__(self, *exception: object) -> None:
-        self.close()
-
     def __repr__(self) -> str:
         state = "closed" if self.closed else f"last step {self.last_step}"
         return (f"<kelvarin.History {self.path!r} keyframes every {self.keyframe_every}, "
                 f"{state}>")
-
-
-def _own_scene(core: _core.Scene) -> Scene:
-    scene = Scene()
-    scene._assign(core)
-    return scene
 
 
 class HistoryFile(_core.HistoryFile):
@@ -57,11 +45,11 @@ class HistoryFile(_core.HistoryFile):
 
     def scene_at(self, step: int, *, threads: Optional[int] = None) -> Scene:
         """The exact scene at the step, its step_count and time those of the history."""
-        return _own_scene(super().scene_at(step, threads=threads))
+        return Scene._of(super().scene_at(step, threads=threads))
 
     def keyframes(self) -> List[Scene]:
         """The scene of every base and keyframe, in order."""
-        return [_own_scene(scene) for scene in self._keyframes()]
+        return [Scene._of(scene) for scene in self._keyframes()]
 
     def __iter__(self) -> Iterator[Scene]:
         return iter(self.keyframes())

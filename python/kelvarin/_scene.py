@@ -5,7 +5,7 @@ copies."""
 from __future__ import annotations
 
 import os
-from typing import Any, Callable, NamedTuple, Optional, Tuple, Union
+from typing import Any, Callable, NamedTuple, Optional, Tuple, TypeVar, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -166,22 +166,25 @@ class Scene(_core.Scene):
         super().__init__()
 
     @classmethod
+    def _of(cls, core: _core.Scene) -> "Scene":
+        """A scene of this class equal to a scene the core made."""
+        scene = cls()
+        scene._assign(core)
+        return scene
+
+    @classmethod
     def load(cls, path: PathLike) -> "Scene":
         """Reads a .kvrn scene file (6296 bytes). Raises kelvarin.NotASceneFile (an OSError and a
         ValueError) for a file shorter than a scene, naming its size, IsADirectoryError for a
         folder, and FileNotFoundError, PermissionError or OSError with the program's message and
         the file name."""
-        scene = cls()
-        scene._assign(_core.Scene.load(path))
-        return scene
+        return cls._of(_core.Scene.load(path))
 
     @classmethod
     def from_record_bytes(cls, record: bytes) -> "Scene":
         """A scene from the 6296 bytes of a scene record (as record_bytes gives them); it has
         no file."""
-        scene = cls()
-        scene._assign(_core.Scene.from_record_bytes(record))
-        return scene
+        return cls._of(_core.Scene.from_record_bytes(record))
 
     @classmethod
     def from_frame(cls, frame: "Frame", *, dt: Number, params: object) -> "Scene":
@@ -383,11 +386,12 @@ class Scene(_core.Scene):
 
 
 def _scene_from_state(cls: type[Scene], state: Tuple[bytes, int, np.longdouble]) -> Scene:
-    scene = cls()
     core = _core.Scene.__new__(_core.Scene)
     core.__setstate__(state)
-    scene._assign(core)
-    return scene
+    return cls._of(core)
+
+
+_Recording = TypeVar("_Recording", bound="_Recorder")
 
 
 class _Recorder:
@@ -398,7 +402,7 @@ class _Recorder:
     last_step: Optional[int]
     close: Callable[[], None]
 
-    def __enter__(self) -> Any:
+    def __enter__(self: _Recording) -> _Recording:
         return self
 
     def __exit__(self, *exception: object) -> None:

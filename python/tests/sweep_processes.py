@@ -109,10 +109,15 @@ def cluster(workers=2):
         end(*started, scheduler)
 
 
-def data_rows(path):
+def data_rows(path, whole=False):
+    """The rows in the results file now; whole=True leaves out a last line cut short by a write
+    in progress."""
     try:
-        return [line for line in pathlib.Path(path).read_text().splitlines()[1:] if line]
+        text = pathlib.Path(path).read_text()
     except FileNotFoundError:
         return []
+    if whole:
+        text = text[:text.rfind("\n") + 1]
+    return [line for line in text.splitlines()[1:] if line]
 
 

@@ -6,9 +6,7 @@ import hashlib
 import os
 import pathlib
 import signal
-import socket
 import subprocess
-import sys
 import threading
 import time
 
@@ -20,10 +18,9 @@ import pytest
 import kelvarin
 from kelvarin import sweep as sweeps
 from conftest import EXAMPLES
+from sweep_processes import PYTHON, data_rows, free_port, run_command, start_command
 
 BASE = EXAMPLES / "stable-cluster.kvrn"
-SWEEP_COMMAND = pathlib.Path(kelvarin.__file__).parent.parent / "kelvarin-sweep"
-PYTHON = "/usr/bin/python3"
 
 # Eight runs: C, D and the time step varied, cooling on and off, and one run that fails (a zero
 # length parameter divides by zero in its first step).
@@ -184,12 +181,6 @@ def test_stop_conditions_are_columns_and_the_reason_is_in_the_results(client, tm
     assert results["escape"][1] == "0.5" and results["max_drift"][1] == ""
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def test_an_unreachable_scheduler_is_named_within_the_timeout(tmp_path):
     address = f"tcp://127.0.0.1:{free_port()}"
     earlier = tmp_path / "results.csv"
@@ -257,25 +248,6 @@ def test_a_killed_workers_runs_are_done_again_as_retries_allows(retries):
 
 
 # --- the command and its files ------------------------------------------------------------------
-
-def run_command(*arguments, **options):
-    return subprocess.run([PYTHON, str(SWEEP_COMMAND), *map(str, arguments)],
-                          capture_output=True, text=True, timeout=300, **options)
-
-
-def start_command(*arguments):
-    return subprocess.Popen([PYTHON, str(SWEEP_COMMAND), *map(str, arguments)],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-
-def data_rows(path):
-    """The rows in the results file now (a line cut short by a write in progress left out)."""
-    try:
-        text = path.read_text()
-    except FileNotFoundError:
-        return []
-    return text[:text.rfind("\n") + 1].splitlines()[1:]
-
 
 def test_the_command_writes_the_results_and_the_final_scenes(client, tmp_path):
     variations = tmp_path / "variations.csv"
@@ -348,7 +320,13 @@ def test_a_failed_run_makes_exit_status_1_with_every_row_written(client, tmp_pat
     ([BASE, "{vars}", "--out", "{tmp}"], "cannot write {tmp}: File access denied"),
     ([BASE, "{bad}", "--out", "{out}"],
      "{bad}: line 3 (run 1): C1: 'x' is not a valid floating point value"),
-    ([BASE, "{nosteps}", "--out", "{out}"], "give a steps column or --steps"),
+    ([BASE, "{nosteps}", "--out", "{out}"], "{nosteps}: line 2 (run 0): no steps: give a steps "
+                                            "column or --steps"),
+    # A sweep-wide value is the option's, not the table's.
+    ([BASE, "{vars}", "--out", "{out}", "--escape", "0"],
+     "kelvarin-sweep: --escape: must be a distance above 0 (got '0')"),
+    ([BASE, "{vars}", "--out", "{out}", "--check-every", "0"],
+     "kelvarin-sweep: --check-every: must be a whole number, 1 or more (got '0')"),
     ([BASE, "{vars}", "--out", "{vars}"], "the variations table"),
     ([BASE, "{vars}", "--out", "{link}"], "the variations table"),
     ([BASE, "{vars}", "--out", BASE], "the base scene"),
@@ -398,12 +376,13 @@ def test_a_sweep_killed_and_resumed_equals_one_never_interrupted(client, tmp_pat
     sweep = start_command(BASE, variations, "--out", killed, "--workers", "2", "--quiet")
     workers = []
     deadline = time.monotonic() + 120
-    while len(data_rows(killed)) < 3 and time.monotonic() < deadline and sweep.poll() is None:
+    while (len(data_rows(killed, whole=True)) < 3 and time.monotonic() < deadline
+           and sweep.poll() is None):
         workers = psutil.Process(sweep.pid).children() or workers
         time.sleep(0.01)
     sweep.kill()
     sweep.wait()
-    kept = data_rows(killed)
+    kept = data_rows(killed, whole=True)
     assert 3 <= len(kept) < 10
     assert len(workers) == 2
     psutil.wait_procs(workers, timeout=15)  # the workers end with the sweep that started them
@@ -422,13 +401,14 @@ def test_ctrl_c_stops_a_sweep_and_keeps_its_finished_rows(client, tmp_path):
     out = tmp_path / "r.csv"
     sweep = start_command(BASE, variations, "--out", out, "--workers", "2", "--quiet")
     deadline = time.monotonic() + 120
-    while not data_rows(out) and time.monotonic() < deadline and sweep.poll() is None:
+    while (not data_rows(out, whole=True) and time.monotonic() < deadline
+           and sweep.poll() is None):
         time.sleep(0.01)
     workers = psutil.Process(sweep.pid).children()
     sweep.send_signal(signal.SIGINT)
     _, errors = sweep.communicate(timeout=30)
     assert sweep.returncode == 130, errors
-    rows = data_rows(out)
+    rows = data_rows(out, whole=True)
     runs = [int(row.split(",")[0]) for row in rows]
     assert runs == sorted(runs) and 1 <= len(runs) < 10
     assert (f"interrupted: {len(runs)} of 10 runs finished, their rows are in {out}; the same "

@@ -2,6 +2,8 @@
 run made alone writes them; threads per run change no bit."""
 
 import pathlib
+import subprocess
+import sys
 
 import pytest
 
@@ -85,14 +87,39 @@ def test_wrong_output_options_are_refused_before_any_run(tmp_path, option, value
     assert not (tmp_path / "r.csv").exists()
 
 
+@pytest.mark.parametrize("option, value", [
+    ("video_every", True), ("video_every", 0), ("video_every", None), ("video_every", 1.0),
+    ("every", True), ("every", 0), ("threads", False), ("batch", True), ("batch", 0),
+])
+def test_wrong_whole_numbers_from_python_are_refused_before_any_run(tmp_path, option, value):
+    # Any use of the client would fail otherwise than with the sweep's own error.
+    with pytest.raises(kelvarin.sweep.SweepError,
+                       match=f"^{option}= must be a whole number, 1 or more"):
+        kelvarin.sweep(BASE, [{"C1": "1", "steps": 5}], client=object(), progress=False,
+                       save_videos=tmp_path / "v", **{option: value})
+    assert not (tmp_path / "v").exists()
+
+
+def test_the_picture_check_loads_nothing_that_draws():
+    script = ("import sys\n"
+              "from kelvarin.sweep.dispatch import _check_picture\n"
+              "from kelvarin.sweep import PYTHON_NAMES\n"
+              "_check_picture((120, 80), (0.5, 0.2, 150), PYTHON_NAMES)\n"
+              "maps = open('/proc/self/maps').read()\n"
+              "print('kelvarin._render' in sys.modules, 'libQt6Gui' in maps)\n")
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                            timeout=120)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["False", "False"]
+
+
 def test_the_largest_side_and_the_smallest_zoom_are_taken():
     from kelvarin.sweep import PYTHON_NAMES
     from kelvarin.sweep.dispatch import _check_picture
 
-    scene = kelvarin.Scene.load(BASE)
-    _check_picture(scene, (16384, 1), (0, 0, kelvarin.extended("1e-4000")), PYTHON_NAMES)
+    _check_picture((16384, 1), (0, 0, kelvarin.extended("1e-4000")), PYTHON_NAMES)
     with pytest.raises(kelvarin.sweep.SweepError, match="view= must be"):
-        _check_picture(scene, None, (0, 0, -kelvarin.extended("1e-4000")), PYTHON_NAMES)
+        _check_picture(None, (0, 0, -kelvarin.extended("1e-4000")), PYTHON_NAMES)
 
 
 def test_each_run_keeps_its_exact_history(scheduler, tmp_path):

@@ -15,9 +15,9 @@ BASE = EXAMPLES / "stable-cluster.kvrn"
 STOPS = {"escape": None, "max_drift": None, "check_every": 1}
 
 
-def planned(table, **stops):
+def planned(table, steps=None, cool=False, **stops):
     scene = kelvarin.Scene.load(BASE)
-    return plan(scene, sweeps.read_variations(table), None, False, {**STOPS, **stops}, "base",
+    return plan(scene, sweeps.read_variations(table), steps, cool, {**STOPS, **stops}, "base",
                 sweeps.PYTHON_NAMES)
 
 
@@ -58,26 +58,38 @@ def test_the_texts_a_table_takes_for_special_values(text, expected):
     assert bits(run.scalars["C1"]) == bits(expected)
 
 
-@pytest.mark.parametrize("column, value, accepted", [
-    ("escape", "0", False), ("escape", "-0", False), ("escape", "NAN", False),
-    ("escape", "-1e-4940", False), ("escape", "1e-4940", True), ("escape", "INF", True),
-    ("max_drift", "-1e-4940", False), ("max_drift", "NAN", False), ("max_drift", "0", True),
-    ("max_drift", "1e-4940", True),
-    ("check_every", "0", False), ("check_every", "1", True), ("check_every", "1.5", False),
-    ("steps", "-1", False), ("steps", "0", True), ("steps", True, False),
+REFUSED = None
+
+
+def read_value(run, column):
+    return run.stops[column] if column in STOPS else getattr(run, column)
+
+
+@pytest.mark.parametrize("column, value, read", [
+    ("escape", "0", REFUSED), ("escape", "-0", REFUSED), ("escape", "NAN", REFUSED),
+    ("escape", "-1e-4940", REFUSED), ("escape", "1e-4940", kelvarin.extended("1e-4940")),
+    ("escape", "INF", np.longdouble("inf")),
+    ("max_drift", "-1e-4940", REFUSED), ("max_drift", "NAN", REFUSED),
+    ("max_drift", "0", np.longdouble(0)), ("max_drift", "1e-4940", kelvarin.extended("1e-4940")),
+    ("check_every", "0", REFUSED), ("check_every", "1", 1), ("check_every", "1.5", REFUSED),
+    ("steps", "-1", REFUSED), ("steps", -1, REFUSED), ("steps", 2.5, REFUSED),
+    ("steps", "0", 0), ("steps", 0, 0), ("steps", True, REFUSED),
+    ("cool", "no", False), ("cool", "on", True), ("cool", 1, True), ("cool", "maybe", REFUSED),
+    ("cool", 2, REFUSED),
 ])
-def test_stop_values_are_checked_at_their_bounds(column, value, accepted):
-    row = {"steps": 1, column: value}
-    if accepted:
-        run, = planned([row])
-        assert run.stops.get(column, run.steps) is not None
+def test_stop_values_are_checked_at_their_bounds(column, value, read):
+    if read is not REFUSED:
+        # As a column and as the value of the whole sweep alike.
+        for run in (*planned([{"steps": 1, column: value}]),
+                    *planned([{"C1": "1"}], **{"steps": 1, column: value})):
+            assert type(read_value(run, column)) is type(read)
+            assert bits(read_value(run, column)) == bits(read)
         return
     with pytest.raises(sweeps.TableError, match=f"run 0: {column}: must be"):
-        planned([row])
+        planned([{"steps": 1, column: value}])
     # The same value given for the whole sweep is refused under the option's name.
-    if column in STOPS:
-        with pytest.raises(sweeps.TableError, match=f"{column}=: must be"):
-            planned([{"steps": 1}], **{column: value})
+    with pytest.raises(sweeps.TableError, match=f"{column}=: must be"):
+        planned([{"steps": 1}], **{column: value})
 
 
 def test_every_input_of_a_run_changes_its_digest():

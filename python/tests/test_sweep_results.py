@@ -84,6 +84,16 @@ def test_a_header_only_table_is_refused_and_the_results_stay(tmp_path):
     assert out.read_text() == "run\n0\n"
 
 
+def test_a_results_file_of_another_sweep_is_named_once(table, tmp_path):
+    out = tmp_path / "r.csv"
+    out.write_text("run,input_sha256\n0,x\n")
+    result = run_command(BASE, table, "--out", out, "--resume")
+    assert result.returncode == 2
+    assert result.stderr.startswith(f"kelvarin-sweep: {out}: its columns are not those this "
+                                    f"sweep writes"), result.stderr
+    assert result.stderr.count(str(out)) == 1
+
+
 @pytest.mark.parametrize("mode", [0o600, 0o640, 0o664])
 def test_the_results_file_keeps_its_mode(scheduler, tmp_path, table, mode):
     out = tmp_path / "r.csv"
@@ -133,3 +143,19 @@ def test_resume_runs_again_what_the_file_does_not_hold_whole(scheduler, tmp_path
     assert "runs 1 of 1, failed 0, not finite 0, not completed 0" in resumed.stderr
     assert out.read_text() == text
     assert len(data_rows(out)) == 4
+
+
+@pytest.mark.parametrize("names, options", [
+    (sweeps.PYTHON_NAMES, "save_scenes=, save_pictures=, save_videos=, save_energies=, "
+                          "save_trajectories=, save_histories="),
+    (sweeps.COMMAND_NAMES, "--save-scenes, --save-pictures, --save-videos, --save-energies, "
+                           "--save-trajectories, --save-histories"),
+])
+def test_a_results_file_with_other_columns_names_every_file_option(tmp_path, names, options):
+    out = tmp_path / "r.csv"
+    out.write_text("run,input_sha256\n")
+    with pytest.raises(sweeps.TableError) as raised:
+        sweeps.read_results(out, ["run", "base_sha256", "input_sha256"], [], "base", names)
+    assert str(raised.value) == (f"{out}: its columns are not those this sweep writes (a results "
+                                 f"file of another sweep, or one that saved other files: "
+                                 f"{options})")

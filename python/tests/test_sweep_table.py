@@ -49,6 +49,7 @@ def test_a_bad_table_is_refused_with_its_line_before_any_run(tmp_path, text, mes
         kelvarin.sweep(BASE, table, client=NoCluster(), progress=False)
     assert message in str(raised.value)
     assert isinstance(raised.value, ValueError)
+    assert raised.value.file == str(table)
 
 
 def test_a_table_that_is_not_utf8_is_refused(tmp_path):

@@ -5,6 +5,13 @@ import importlib
 import pkgutil
 import re
 import subprocess
+import sys
+
+from conftest import DOCS
+
+# The manual page's writer reads the runner's commands from its help the same way.
+sys.path.insert(0, str(DOCS / "man"))
+from make_man_page import subcommands  # noqa: E402
 
 
 def package_names(package):
@@ -38,10 +45,8 @@ def _help(cli, *arguments):
 def runner_commands(cli):
     """The commands under "Subcommands:" in kelvarin-cli --help."""
     text = _help(cli)
-    section = text.split("Subcommands:", 1)
-    assert len(section) == 2, f"no Subcommands: section in kelvarin-cli --help:\n{text}"
-    commands = re.findall(r"^  ([a-z][a-z0-9-]*)\s", section[1], re.MULTILINE)
-    assert commands, text
+    commands = subcommands(text)
+    assert commands, f"no commands under Subcommands: in kelvarin-cli --help:\n{text}"
     return commands
 
 

@@ -18,7 +18,7 @@ BATCHES_PER_WORKER = 4
 
 def seconds_per_step(scene: Scene, threads: int = 1) -> float:
     """What one step of the scene costs here, measured on a copy over at least 20 ms."""
-    trial = Scene.from_record_bytes(scene.record_bytes())
+    trial = scene.copy()
     steps, started = 0, time.perf_counter()
     while True:
         try:

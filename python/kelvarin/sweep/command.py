@@ -9,10 +9,10 @@ import warnings
 from typing import List, Optional, Tuple
 
 from .. import _core
-from .columns import (COMMAND_NAMES, FAILED, NOT_COMPLETED, NOT_FINITE, OK, STATUSES,
-                      VARIATION_COLUMNS)
+from .columns import COMMAND_NAMES, OK, STATUSES, VARIATION_COLUMNS
 from .dispatch import SweepWarning, sweep
 from .errors import SweepError, SweepInterrupted, TableError
+from .progress import counts_text
 
 EXIT_OK, EXIT_RUNS_FAILED, EXIT_USAGE, EXIT_INTERRUPTED = 0, 1, 2, 130
 
@@ -166,16 +166,16 @@ def main(argv: Optional[List[str]] = None) -> int:
              f"rows are in {out}; the same command with --resume runs the rest")
         return EXIT_INTERRUPTED
     except TableError as error:
-        where = "" if str(error).startswith(str(out)) else f"{arguments.variations}: "
-        return _fail(f"{where}{error}")
+        # A table's messages name the row; the file is said once, where it is not yet.
+        named = error.file is None or str(error).startswith(f"{error.file}: ")
+        return _fail(str(error) if named else f"{error.file}: {error}")
     except (SweepError, ValueError) as error:
         return _fail(str(error))
     except OSError as error:
         verb = "read" if error.filename in (arguments.base, arguments.variations) else "write"
         return _fail(f"cannot {verb} {error.filename}: {_message(error)}")
     counts = {status: int((results["status"] == status).sum()) for status in STATUSES}
-    summary = (f"runs {len(results)}, failed {counts[FAILED]}, not finite {counts[NOT_FINITE]}, "
-               f"not completed {counts[NOT_COMPLETED]}, elapsed "
+    summary = (f"runs {len(results)}, {counts_text(counts)}, elapsed "
                f"{time.monotonic() - started:.1f} s, results in {out}")
     print(summary)
     if counts[OK] != len(results):

@@ -15,7 +15,7 @@ from typing import (IO, Any, Callable, ContextManager, Deque, Dict, Iterator, Li
 
 import pandas as pd
 
-from .. import Scene
+from .. import Scene, _core
 from .cluster import LocalCluster
 from .columns import PYTHON_NAMES
 from .connection import connection
@@ -29,21 +29,28 @@ from .results import (ResultsFile, Row, frame, not_completed_row, read_results, 
                       row_text)
 from .runs import run_batch
 from .workers import WorkerChecks, wait_for
-from .table import Table, read_variations
+from .table import Table, read_variations, table_file
 
 
-def _check_picture(scene: Scene, size: Optional[Tuple[int, int]],
-                   view: Optional[Tuple[Any, Any, Any]], names: Mapping[str, str]) -> None:
-    """A picture size and view that every run can draw, checked before any run."""
+def _check_picture(size: Optional[Tuple[int, int]], view: Optional[Tuple[Any, Any, Any]],
+                   names: Mapping[str, str]) -> None:
+    """A picture size and view that every run can draw, checked before any run as the renderer
+    checks them (without drawing, which would load the drawing into this process)."""
     if size is not None:
-        if not (isinstance(size, tuple) and len(size) == 2
-                and all(isinstance(side, int) and not isinstance(side, bool)
-                        and 1 <= side <= 16384 for side in size)):
+        drawable = (isinstance(size, tuple) and len(size) == 2
+                    and all(isinstance(side, int) and not isinstance(side, bool)
+                            for side in size))
+        try:
+            if drawable:
+                _core._check_picture(size[0], size[1], None)
+        except ValueError:
+            drawable = False
+        if not drawable:
             raise SweepError(f"{names['picture_size']} must be a width and a height of 1 to "
                              f"16384 pixels (got {size!r})")
     if view is not None:
         try:
-            scene.render(1, 1, view)
+            _core._check_picture(1, 1, view)
         except (TypeError, ValueError) as error:
             raise SweepError(f"{names['view']} must be a turn, a tilt and a zoom, angles "
                              f"finite and zoom above 0 (got {view!r}: {error})") from None
@@ -135,15 +142,15 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
     record = scene.record_bytes()
     base_digest = hashlib.sha256(record).hexdigest()
     stops = {"escape": escape, "max_drift": max_drift, "check_every": check_every}
-    runs = plan(scene, read_variations(variations), steps, cool, stops, base_digest, names)
-    for name, value in (("batch", batch), ("threads", threads), ("every", every)):
-        if value is not None and not (isinstance(value, int) and not isinstance(value, bool)
-                                      and value >= 1):
+    runs = plan(scene, read_variations(variations), steps, cool, stops, base_digest, names,
+                table_file(variations))
+    # None leaves batch and threads to the sweep; every is used only with a record to keep.
+    for name, value in (("batch", batch), ("threads", threads), ("every", every),
+                        ("video_every", video_every)):
+        if (value is not None or name == "video_every") and not (
+                isinstance(value, int) and not isinstance(value, bool) and value >= 1):
             raise SweepError(f"{names[name]} must be a whole number, 1 or more (got {value!r})")
-    if not (isinstance(video_every, int) and video_every >= 1):
-        raise SweepError(f"{names['video_every']} must be a whole number, 1 or more "
-                         f"(got {video_every!r})")
-    _check_picture(scene, picture_size, view, names)
+    _check_picture(picture_size, view, names)
     options = {"video_every": video_every, "threads": threads, "every": every,
                "picture_size": picture_size, "view": view}
     saved = check_files(base, variations, out, {"save_scenes": save_scenes,
@@ -155,7 +162,8 @@ def sweep(base: Union[Scene, str], variations: Table, *, out: Optional[str] = No
                         len(runs), names,
                         keep_rows=not (resume or overwrite))
     columns = result_columns(saved)
-    rows = read_results(out, columns, runs, base_digest) if resume and out is not None else {}
+    rows = (read_results(out, columns, runs, base_digest, names) if resume and out is not None
+            else {})
     todo = [run for run in runs if run.number not in rows]
 
     # The results file is made only once there is a cluster to run on: a sweep that cannot
@@ -230,8 +238,6 @@ class _Runs:
         self.faults: Dict[int, int] = {}
         self.checks = WorkerChecks(client)
         self.address = str(client.scheduler.address)
-        self.total = sum(len(batch) for batch in batches)
-        self.done = 0
         self._submitted = 0
 
     def run(self) -> None:
@@ -297,7 +303,8 @@ class _Runs:
         for future in [f for f in self.running if f.status != "pending"]:
             batch = self.running.pop(future)
             del self.allowed[future]
-            if future.status == "finished":
+            status = future.status
+            if status == "finished":
                 try:
                     rows = future.result(timeout=FETCH_SECONDS)
                 except _GOING_AWAY:
@@ -307,9 +314,13 @@ class _Runs:
                     self.waiting.appendleft(batch)
                     continue
                 for run, row in zip(batch, rows):
-                    self._take(run, row)
+                    self.take(run, row, True)
                 continue
-            if future.status == "cancelled" or self.client.status != "running":
+            if status == "lost":
+                # The worker that held its rows ended before they were fetched: the batch is
+                # given again (the scheduler would wait for one of its allowed workers).
+                future.cancel()
+            if status != "error" or self.client.status != "running":
                 self.waiting.appendleft(batch)  # the scheduler lost it: given again
                 continue
             error = future.exception()
@@ -325,7 +336,7 @@ class _Runs:
                 self.waiting.appendleft(batch)
                 continue
             for run in batch:
-                self._take(run, not_completed_row(run, f"{type(error).__name__}: {error}"))
+                self.take(run, not_completed_row(run, f"{type(error).__name__}: {error}"), True)
 
     def _erred_on(self, future: Any) -> List[str]:
         """The workers on which a batch failed, as the scheduler knows them."""
@@ -339,10 +350,6 @@ class _Runs:
             return list(self.client.run_on_scheduler(erred_on))
         except _GOING_AWAY:
             return []
-
-    def _take(self, run: Run, row: Mapping[str, Any]) -> None:
-        self.done += 1
-        self.take(run, row, True)
 
     def _scheduler_back(self) -> bool:
         """Waits while the client reconnects (it tries for the timeout); True when the
@@ -359,7 +366,7 @@ class _Runs:
         return True
 
     def _lost(self, why: str, more: str = "") -> None:
-        left = self.total - self.done
+        done, total = self.shown.done, self.shown.total
         for batch in [*self.running.values(), *self.waiting]:
             for run in batch:
                 self.take(run, not_completed_row(run, why), False)
@@ -367,25 +374,26 @@ class _Runs:
         self.running.clear()
         self.allowed.clear()
         self.waiting.clear()
+        warnings.warn(f"{why}{more} after {done} of {total} runs; the other {total - done} are "
+                      f"not completed: {self._again()} runs them", SweepWarning, stacklevel=4)
+
+    def _again(self) -> str:
+        """How the runs not done are run: the same command or call, resumed."""
         resume = self.names["resume"]
-        again = "command" if resume.startswith("--") else "sweep"
-        warnings.warn(f"{why}{more} after {self.done} of {self.total} runs; the other {left} are "
-                      f"not completed: the same {again} with {resume} runs them", SweepWarning,
-                      stacklevel=4)
+        return f"the same {'command' if resume.startswith('--') else 'sweep'} with {resume}"
 
     def _no_fit_worker(self) -> str:
         # Runs already made are in the results: say how the rest are made.
-        resume = self.names["resume"]
-        again = "command" if resume.startswith("--") else "sweep"
-        rest = (f"; {self.done} of {self.total} runs are done, the same {again} with {resume} "
-                f"runs the rest" if self.done > 0 else "")
+        done, total = self.shown.done, self.shown.total
+        rest = (f"; {done} of {total} runs are done, {self._again()} runs the rest"
+                if done > 0 else "")
         if not self.checks.present:
             return (f"the Dask scheduler at {self.address} has no workers: none joined within "
                     f"{self.timeout:g} s{rest}")
         refused = "; ".join(f"{address}: {why}" for address, why in self.checks.refused.items()
                             if address in self.checks.present)
         return (f"no worker of the scheduler at {self.address} can take runs, after "
-                f"{self.done} of {self.total} runs: {refused}{rest}")
+                f"{done} of {total} runs: {refused}{rest}")
 
 
 def _run_all(client: Any, cluster: Optional[LocalCluster], record: bytes, todo: List[Run],

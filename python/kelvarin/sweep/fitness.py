@@ -4,7 +4,6 @@ here; a build that rounds, sums or orders otherwise gives another."""
 
 from __future__ import annotations
 
-import hashlib
 from typing import Dict
 
 import numpy as np
@@ -46,7 +45,7 @@ def build_digest() -> str:
     scene = fixed_scene()
     scene.step(20, threads=1)
     scene.step(40, cool=True, threads=1)
-    return hashlib.sha256(scene.record_bytes()).hexdigest()
+    return scene.sha256()
 
 
 def report() -> Dict[str, str]:

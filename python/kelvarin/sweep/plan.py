@@ -107,12 +107,14 @@ class Run:
 
 
 def plan(scene: Scene, table: List[Variation], steps: Optional[int], cool: bool,
-         stops: Mapping[str, Any], base_digest: str, names: Mapping[str, str]) -> List[Run]:
+         stops: Mapping[str, Any], base_digest: str, names: Mapping[str, str],
+         file: Optional[str] = None) -> List[Run]:
     """Every run's inputs, each value read before any run starts. Raises TableError naming the
-    row and the column of a value that does not read."""
+    row and the column of a value that does not read (its file the table's `file`), or the
+    option of a sweep-wide value (steps, cool, the stops)."""
     base = {name: scene.parameter(name) for name in SCALAR_COLUMNS}
     defaults: Dict[str, Any] = {}
-    for name, value in stops.items():
+    for name, value in {"steps": steps, "cool": cool, **stops}.items():
         try:
             defaults[name] = None if value is None else READERS[name](value)
         except (ValueError, TypeError) as error:
@@ -127,12 +129,13 @@ def plan(scene: Scene, table: List[Variation], steps: Optional[int], cool: bool,
                 message = str(error)
                 if message.startswith("value: "):
                     message = message[len("value: "):]
-                raise TableError(f"{where}: {name}: {message}") from None
-        run_steps = values.get("steps", steps)
+                raise TableError(f"{where}: {name}: {message}", file) from None
+        run_steps = values.get("steps", defaults["steps"])
         if run_steps is None:
-            raise TableError(f"{where}: no steps: give a steps column or {names['steps']}")
+            raise TableError(f"{where}: no steps: give a steps column or {names['steps']}",
+                             file)
         scalars = {name: values.get(name, base[name]) for name in SCALAR_COLUMNS}
         run_stops = {name: values.get(name, defaults[name]) for name in STOP_COLUMNS}
-        runs.append(Run(number, scalars, run_steps, values.get("cool", bool(cool)), run_stops,
-                        base_digest))
+        run_cool = values.get("cool", bool(defaults["cool"]))
+        runs.append(Run(number, scalars, run_steps, run_cool, run_stops, base_digest))
     return runs

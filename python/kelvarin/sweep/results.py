@@ -3,32 +3,29 @@ the rows an earlier results file lets a resumed sweep keep, and the rows as a Da
 
 from __future__ import annotations
 
-import contextlib
 import csv
 import io
 import os
-import tempfile
 from typing import IO, Any, Dict, Iterable, List, Mapping, Optional, Sequence
 
 import numpy as np
 import pandas as pd
 
 from .. import format_exact
-from .columns import (FIGURE_COLUMNS, NOT_COMPLETED, SAVED, SCALAR_COLUMNS, STOP_COLUMNS)
-from .errors import TableError
+from .columns import (FIGURE_COLUMNS, NOT_COMPLETED, RESULT_COLUMNS, SAVED, SCALAR_COLUMNS,
+                      VARIATION_COLUMNS)
+from .errors import TableError, reading
 from .plan import Run, read_number
-from .runs import umask
+from .runs import umask, whole_file
 
 Row = Dict[str, str]
 
 
 def result_columns(saved: Mapping[str, str]) -> List[str]:
     """The results file's columns, with a file column for each kind of file kept."""
-    return (["run", *SCALAR_COLUMNS, "steps", "cool", *STOP_COLUMNS, "status", "steps_done",
-             "stopped", "failed_step", "error",
-             "present", *FIGURE_COLUMNS, "max_radius", "sha256"]
-            + [SAVED[option][0] for option in SAVED if option in saved]
-            + ["base_sha256", "input_sha256"])
+    left_out = {column for option, (column, _) in SAVED.items() if option not in saved}
+    return [RESULT_COLUMNS[0], *VARIATION_COLUMNS,
+            *(column for column in RESULT_COLUMNS[1:] if column not in left_out)]
 
 
 def _text(value: Any) -> str:
@@ -94,6 +91,11 @@ def load_results(path: str) -> "pd.DataFrame":
     """A sweep's results file as the DataFrame the sweep returned: the exact text of each
     parameter, its value (C1_value ...) and the figures as numpy.longdouble. Raises TableError
     for a file that is not a sweep's results."""
+    with reading(path):
+        return _load_results(path)
+
+
+def _load_results(path: str) -> "pd.DataFrame":
     with open(path, newline="", encoding="utf-8") as stream:
         records = [fields for fields in csv.reader(stream, strict=True) if fields]
     if not records or records[0][:1] != ["run"] or "input_sha256" not in records[0]:
@@ -110,34 +112,14 @@ def load_results(path: str) -> "pd.DataFrame":
 def _write_whole(path: str, columns: Sequence[str], rows: Iterable[Row]) -> None:
     """Writes the file as a new one renamed over the old, synced: it is complete or not there."""
     path = os.path.realpath(path)
-    folder = os.path.dirname(path)
     try:
         mode = os.stat(path).st_mode & 0o7777
     except FileNotFoundError:
         mode = 0o666 & ~umask()
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".kelvarin-sweep-", suffix=".csv")
-    try:
-        with os.fdopen(handle, "w", newline="", encoding="utf-8") as stream:
-            writer = csv.DictWriter(stream, columns, lineterminator="\n")
-            writer.writeheader()
-            writer.writerows(rows)
-            stream.flush()
-            os.fsync(stream.fileno())
-        os.chmod(temporary, mode)
-        os.replace(temporary, path)
-    except BaseException:
-        with contextlib.suppress(FileNotFoundError):
-            os.unlink(temporary)
-        raise
-    _sync_folder(folder)
-
-
-def _sync_folder(folder: str) -> None:
-    descriptor = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        os.fsync(descriptor)
-    finally:
-        os.close(descriptor)
+    with whole_file(path, mode, text=True, sync=True, suffix=".csv") as stream:
+        writer = csv.DictWriter(stream, columns, lineterminator="\n")
+        writer.writeheader()
+        writer.writerows(rows)
 
 
 class ResultsFile:
@@ -171,12 +153,18 @@ def _is_digest(text: str) -> bool:
 
 
 def read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
-                 base_digest: str) -> Dict[int, Row]:
+                 base_digest: str, names: Mapping[str, str]) -> Dict[int, Row]:
     """The rows of an earlier sweep's results file that this sweep keeps, by run number: those
     made from the same base scene and the same inputs, except runs not completed. A missing or
     empty file keeps nothing; a last row cut short by a crash (a line without its end, too few
     fields, or a digest cut short) is left out and runs again. Raises TableError when the file
     belongs to another sweep."""
+    with reading(path):
+        return _read_results(path, columns, runs, base_digest, names)
+
+
+def _read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
+                  base_digest: str, names: Mapping[str, str]) -> Dict[int, Row]:
     try:
         with open(path, newline="", encoding="utf-8") as stream:
             text = stream.read()
@@ -194,8 +182,8 @@ def read_results(path: str, columns: Sequence[str], runs: Sequence[Run],
         if header != list(columns):
             raise TableError(
                 f"{path}: its columns are not those this sweep writes (a results file of "
-                f"another sweep, or one that saved other files: --save-scenes, --save-pictures, "
-                f"--save-videos, --save-energies, --save-trajectories)")
+                f"another sweep, or one that saved other files: "
+                f"{', '.join(names[option] for option in SAVED)})")
         records = [(reader.line_num, fields) for fields in reader if fields]
         for index, (line, fields) in enumerate(records):
             where = f"{path}: line {line}"

@@ -7,12 +7,12 @@ import contextlib
 import os
 import tempfile
 import warnings
-from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, Tuple
+from typing import IO, Any, Callable, Dict, Iterator, List, Mapping, Optional, Sequence, Tuple
 
 import numpy as np
 
 from .. import Scene, StepError
-from .columns import FAILED, FIGURE_COLUMNS, NOT_FINITE, OK, SCALAR_COLUMNS
+from .columns import FAILED, FIGURE_COLUMNS, NOT_FINITE, OK, SAVED, SCALAR_COLUMNS
 
 
 def max_radius(scene: Scene, center: Sequence[Any]) -> np.longdouble:
@@ -35,18 +35,46 @@ def umask() -> int:
     return mask
 
 
-def _write_whole_bytes(path: str, data: bytes) -> None:
+@contextlib.contextmanager
+def whole_file(path: str, mode: int, *, text: bool = False, sync: bool = False,
+               suffix: str = "") -> Iterator[IO[Any]]:
+    """A stream to write `path` anew (text: UTF-8 with the lines as written), as a new file of
+    the given mode renamed over the old one when the block ends: the file is complete or not
+    there. sync: the file and its folder are synced before the block is left."""
     folder = os.path.dirname(os.path.abspath(path))
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".kelvarin-sweep-")
+    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".kelvarin-sweep-", suffix=suffix)
     try:
-        with os.fdopen(handle, "wb") as stream:
-            stream.write(data)
-        os.chmod(temporary, 0o666 & ~umask())
+        stream: IO[Any]
+        if text:
+            stream = os.fdopen(handle, "w", newline="", encoding="utf-8")
+        else:
+            stream = os.fdopen(handle, "wb")
+        with stream:
+            yield stream
+            if sync:
+                stream.flush()
+                os.fsync(stream.fileno())
+        os.chmod(temporary, mode)
         os.replace(temporary, path)
     except BaseException:
         with contextlib.suppress(FileNotFoundError):
             os.unlink(temporary)
         raise
+    if sync:
+        _sync_folder(folder)
+
+
+def _sync_folder(folder: str) -> None:
+    descriptor = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.fsync(descriptor)
+    finally:
+        os.close(descriptor)
+
+
+def _write_whole_bytes(path: str, data: bytes) -> None:
+    with whole_file(path, 0o666 & ~umask()) as stream:
+        stream.write(data)
 
 
 def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, cool: bool,
@@ -70,6 +98,15 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
     from .. import EnergySeries, History, Trajectory, Video, _core
 
     width, height = picture_size or (_core.DEFAULT_WIDTH, _core.DEFAULT_HEIGHT)
+    folders = {"save_scenes": save_dir, "save_pictures": picture_dir, "save_videos": video_dir,
+               "save_energies": energy_dir, "save_trajectories": trajectory_dir,
+               "save_histories": history_dir}
+
+    def kept(option: str) -> str:
+        """The path of the run's file kept by a save option."""
+        folder = folders[option]
+        assert folder is not None
+        return saved_file(folder, run, SAVED[option][1])
 
     scene = Scene.from_record_bytes(record)
     for name, value in scalars.items():
@@ -80,15 +117,15 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         "check_every": check_every, "status": OK, "failed_step": None, "error": ""}
     video: Optional[Video] = None
     if video_dir is not None:
-        path = saved_file(video_dir, run, ".mp4")
+        path = kept("save_videos")
         video = Video(path, every=video_every, width=width, height=height, view=view)
         row["video_file"] = path
     energies = trajectory = None
     if energy_dir is not None:
-        energies = EnergySeries(saved_file(energy_dir, run, ".csv"), every=every)
+        energies = EnergySeries(kept("save_energies"), every=every)
     if trajectory_dir is not None:
-        trajectory = Trajectory(saved_file(trajectory_dir, run, ".xyz"), every=every)
-    history = History(saved_file(history_dir, run, ".kvrh")) if history_dir is not None else None
+        trajectory = Trajectory(kept("save_trajectories"), every=every)
+    history = History(kept("save_histories")) if history_dir is not None else None
     finite = True
     try:
         # A state that is no longer finite is the row's status, not a warning on the worker.
@@ -110,7 +147,7 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         row["error"] = f"cannot write {error.filename}: {error.strerror}"
         row["steps_done"], row["stopped"] = scene.step_count, "error"
         if video is not None and error.filename == video.path:
-            row["video_file"], video_dir = "", None
+            row["video_file"], folders["save_videos"] = "", None
     try:
         figures = scene.diagnostics()
         row["present"] = figures.pop("present")
@@ -122,27 +159,21 @@ def run_one(record: bytes, run: int, scalars: Mapping[str, Any], steps: int, coo
         row["error"] = row["error"] or f"diagnostics: {error}"
     row["sha256"] = scene.sha256()
 
-    def close_video(path: str) -> None:
-        if video is not None:
-            video.close()
-
     def closer(recorder: Any) -> Callable[[str], None]:
         def close(path: str) -> None:
             recorder.close()
         return close
 
-    saves: List[Tuple[str, Optional[str], str, Callable[[str], None]]] = [
-        ("scene_file", save_dir, ".kvrn", scene.save),
-        ("picture_file", picture_dir, ".png",
-         lambda path: _write_whole_bytes(path, scene._render_png(width, height, view))),
-        ("video_file", video_dir, ".mp4", close_video),
-        ("energy_file", energy_dir, ".csv", closer(energies)),
-        ("trajectory_file", trajectory_dir, ".xyz", closer(trajectory)),
-        ("history_file", history_dir, ".kvrh", closer(history))]
-    for column, folder, extension, save in saves:
-        if folder is None:
+    saves: Dict[str, Callable[[str], None]] = {
+        "save_scenes": scene.save,
+        "save_pictures":
+            lambda path: _write_whole_bytes(path, scene._render_png(width, height, view)),
+        "save_videos": closer(video), "save_energies": closer(energies),
+        "save_trajectories": closer(trajectory), "save_histories": closer(history)}
+    for option, save in saves.items():
+        if folders[option] is None:
             continue
-        path = saved_file(folder, run, extension)
+        column, path = SAVED[option][0], kept(option)
         try:
             save(path)
             row[column] = path

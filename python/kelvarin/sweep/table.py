@@ -12,7 +12,7 @@ import pandas as pd
 
 from .. import PARAMETER_NAMES
 from .columns import RESULT_COLUMNS, VARIATION_COLUMNS
-from .errors import TableError
+from .errors import TableError, reading
 
 PathLike = Union[str, "os.PathLike[str]"]
 Table = Union[PathLike, "pd.DataFrame", Iterable[Mapping[str, Any]]]
@@ -88,13 +88,23 @@ def _csv_rows(path: PathLike) -> Tuple[List[str], List[Tuple[int, List[str]]]]:
     return header, rows
 
 
+def table_file(table: Table) -> Optional[str]:
+    """The file a table is read from; None for a table given as Python values."""
+    return os.fspath(table) if isinstance(table, (str, os.PathLike)) else None
+
+
 def read_variations(table: Table) -> List[Variation]:
     """The variations as a list of (where, dict): from a list of dicts, a pandas DataFrame or
     the path of a CSV file (read as text, so each number is taken as written). `where` names
     the row in messages ("line 3 (run 1)" or "run 1"). Keys are the canonical column names;
     empty cells are left out, so the base scene's value stays. Columns of a results file other
-    than the variation columns are ignored. Raises TableError, also for a table without
-    rows."""
+    than the variation columns are ignored. Raises TableError (its file the CSV file), also for
+    a table without rows."""
+    with reading(table_file(table)):
+        return _read_variations(table)
+
+
+def _read_variations(table: Table) -> List[Variation]:
     rows: List[Variation] = []
     if isinstance(table, (str, os.PathLike)):
         header, records = _csv_rows(table)
