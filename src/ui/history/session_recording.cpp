@@ -1,6 +1,7 @@
 #include "ui/history/session_recording.h"
 
 #include "engine/step_engine.h"
+#include "history/history_events.h"
 #include "history/history_file.h"
 #include "ui/common/file_messages.h"
 #include "ui/common/pending_edits.h"
@@ -12,29 +13,13 @@ namespace kelvarin::ui {
 
 namespace {
 
-bool SameTaon(const Scene& a, const Scene& b, int slot) {
-    const TaonMotion x = TaonAt(a, slot);
-    const TaonMotion y = TaonAt(b, slot);
-    return a.Present[slot] == b.Present[slot] && SameBits(x.x, y.x) && SameBits(x.y, y.y) &&
-           SameBits(x.z, y.z) && SameBits(x.v, y.v) && SameBits(x.u, y.u) && SameBits(x.w, y.w);
-}
-
-bool AtRest(const Scene& scene, int slot) {
-    const Extended zero = 0;
-    const TaonMotion m = TaonAt(scene, slot);
-    return SameBits(m.v, zero) && SameBits(m.u, zero) && SameBits(m.w, zero);
-}
-
 // Only the velocities of some taons differ, and every velocity is now +0: what zeroing does.
 bool OnlyZeroed(const Scene& now, const Scene& before) {
     for (int slot = 1; slot <= MaxTaons; ++slot) {
-        if (!AtRest(now, slot)) {
-            return false;
-        }
-        const TaonMotion a = TaonAt(now, slot);
-        const TaonMotion b = TaonAt(before, slot);
-        if (now.Present[slot] != before.Present[slot] || !SameBits(a.x, b.x) ||
-            !SameBits(a.y, b.y) || !SameBits(a.z, b.z)) {
+        TaonMotion atRest = TaonAt(before, slot);
+        atRest.v = atRest.u = atRest.w = 0;
+        if (now.Present[slot] != before.Present[slot] ||
+            !history::SameMotion(TaonAt(now, slot), atRest)) {
             return false;
         }
     }
@@ -160,7 +145,7 @@ void SessionRecording::RecordParameters(const Scene& scene) {
 void SessionRecording::RecordTaons(const Scene& now, const Scene& before) {
     std::vector<int> changed;
     for (int slot = 1; slot <= MaxTaons; ++slot) {
-        if (!SameTaon(now, before, slot)) {
+        if (!history::SameTaon(now, before, slot)) {
             changed.push_back(slot);
         }
     }
