@@ -91,6 +91,8 @@ class HistoryWindowTest : public QObject {
     void savedHistoryReplaysToTheSessionsBitsAndOpensAgain();
     void aFileThatIsNoHistoryChangesNothing();
     void aTaonSubmittedDuringARunAndNewScenesAreRecorded();
+    void eachPartOfASubmittedTaonIsRecorded_data();
+    void eachPartOfASubmittedTaonIsRecorded();
     void aSmallBudgetThinsTheHistoryAndKeepsEveryStepReachable();
     void aBoxThatSingleStepCommitsTakesEffectBeforeTheStep();
 };
@@ -508,6 +510,34 @@ void HistoryWindowTest::aTaonSubmittedDuringARunAndNewScenesAreRecorded() {
     QVERIFY(Shows(w, reloaded.records[0], last));
     Trigger(w, "StepBack");
     QVERIFY(Shows(w, fresh.records[last], last));
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void HistoryWindowTest::eachPartOfASubmittedTaonIsRecorded_data() {
+    QTest::addColumn<QString>("box");
+    for (const char* box : {"EditX", "EditY", "EditZ", "EditV", "EditU", "EditW"}) {
+        QTest::newRow(box) << QString::fromLatin1(box);
+    }
+}
+
+void HistoryWindowTest::eachPartOfASubmittedTaonIsRecorded() {
+    QFETCH(QString, box);
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    // Only this one part of taon 1 changes.
+    SubmitFirstTaon(w, qPrintable(box), "0.375");
+    QVERIFY(!testing::SameTaonState(w.State(), scene));
+    const history::Event& last = w.form->recording().History().events().back();
+    const auto* taon = std::get_if<history::TaonEvent>(&last.body);
+    QVERIFY(taon != nullptr);
+    QCOMPARE(taon->slot, 1);
+    QVERIFY(history::SameMotion(taon->motion, TaonAt(w.State(), 1)));
+    // And the step it was made at shows it again.
+    const storage::SceneRecord submitted = RecordOf(w.State());
+    Trigger(w, "SingleStep");
+    w.form->Run([&] { w.form->recording().ShowStep({0, 0}); });
+    QVERIFY(Shows(w, submitted, 0));
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
