@@ -33,6 +33,7 @@ class HistoryUndoTest : public QObject {
     void eachChangeIsUndoneAndRedoneBitForBit_data();
     void eachChangeIsUndoneAndRedoneBitForBit();
     void changesAreUndoneLastFirstAndANewChangeDropsRedo();
+    void undoAndRedoTellTheTaonsChangedOnlyWhenTheyDid();
     void undoCommitsTheBoxBeingTypedAndTakesItBack();
     void stepsRunsAndAnotherSceneForgetTheLists();
     void theListKeepsItsNewestChanges();
@@ -142,6 +143,34 @@ void HistoryUndoTest::changesAreUndoneLastFirstAndANewChangeDropsRedo() {
     QCOMPARE(w.State().A1, scene.A1);
     Trigger(w, "Undo");
     QVERIFY(SameTaonState(w.State(), scene));
+}
+
+void HistoryUndoTest::undoAndRedoTellTheTaonsChangedOnlyWhenTheyDid() {
+    WindowFixture w;
+    OpenWith(w, MovingScene());
+    TypeIntoBox(w, "EditA1", "1.5");
+    SubmitFirstTaon(w, "EditX", "0.35");
+    ui::Changes told;
+    QObject::connect(w.session.get(), &ui::Session::changed,
+                     [&](ui::Changes what) { told |= what; });
+    const auto command = [&](const char* name) {
+        told = {};
+        Trigger(w, name);
+        return told;
+    };
+    // The taon submitted last: its undoing and redoing move it.
+    QVERIFY(command("Undo") & ui::Change::Taons);
+    QVERIFY(command("Redo") & ui::Change::Taons);
+    Trigger(w, "Undo");
+    // The parameter before it: the taons stay as they are, and nothing says they moved.
+    const ui::Changes undone = command("Undo");
+    QCOMPARE(w.State().A1, MovingScene().A1);
+    QVERIFY(undone & ui::Change::Parameters);
+    QVERIFY(!(undone & ui::Change::Taons));
+    const ui::Changes redone = command("Redo");
+    QCOMPARE(w.State().A1, 1.5L);
+    QVERIFY(redone & ui::Change::Parameters);
+    QVERIFY(!(redone & ui::Change::Taons));
 }
 
 void HistoryUndoTest::undoCommitsTheBoxBeingTypedAndTakesItBack() {
