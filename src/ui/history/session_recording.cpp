@@ -1,5 +1,7 @@
 #include "ui/history/session_recording.h"
 
+#include <QScopedValueRollback>
+
 #include "engine/step_engine.h"
 #include "history/history_events.h"
 #include "history/history_file.h"
@@ -60,7 +62,7 @@ HistoryPoint SessionRecording::End() {
 }
 
 HistoryPoint SessionRecording::Current() {
-    return shown_ ? *shown_ : End();
+    return shown_ ? shown_->point : End();
 }
 
 bool SessionRecording::Recording() const {
@@ -75,7 +77,6 @@ void SessionRecording::OnSessionChanged(Changes what) {
         // The figure is no scene: the history waits for the next one.
         paused_ = true;
         shown_.reset();
-        shownState_.reset();
         return;
     }
     const bool newScene = paused_ || !recorder_.started() || (what & Change::Mode) ||
@@ -91,7 +92,6 @@ void SessionRecording::OnSessionChanged(Changes what) {
 void SessionRecording::StartScene() {
     paused_ = false;
     shown_.reset();
-    shownState_.reset();
     history::Clock clock;
     clock.steps = session_.StepCount();
     recorder_.NewBase(session_.State(), clock, session_.Record());
@@ -114,11 +114,11 @@ void SessionRecording::OnStepCompleted() {
 void SessionRecording::RecordChanges(Changes what) {
     const Scene& now = session_.State();
     if (shown_) {
-        if (SameSceneBits(now, shownState_->scene)) {
+        if (SameSceneBits(now, shown_->state.scene)) {
             return;
         }
         if (!AskToDropLaterPart()) {
-            Apply(*shownState_);
+            Apply(shown_->state);
             return;
         }
         DropLaterPart();
@@ -168,41 +168,49 @@ void SessionRecording::RememberParameters(const Scene& scene) {
     }
 }
 
-history::ReplayedState SessionRecording::Replay(const HistoryPoint& point) {
-    recorder_.Flush();
+StepEngine& SessionRecording::Engine() {
     if (!engine_) {
         engine_ = std::make_unique<StepEngine>();
     }
-    history::Replayer replayer(history_.Log(), *engine_, name_);
+    return *engine_;
+}
+
+history::ReplayedState SessionRecording::Replay(const HistoryPoint& point) {
+    recorder_.Flush();
+    history::Replayer replayer(history_.Log(), Engine(), name_);
     return replayer.At(point.segment, point.step, opened_);
 }
 
 void SessionRecording::Apply(const history::ReplayedState& state) {
-    applying_ = true;
-    try {
-        Session::ScopedChange change(session_);
-        CopySceneBits(state.scene, session_.ChangeState(Change::Taons | Change::Parameters));
-        session_.Record() = state.record;
-        session_.SetStepCount(static_cast<int>(state.clock.steps));
-        change.End();
-    } catch (...) {
-        applying_ = false;
-        throw;
+    const QScopedValueRollback applying(applying_, true);
+    Session::ScopedChange change(session_);
+    CopySceneBits(state.scene, session_.ChangeState(Change::Taons | Change::Parameters));
+    session_.Record() = state.record;
+    session_.SetStepCount(static_cast<int>(state.clock.steps));
+    change.End();
+}
+
+void SessionRecording::StopRun(bool commitTyping) {
+    Session::ScopedChange stopped(session_);
+    if (commitTyping) {
+        edits_.CommitEdits();
     }
-    applying_ = false;
+    if (run_.Running()) {
+        run_.Stop();
+    }
+    stopped.End();
 }
 
 bool SessionRecording::AskToDropLaterPart() {
-    return dialogs_.AskYesNo(
-        QStringLiteral("Drop the history after step %1 and go on from there?").arg(shown_->step));
+    return dialogs_.AskYesNo(QStringLiteral("Drop the history after step %1 and go on from there?")
+                                 .arg(shown_->point.step));
 }
 
 void SessionRecording::DropLaterPart() {
-    history_.DropAfter(shown_->segment, shown_->step);
-    recorder_.Resume(shownState_->scene, shownState_->clock, shownState_->record);
-    RememberParameters(shownState_->scene);
+    history_.DropAfter(shown_->point.segment, shown_->point.step);
+    recorder_.Resume(shown_->state.scene, shown_->state.clock, shown_->state.record);
+    RememberParameters(shown_->state.scene);
     shown_.reset();
-    shownState_.reset();
     emit Changed();
 }
 
@@ -218,37 +226,21 @@ bool SessionRecording::ConfirmGoingOn() {
 }
 
 void SessionRecording::ShowStep(const HistoryPoint& point) {
-    {
-        // What is typed is a change of the step shown now, not of the one to come.
-        Session::ScopedChange committed(session_);
-        edits_.CommitEdits();
-        if (run_.Running()) {
-            run_.Stop();
-        }
-        committed.End();
-    }
+    // What is typed is a change of the step shown now, not of the one to come.
+    StopRun(true);
     const HistoryPoint end = End();
     history::ReplayedState state = Replay(point);
     Apply(state);
     if (point == end) {
         shown_.reset();
-        shownState_.reset();
     } else {
-        shown_ = point;
-        shownState_ = std::move(state);
+        shown_ = ShownStep{point, std::move(state)};
     }
     emit Changed();
 }
 
 void SessionRecording::StepBackClick() {
-    {
-        Session::ScopedChange stopped(session_);
-        edits_.CommitEdits();
-        if (run_.Running()) {
-            run_.Stop();
-        }
-        stopped.End();
-    }
+    StopRun(true);
     if (!Recording()) {
         return;
     }
@@ -293,18 +285,9 @@ void SessionRecording::OpenHistoryClick() {
     if (segments.empty()) {
         throw history::NotAHistory(FileNameInMessage(path) + " holds no scene.");
     }
-    if (!engine_) {
-        engine_ = std::make_unique<StepEngine>();
-    }
-    history::ReplayedState last = history::Replayer(log, *engine_, FileNameInMessage(path))
+    history::ReplayedState last = history::Replayer(log, Engine(), FileNameInMessage(path))
                                       .At(segments.size() - 1, segments.back().lastStep, true);
-    {
-        Session::ScopedChange stopped(session_);
-        if (run_.Running()) {
-            run_.Stop();
-        }
-        stopped.End();
-    }
+    StopRun(false);
     history_.Replace(std::move(log));
     recorder_.Resume(last.scene, last.clock, last.record);
     RememberParameters(last.scene);
@@ -312,17 +295,12 @@ void SessionRecording::OpenHistoryClick() {
     name_ = FileNameInMessage(path);
     paused_ = false;
     shown_.reset();
-    shownState_.reset();
-    applying_ = true;
-    try {
+    {
+        const QScopedValueRollback applying(applying_, true);
         Session::ScopedChange change(session_);
         session_.SetImageMode(false);
         change.End();
-    } catch (...) {
-        applying_ = false;
-        throw;
     }
-    applying_ = false;
     Apply(last);
     emit Changed();
 }

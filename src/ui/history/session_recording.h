@@ -59,7 +59,9 @@ class SessionRecording : public QObject {
     /// The last step of the history: the state the session goes on from.
     HistoryPoint End();
     /// The step shown, when it is an earlier one than the end.
-    std::optional<HistoryPoint> ShownEarlier() const { return shown_; }
+    std::optional<HistoryPoint> ShownEarlier() const {
+        return shown_ ? std::optional<HistoryPoint>(shown_->point) : std::nullopt;
+    }
     /// The step the window shows: an earlier one, or the end.
     HistoryPoint Current();
 
@@ -80,14 +82,17 @@ class SessionRecording : public QObject {
     /// File > Open History...: a .kvrh file read as the session's history, its last state shown.
     void OpenHistoryClick();
 
-    /// What names the history in messages: "the session's history" or the file opened.
-    const std::string& Name() const { return name_; }
-
   signals:
     /// Something other than steps changed the history or the step shown.
     void Changed();
 
   private:
+    /// An earlier step shown, with its state, which the history goes on from if agreed.
+    struct ShownStep {
+        HistoryPoint point;
+        history::ReplayedState state;
+    };
+
     void OnSessionChanged(Changes what);
     void OnStepCompleted();
     void StartScene();
@@ -95,6 +100,10 @@ class SessionRecording : public QObject {
     void RecordParameters(const Scene& scene);
     void RecordTaons(const Scene& scene, const Scene& before);
     void RememberParameters(const Scene& scene);
+    /// Stops a run in progress, committing what is typed first when asked: it is then a change
+    /// of the step shown now.
+    void StopRun(bool commitTyping);
+    StepEngine& Engine();
     history::ReplayedState Replay(const HistoryPoint& point);
     /// Puts a replayed state into the session without it being taken for a change.
     void Apply(const history::ReplayedState& state);
@@ -116,8 +125,8 @@ class SessionRecording : public QObject {
     bool applying_ = false;
     /// The history came from a file: its keyframes are checked as it is replayed.
     bool opened_ = false;
-    std::optional<HistoryPoint> shown_;
-    std::optional<history::ReplayedState> shownState_;
+    std::optional<ShownStep> shown_;
+    /// What names the history in messages: "the session's history" or the file opened.
     std::string name_ = "the session's history";
     DialogFolders folders_;
 };
