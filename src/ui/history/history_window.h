@@ -40,7 +40,7 @@ class HistoryWindow : public QDialog {
 
   private:
     void FillChanges(const std::vector<history::Event>& events,
-                     const std::vector<history::Segment>& segments);
+                     const std::vector<history::Segment>& segments, const HistoryPoint& current);
 
     SessionRecording& recording_;
     char separator_;

@@ -53,16 +53,23 @@ std::vector<history::Segment> SessionRecording::Segments() {
     return history::Segments(History().events());
 }
 
-HistoryPoint SessionRecording::End() {
-    const std::vector<history::Segment> segments = Segments();
+HistoryPoint EndOf(const std::vector<history::Segment>& segments) {
     if (segments.empty()) {
         return {};
     }
     return {segments.size() - 1, segments.back().lastStep};
 }
 
+HistoryPoint SessionRecording::End() {
+    return EndOf(Segments());
+}
+
 HistoryPoint SessionRecording::Current() {
     return shown_ ? shown_->point : End();
+}
+
+HistoryPoint SessionRecording::Current(const std::vector<history::Segment>& segments) const {
+    return shown_ ? shown_->point : EndOf(segments);
 }
 
 bool SessionRecording::Recording() const {
@@ -245,7 +252,7 @@ void SessionRecording::StepBackClick() {
         return;
     }
     const std::vector<history::Segment> segments = Segments();
-    const HistoryPoint from = Current();
+    const HistoryPoint from = Current(segments);
     if (from.step > segments[from.segment].firstStep) {
         ShowStep({from.segment, from.step - 1});
     } else if (from.segment > 0) {

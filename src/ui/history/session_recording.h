@@ -33,6 +33,9 @@ struct HistoryPoint {
     bool operator==(const HistoryPoint&) const = default;
 };
 
+/// The last step of these segments; the first of all when there are none.
+HistoryPoint EndOf(const std::vector<history::Segment>& segments);
+
 /// The session's exact history, kept in memory from the start and bounded: the scene it began
 /// with, every step (Cool on or off), every change made between two steps and every new scene,
 /// each at the step it took effect. Going to a step shows the exact state of that step.
@@ -64,6 +67,8 @@ class SessionRecording : public QObject {
     }
     /// The step the window shows: an earlier one, or the end.
     HistoryPoint Current();
+    /// The same, from the segments just read (Segments), which it does not read again.
+    HistoryPoint Current(const std::vector<history::Segment>& segments) const;
 
     /// Shows the exact state at `point` in the session (the view, the listing, the boxes and
     /// the step counter follow). A run in progress stops first. Throws StepNotHeld for a step
