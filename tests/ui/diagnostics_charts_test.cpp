@@ -48,7 +48,7 @@ class DiagnosticsChartsTest : public QObject {
     // Up to the bound every sample is a point; past it the curves keep every k-th sample and
     // the last, so the newest state is always drawn.
     void LongSeriesAreThinnedAndKeepTheLastSample() {
-        constexpr int bound = ui::DiagnosticsWindow::MaxChartPoints;
+        constexpr int bound = ui::DiagnosticsCharts::MaxPoints;
         struct Case {
             int samples;
             int points;
