@@ -73,7 +73,11 @@ class DiagnosticsChartsTest : public QObject {
                                         .arg(curve->count())
                                         .arg(c.points)));
                 QCOMPARE(curve->points().constLast().x(), double(c.samples - 1));
-                QVERIFY(curve->count() <= bound + 1);
+                // The points before the last are every stride-th sample from the first.
+                const int stride = (c.samples + bound - 1) / bound;
+                for (int k = 0; k + 1 < curve->count(); ++k) {
+                    QCOMPARE(curve->at(k).x(), double(k * stride));
+                }
             }
         }
     }
