@@ -44,10 +44,9 @@ QString DescribeEvent(const history::Event& event, char separator) {
                                                 : QStringLiteral("taon %1 removed").arg(body.slot);
                    } else if constexpr (std::is_same_v<Body, history::ZeroVelocitiesEvent>) {
                        return QStringLiteral("velocities zeroed");
-                   } else if constexpr (std::is_same_v<Body, history::StepsEvent>) {
-                       return QStringLiteral("%1 steps").arg(body.count);
                    } else {
-                       return QStringLiteral("a keyframe");
+                       // Steps and keyframes are no changes: the list leaves them out.
+                       return {};
                    }
                },
                event.body);
