@@ -85,6 +85,7 @@ class HistoryWindowTest : public QObject {
     void menuOffersTheHistoryCommands();
     void theTimelineShowsTheStateOfAFreshRunAtEveryStep();
     void stepBackGoesOneStepBackExactly();
+    void whatIsTypedIsAChangeOfTheStepItWasTypedAt();
     void goFromAnEarlierStepAsksWhetherToDropTheLaterPart();
     void aChangeAtAnEarlierStepAsksToo();
     void changesAreListedAndChosenFromTheList();
@@ -234,6 +235,37 @@ void HistoryWindowTest::stepBackGoesOneStepBackExactly() {
     QVERIFY(Shows(w, live[0], 0));
     Trigger(w, "StepBack");
     QVERIFY(Shows(w, live[4], 4));
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void HistoryWindowTest::whatIsTypedIsAChangeOfTheStepItWasTypedAt() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    for (int n = 0; n < 3; ++n) {
+        Trigger(w, "SingleStep");
+    }
+    // Typed at the end, not left: Step Back commits it there before it goes back.
+    TypeIntoBox(w, "EditA1", "1.5", false);
+    Trigger(w, "StepBack");
+    QCOMPARE(w.session->StepCount(), 2);
+    QCOMPARE(w.State().A1, scene.A1);
+    QVERIFY(w.dialogs.questions.isEmpty());
+    w.form->Run([&] { w.form->recording().ShowStep({0, 3}); });
+    QCOMPARE(w.State().A1, 1.5L);
+    w.form->Run([&] { w.form->recording().ShowStep({0, 2}); });
+    // Typed at step 2 and the timeline clicked: the change is of step 2, which asks first.
+    TypeIntoBox(w, "EditB1", "3", false);
+    w.dialogs.yesNoAnswers.push_back(true);
+    ClickStep(OpenHistoryWindow(w), 0, 2);
+    QCOMPARE(w.dialogs.questions.size(), 1);
+    QCOMPARE(w.State().B1, 3.0L);
+    QCOMPARE(w.form->recording().End(), (ui::HistoryPoint{0, 2}));
+    w.form->Run([&] { w.form->recording().ShowStep({0, 1}); });
+    QCOMPARE(w.State().B1, scene.B1);
+    w.form->Run([&] { w.form->recording().ShowStep({0, 2}); });
+    QCOMPARE(w.State().A1, scene.A1);
+    QCOMPARE(w.State().B1, 3.0L);
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
