@@ -21,12 +21,16 @@ bool SameClock(const Clock& a, const Clock& b) {
     return a.steps == b.steps && SameBits(a.time, b.time);
 }
 
-namespace {
-
 bool SameMotion(const TaonMotion& a, const TaonMotion& b) {
     return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.v, b.v) &&
            SameBits(a.u, b.u) && SameBits(a.w, b.w);
 }
+
+bool SameTaon(const Scene& a, const Scene& b, int slot) {
+    return a.Present[slot] == b.Present[slot] && SameMotion(TaonAt(a, slot), TaonAt(b, slot));
+}
+
+namespace {
 
 template <typename Whole>
 bool SameWhole(const Whole& a, const Whole& b) {

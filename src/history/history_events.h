@@ -27,6 +27,12 @@ struct Clock {
 /// Whether two clocks have the same step count and the same time bits.
 bool SameClock(const Clock& a, const Clock& b);
 
+/// Whether two motions hold the same bits in every position and velocity.
+bool SameMotion(const TaonMotion& a, const TaonMotion& b);
+
+/// Whether slot `slot` of the two scenes has the same presence and the same motion bits.
+bool SameTaon(const Scene& a, const Scene& b, int slot);
+
 /// A scene record kept apart from the event that holds it, with the record's value semantics:
 /// held in place, each event of a list would take a record's 6296 bytes, and most events are a
 /// few dozen bytes of steps or one parameter. Copies share the record until one is written, so

@@ -123,12 +123,7 @@ void Recorder::CatchUp(const Scene& scene, const Clock& clock) {
         }
     }
     for (int slot = 1; slot <= MaxTaons; ++slot) {
-        const TaonMotion a = TaonAt(scene, slot);
-        const TaonMotion b = TaonAt(*seen_, slot);
-        const bool same = scene.Present[slot] == seen_->Present[slot] && SameBits(a.x, b.x) &&
-                          SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.v, b.v) &&
-                          SameBits(a.u, b.u) && SameBits(a.w, b.w);
-        if (!same) {
+        if (!SameTaon(scene, *seen_, slot)) {
             TaonSet(scene, slot);
         }
     }

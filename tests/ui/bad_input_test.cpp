@@ -18,14 +18,17 @@
 #include <map>
 #include <random>
 
+#include "editor_fixture.h"
 #include "figures/figure_builder.h"
 #include "storage/comment_file.h"
 #include "ui/editor/edit_dlg.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;
+using kelvarin::testing::Click;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::ReadBytes;
+using kelvarin::testing::RecordOf;
 using kelvarin::testing::RunnableScene;
 using kelvarin::testing::Trigger;
 using kelvarin::testing::UseEditor;
@@ -60,8 +63,7 @@ Scene SomeScene() {
 
 // The scene's file bytes, cut or lengthened to `size`.
 std::vector<unsigned char> SceneBytes(std::size_t size) {
-    storage::SceneRecord record{};
-    storage::PackSceneRecord(SomeScene(), record);
+    const storage::SceneRecord record = RecordOf(SomeScene());
     std::vector<unsigned char> bytes(record.begin(), record.end());
     bytes.resize(size, 0xEE);
     return bytes;
@@ -182,10 +184,6 @@ QString Differences(const Snapshot& a, const Snapshot& b) {
         const QString differences = Differences(before, Take(w));                         \
         QVERIFY2(differences.isEmpty(), qPrintable(QString(where) + ": " + differences)); \
     } while (false)
-
-void Click(QDialog& dialog, const char* name) {
-    QTest::mouseClick(dialog.findChild<QAbstractButton*>(name), Qt::LeftButton);
-}
 
 // A text put into a box as a paste does it: the key filter does not see it.
 void Paste(QLineEdit* box, const QString& text) {

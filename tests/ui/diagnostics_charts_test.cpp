@@ -48,7 +48,7 @@ class DiagnosticsChartsTest : public QObject {
     // Up to the bound every sample is a point; past it the curves keep every k-th sample and
     // the last, so the newest state is always drawn.
     void LongSeriesAreThinnedAndKeepTheLastSample() {
-        constexpr int bound = ui::DiagnosticsWindow::MaxChartPoints;
+        constexpr int bound = ui::DiagnosticsCharts::MaxPoints;
         struct Case {
             int samples;
             int points;
@@ -73,7 +73,11 @@ class DiagnosticsChartsTest : public QObject {
                                         .arg(curve->count())
                                         .arg(c.points)));
                 QCOMPARE(curve->points().constLast().x(), double(c.samples - 1));
-                QVERIFY(curve->count() <= bound + 1);
+                // The points before the last are every stride-th sample from the first.
+                const int stride = (c.samples + bound - 1) / bound;
+                for (int k = 0; k + 1 < curve->count(); ++k) {
+                    QCOMPARE(curve->at(k).x(), double(k * stride));
+                }
             }
         }
     }

@@ -22,6 +22,7 @@
 #include <limits>
 #include <vector>
 
+#include "editor_fixture.h"
 #include "engine/diagnostics.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
@@ -37,8 +38,9 @@ using kelvarin::testing::MovingScene;
 using kelvarin::testing::OpenWith;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::SubmitFirstTaon;
 using kelvarin::testing::Trigger;
-using kelvarin::testing::UseEditor;
+using kelvarin::testing::TypeIntoBox;
 using kelvarin::testing::WindowFixture;
 
 namespace {
@@ -510,27 +512,10 @@ void DiagnosticsTest::everyChangeOfTheSceneStartsANewSeries() {
         w.Find<QToolButton>("Null00")->click();  // its Save As is cancelled
         QCOMPARE(w.State().V[1], 0.0L);
     } else if (change == "EditA1") {
-        auto* box = w.Find<QLineEdit>("EditA1");
-        box->setFocus(Qt::OtherFocusReason);
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, "1.5");
-        QTest::keyClick(box, Qt::Key_Tab);
-        QCoreApplication::processEvents();
+        TypeIntoBox(w, "EditA1", "1.5");
         QCOMPARE(w.State().A1, 1.5L);
     } else if (change == "Submit") {
-        UseEditor(w, [&](ui::EditDlg& dialog) {
-            QTableView* grid = dialog.findChild<QTableView*>("DaonsTable");
-            const QModelIndex first = grid->model()->index(0, 0);
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                              grid->visualRect(first).center());
-            auto* box = dialog.findChild<QLineEdit*>("EditX");
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClick(box, Qt::Key_Delete);
-            QTest::keyClicks(box, "0.35");
-            QTest::mouseClick(dialog.findChild<QAbstractButton*>("Submit"), Qt::LeftButton);
-        });
+        SubmitFirstTaon(w, "EditX", "0.35");
         QCOMPARE(w.State().X[1], 0.35L);
     } else if (change == "Daons1") {
         Trigger(w, "Daons1");

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 
+#include "editor_fixture.h"
 #include "text/number_text.h"
 #include "ui/common/small_widgets.h"
 #include "ui/editor/edit_dlg.h"
@@ -22,46 +23,19 @@
 #include "window_fixture.h"
 
 using namespace kelvarin;
+using kelvarin::testing::Click;
+using kelvarin::testing::ClickRow;
+using kelvarin::testing::Grid;
+using kelvarin::testing::In;
 using kelvarin::testing::PlaceTaon;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::Type;
 using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
 
 namespace {
 
 const Extended Third = 1.0L / 3.0L;
-
-template <typename Widget = QLineEdit>
-Widget* In(QDialog& dialog, const QString& name) {
-    auto* widget = dialog.findChild<Widget*>(name);
-    if (widget == nullptr) {
-        qWarning("no control %s", qPrintable(name));
-    }
-    return widget;
-}
-
-// Replaces a box's text the way the user does, key by key.
-void Type(QDialog& dialog, const char* name, const QString& keys) {
-    auto* box = In(dialog, name);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, keys);
-}
-
-void Click(QDialog& dialog, const char* name) {
-    QTest::mouseClick(In<QAbstractButton>(dialog, name), Qt::LeftButton);
-}
-
-QTableView* Grid(QDialog& dialog) {
-    return In<QTableView>(dialog, "DaonsTable");
-}
-
-void ClickRow(QTableView* table, int row) {
-    const QModelIndex index = table->model()->index(row, 0);
-    table->scrollTo(index);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
-}
 
 void DoubleClickRow(QTableView* table, int row) {
     const QModelIndex index = table->model()->index(row, 0);

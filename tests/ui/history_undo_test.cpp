@@ -1,60 +1,29 @@
 // Edit > Undo and Redo: committed parameters, submitted taons and zeroed velocities taken back
 // and made again, bit for bit, and what makes the lists forget.
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
+#include "editor_fixture.h"
+#include "ui/history/scene_bits.h"
 #include "ui/history/undo_commands.h"
 #include "ui/main/parameter_panel.h"
-#include "ui/view/view_canvas.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;
-using kelvarin::testing::ActivateWindow;
 using kelvarin::testing::MovingScene;
 using kelvarin::testing::OpenWith;
 using kelvarin::testing::PlaceTaon;
+using kelvarin::testing::PressInWindow;
 using kelvarin::testing::RunnableScene;
 using kelvarin::testing::SameTaonState;
+using kelvarin::testing::SubmitFirstTaon;
+using kelvarin::testing::Trigger;
 using kelvarin::testing::TypeIntoBox;
-using kelvarin::testing::UseEditor;
 using kelvarin::testing::WindowFixture;
-
-namespace {
-
-QAction* Action(WindowFixture& w, const char* name) {
-    return w.form->findChild<QAction*>(QString::fromLatin1(name));
-}
-
-// The keys, pressed in the window with the focus on the view, where no box takes them.
-void PressInWindow(WindowFixture& w, QKeyCombination key) {
-    ActivateWindow(w);
-    w.form->controls().View->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(w.form->controls().View, key.key(), key.keyboardModifiers());
-    QCoreApplication::processEvents();
-}
-
-void SubmitX(WindowFixture& w, const char* x) {
-    UseEditor(w, [&](ui::EditDlg& dialog) {
-        QTableView* grid = dialog.findChild<QTableView*>("DaonsTable");
-        const QModelIndex first = grid->model()->index(0, 0);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
-        auto* box = dialog.findChild<QLineEdit*>("EditX");
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, x);
-        QTest::mouseClick(dialog.findChild<QAbstractButton*>("Submit"), Qt::LeftButton);
-        dialog.reject();
-    });
-}
-
-}  // namespace
 
 class HistoryUndoTest : public QObject {
     Q_OBJECT
@@ -64,6 +33,7 @@ class HistoryUndoTest : public QObject {
     void eachChangeIsUndoneAndRedoneBitForBit_data();
     void eachChangeIsUndoneAndRedoneBitForBit();
     void changesAreUndoneLastFirstAndANewChangeDropsRedo();
+    void undoAndRedoTellTheTaonsChangedOnlyWhenTheyDid();
     void undoCommitsTheBoxBeingTypedAndTakesItBack();
     void stepsRunsAndAnotherSceneForgetTheLists();
     void theListKeepsItsNewestChanges();
@@ -73,13 +43,13 @@ class HistoryUndoTest : public QObject {
 void HistoryUndoTest::editMenuOffersUndoAndRedoWithTheirKeys() {
     WindowFixture w;
     OpenWith(w, MovingScene());
-    QCOMPARE(Action(w, "Undo")->text(), QString("Undo"));
-    QCOMPARE(Action(w, "Undo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    QCOMPARE(Action(w, "Redo")->text(), QString("Redo"));
-    QCOMPARE(Action(w, "Redo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(w.Find<QAction>("Undo")->text(), QString("Undo"));
+    QCOMPARE(w.Find<QAction>("Undo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(w.Find<QAction>("Redo")->text(), QString("Redo"));
+    QCOMPARE(w.Find<QAction>("Redo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
     // Nothing to take back at the start.
-    QVERIFY(!Action(w, "Undo")->isEnabled());
-    QVERIFY(!Action(w, "Redo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Redo")->isEnabled());
 }
 
 void HistoryUndoTest::eachChangeIsUndoneAndRedoneBitForBit_data() {
@@ -107,7 +77,7 @@ void HistoryUndoTest::eachChangeIsUndoneAndRedoneBitForBit() {
         TypeIntoBox(w, "EditDT", "0.002");
         QCOMPARE(w.State().DT, 0.002L);
     } else if (change == "Submit") {
-        SubmitX(w, "0.35");
+        SubmitFirstTaon(w, "EditX", "0.35");
         QCOMPARE(w.State().X[1], 0.35L);
     } else {
         w.Find<QToolButton>("Null00")->click();  // its Save As is cancelled
@@ -115,10 +85,10 @@ void HistoryUndoTest::eachChangeIsUndoneAndRedoneBitForBit() {
         QVERIFY(w.session->Zeroed());
     }
     Scene changed;
-    std::memcpy(static_cast<void*>(&changed), &w.State(), sizeof changed);
+    ui::CopySceneBits(w.State(), changed);
     const bool zeroedAfter = w.session->Zeroed();
-    QVERIFY(Action(w, "Undo")->isEnabled());
-    QVERIFY(!Action(w, "Redo")->isEnabled());
+    QVERIFY(w.Find<QAction>("Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Redo")->isEnabled());
 
     PressInWindow(w, Qt::CTRL | Qt::Key_Z);
     QVERIFY(SameTaonState(w.State(), scene));
@@ -128,15 +98,15 @@ void HistoryUndoTest::eachChangeIsUndoneAndRedoneBitForBit() {
     QVERIFY(SameBits(w.State().ShownX[1], scene.ShownX[1]));
     QCOMPARE(w.session->Zeroed(), false);
     QCOMPARE(w.form->controls().ParameterBoxes[1]->text(), boxesBefore);
-    QVERIFY(!Action(w, "Undo")->isEnabled());
-    QVERIFY(Action(w, "Redo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
+    QVERIFY(w.Find<QAction>("Redo")->isEnabled());
 
     PressInWindow(w, Qt::CTRL | Qt::Key_Y);
     QVERIFY(SameTaonState(w.State(), changed));
     QVERIFY(SameBits(w.State().NextU[1], changed.NextU[1]));
     QCOMPARE(w.session->Zeroed(), zeroedAfter);
-    QVERIFY(Action(w, "Undo")->isEnabled());
-    QVERIFY(!Action(w, "Redo")->isEnabled());
+    QVERIFY(w.Find<QAction>("Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Redo")->isEnabled());
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
@@ -146,33 +116,61 @@ void HistoryUndoTest::changesAreUndoneLastFirstAndANewChangeDropsRedo() {
     OpenWith(w, scene);
     TypeIntoBox(w, "EditA1", "1.5");
     TypeIntoBox(w, "EditB1", "3");
-    SubmitX(w, "0.35");
+    SubmitFirstTaon(w, "EditX", "0.35");
 
-    Action(w, "Undo")->trigger();
+    Trigger(w, "Undo");
     QCOMPARE(w.State().X[1], 0.1L);
     QCOMPARE(w.State().B1, 3.0L);
-    Action(w, "Undo")->trigger();
+    Trigger(w, "Undo");
     QCOMPARE(w.State().B1, scene.B1);
     QCOMPARE(w.State().A1, 1.5L);
     QCOMPARE(w.Find<QLineEdit>("EditB1")->text(), QString("2.718"));
-    Action(w, "Redo")->trigger();
+    Trigger(w, "Redo");
     QCOMPARE(w.State().B1, 3.0L);
-    Action(w, "Undo")->trigger();
-    Action(w, "Undo")->trigger();
+    Trigger(w, "Undo");
+    Trigger(w, "Undo");
     QVERIFY(SameTaonState(w.State(), scene));
-    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
     // Undo with nothing left to undo leaves the scene alone.
     w.form->Run([&] { w.form->undoCommands().UndoClick(); });
     QVERIFY(SameTaonState(w.State(), scene));
 
     // A new change after undoing starts afresh: what was undone cannot come back over it.
     TypeIntoBox(w, "EditC1", "6");
-    QVERIFY(!Action(w, "Redo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Redo")->isEnabled());
     w.form->Run([&] { w.form->undoCommands().RedoClick(); });
     QCOMPARE(w.State().C1, 6.0L);
     QCOMPARE(w.State().A1, scene.A1);
-    Action(w, "Undo")->trigger();
+    Trigger(w, "Undo");
     QVERIFY(SameTaonState(w.State(), scene));
+}
+
+void HistoryUndoTest::undoAndRedoTellTheTaonsChangedOnlyWhenTheyDid() {
+    WindowFixture w;
+    OpenWith(w, MovingScene());
+    TypeIntoBox(w, "EditA1", "1.5");
+    SubmitFirstTaon(w, "EditX", "0.35");
+    ui::Changes told;
+    QObject::connect(w.session.get(), &ui::Session::changed,
+                     [&](ui::Changes what) { told |= what; });
+    const auto command = [&](const char* name) {
+        told = {};
+        Trigger(w, name);
+        return told;
+    };
+    // The taon submitted last: its undoing and redoing move it.
+    QVERIFY(command("Undo") & ui::Change::Taons);
+    QVERIFY(command("Redo") & ui::Change::Taons);
+    Trigger(w, "Undo");
+    // The parameter before it: the taons stay as they are, and nothing says they moved.
+    const ui::Changes undone = command("Undo");
+    QCOMPARE(w.State().A1, MovingScene().A1);
+    QVERIFY(undone & ui::Change::Parameters);
+    QVERIFY(!(undone & ui::Change::Taons));
+    const ui::Changes redone = command("Redo");
+    QCOMPARE(w.State().A1, 1.5L);
+    QVERIFY(redone & ui::Change::Parameters);
+    QVERIFY(!(redone & ui::Change::Taons));
 }
 
 void HistoryUndoTest::undoCommitsTheBoxBeingTypedAndTakesItBack() {
@@ -192,7 +190,7 @@ void HistoryUndoTest::undoCommitsTheBoxBeingTypedAndTakesItBack() {
 
     // A text that is no number is told, and nothing is undone.
     TypeIntoBox(w, "EditA3", "x", false);
-    w.form->menu().Undo->trigger();
+    Trigger(w, "Undo");
     QCOMPARE(w.dialogs.errors.size(), 1);
     QCOMPARE(w.State().A2, 7.0L);
 }
@@ -203,42 +201,42 @@ void HistoryUndoTest::stepsRunsAndAnotherSceneForgetTheLists() {
     OpenWith(w, scene);
 
     TypeIntoBox(w, "EditA1", "1.5");
-    Action(w, "SingleStep")->trigger();
+    Trigger(w, "SingleStep");
     QCOMPARE(w.session->StepCount(), 1);
-    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
     Scene stepped;
-    std::memcpy(static_cast<void*>(&stepped), &w.State(), sizeof stepped);
+    ui::CopySceneBits(w.State(), stepped);
     w.form->Run([&] { w.form->undoCommands().UndoClick(); });
     QVERIFY(SameTaonState(w.State(), stepped));
 
     // During a run nothing is undone, and the run's steps are not taken back after it.
     TypeIntoBox(w, "EditB1", "3");
-    QVERIFY(Action(w, "Undo")->isEnabled());
+    QVERIFY(w.Find<QAction>("Undo")->isEnabled());
     w.Find<QPushButton>("Go")->click();
-    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
     QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() >= 3; }, 20000));
     TypeIntoBox(w, "EditC1", "6");
-    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
     w.Find<QPushButton>("Go")->click();
     QVERIFY(w.session->Stopped());
-    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
     QCOMPARE(w.State().C1, 6.0L);
 
     // Another scene: an edit of the one before is not undone into it.
     TypeIntoBox(w, "EditD1", "11");
-    QVERIFY(Action(w, "Undo")->isEnabled());
-    Action(w, "Daons1")->trigger();
+    QVERIFY(w.Find<QAction>("Undo")->isEnabled());
+    Trigger(w, "Daons1");
     QVERIFY(SameTaonState(w.State(), scene));
-    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
     TypeIntoBox(w, "EditD1", "11");
     w.dialogs.openAnswers.push_back(QString::fromStdString(w.folder.File("scene.kvrn")));
-    Action(w, "Open1")->trigger();
+    Trigger(w, "Open1");
     QVERIFY(SameTaonState(w.State(), scene));
-    QVERIFY(!Action(w, "Undo")->isEnabled());
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
     // The figure is no scene to edit.
     TypeIntoBox(w, "EditD1", "11");
-    Action(w, "Spiral1")->trigger();
-    QVERIFY(!Action(w, "Undo")->isEnabled());
+    Trigger(w, "Spiral1");
+    QVERIFY(!w.Find<QAction>("Undo")->isEnabled());
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
@@ -251,8 +249,8 @@ void HistoryUndoTest::theListKeepsItsNewestChanges() {
         TypeIntoBox(w, "EditA1", QByteArray::number(n + 1).constData());
     }
     int undone = 0;
-    while (Action(w, "Undo")->isEnabled()) {
-        Action(w, "Undo")->trigger();
+    while (w.Find<QAction>("Undo")->isEnabled()) {
+        Trigger(w, "Undo");
         ++undone;
     }
     QCOMPARE(undone, changes - 1);

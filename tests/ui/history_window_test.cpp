@@ -9,12 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <fstream>
 #include <map>
-
-#include <QAbstractButton>
-#include <QTableView>
 #include <random>
+
+#include "editor_fixture.h"
 #include "engine/step_engine.h"
 #include "engine/time_step.h"
 #include "history/history_file.h"
@@ -25,26 +23,21 @@
 #include "ui/history/history_window.h"
 #include "ui/history/session_recording.h"
 #include "ui/main/parameter_panel.h"
-#include "ui/view/view_canvas.h"
 #include "window_fixture.h"
 
 using namespace kelvarin;
-using kelvarin::testing::ActivateWindow;
 using kelvarin::testing::MovingScene;
 using kelvarin::testing::OpenWith;
 using kelvarin::testing::PlaceTaon;
+using kelvarin::testing::PressInWindow;
+using kelvarin::testing::RecordOf;
 using kelvarin::testing::RunnableScene;
+using kelvarin::testing::SubmitFirstTaon;
 using kelvarin::testing::Trigger;
 using kelvarin::testing::TypeIntoBox;
 using kelvarin::testing::WindowFixture;
 
 namespace {
-
-storage::SceneRecord RecordOf(const Scene& scene) {
-    storage::SceneRecord record{};
-    storage::PackSceneRecord(scene, record);
-    return record;
-}
 
 ui::HistoryWindow& OpenHistoryWindow(WindowFixture& w) {
     Trigger(w, "History");
@@ -92,12 +85,15 @@ class HistoryWindowTest : public QObject {
     void menuOffersTheHistoryCommands();
     void theTimelineShowsTheStateOfAFreshRunAtEveryStep();
     void stepBackGoesOneStepBackExactly();
+    void whatIsTypedIsAChangeOfTheStepItWasTypedAt();
     void goFromAnEarlierStepAsksWhetherToDropTheLaterPart();
     void aChangeAtAnEarlierStepAsksToo();
     void changesAreListedAndChosenFromTheList();
     void savedHistoryReplaysToTheSessionsBitsAndOpensAgain();
     void aFileThatIsNoHistoryChangesNothing();
     void aTaonSubmittedDuringARunAndNewScenesAreRecorded();
+    void eachPartOfASubmittedTaonIsRecorded_data();
+    void eachPartOfASubmittedTaonIsRecorded();
     void aSmallBudgetThinsTheHistoryAndKeepsEveryStepReachable();
     void aBoxThatSingleStepCommitsTakesEffectBeforeTheStep();
 };
@@ -116,7 +112,7 @@ void HistoryWindowTest::menuOffersTheHistoryCommands() {
         {"OpenHistory", "Open History...", {}},
     };
     for (const auto& command : commands) {
-        auto* action = w.form->findChild<QAction*>(QString::fromLatin1(command.name));
+        auto* action = w.Find<QAction>(command.name);
         QVERIFY2(action != nullptr, command.name);
         QCOMPARE(action->text(), QString::fromLatin1(command.caption));
         QCOMPARE(action->shortcut(), command.shortcut);
@@ -217,9 +213,7 @@ void HistoryWindowTest::stepBackGoesOneStepBackExactly() {
         live.push_back(RecordOf(w.State()));
     }
     // Shift+F9 in the window, as the user presses it.
-    ActivateWindow(w);
-    w.form->controls().View->setFocus();
-    QTest::keyClick(w.form->controls().View, Qt::Key_F9, Qt::ShiftModifier);
+    PressInWindow(w, Qt::SHIFT | Qt::Key_F9);
     QVERIFY(Shows(w, live[3], 3));
     // And in the History window, where the user looks at the timeline.
     ui::HistoryWindow& history = OpenHistoryWindow(w);
@@ -241,6 +235,37 @@ void HistoryWindowTest::stepBackGoesOneStepBackExactly() {
     QVERIFY(Shows(w, live[0], 0));
     Trigger(w, "StepBack");
     QVERIFY(Shows(w, live[4], 4));
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void HistoryWindowTest::whatIsTypedIsAChangeOfTheStepItWasTypedAt() {
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    for (int n = 0; n < 3; ++n) {
+        Trigger(w, "SingleStep");
+    }
+    // Typed at the end, not left: Step Back commits it there before it goes back.
+    TypeIntoBox(w, "EditA1", "1.5", false);
+    Trigger(w, "StepBack");
+    QCOMPARE(w.session->StepCount(), 2);
+    QCOMPARE(w.State().A1, scene.A1);
+    QVERIFY(w.dialogs.questions.isEmpty());
+    w.form->Run([&] { w.form->recording().ShowStep({0, 3}); });
+    QCOMPARE(w.State().A1, 1.5L);
+    w.form->Run([&] { w.form->recording().ShowStep({0, 2}); });
+    // Typed at step 2 and the timeline clicked: the change is of step 2, which asks first.
+    TypeIntoBox(w, "EditB1", "3", false);
+    w.dialogs.yesNoAnswers.push_back(true);
+    ClickStep(OpenHistoryWindow(w), 0, 2);
+    QCOMPARE(w.dialogs.questions.size(), 1);
+    QCOMPARE(w.State().B1, 3.0L);
+    QCOMPARE(w.form->recording().End(), (ui::HistoryPoint{0, 2}));
+    w.form->Run([&] { w.form->recording().ShowStep({0, 1}); });
+    QCOMPARE(w.State().B1, scene.B1);
+    w.form->Run([&] { w.form->recording().ShowStep({0, 2}); });
+    QCOMPARE(w.State().A1, scene.A1);
+    QCOMPARE(w.State().B1, 3.0L);
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
@@ -469,19 +494,9 @@ void HistoryWindowTest::aTaonSubmittedDuringARunAndNewScenesAreRecorded() {
     // The editor holds the run: the taon is set between two of its steps.
     long long submittedAt = -1;
     TaonMotion submitted;
-    testing::UseEditor(w, [&](ui::EditDlg& dialog) {
-        QTableView* grid = dialog.findChild<QTableView*>("DaonsTable");
-        const QModelIndex first = grid->model()->index(0, 0);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
-        auto* box = dialog.findChild<QLineEdit*>("EditX");
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, "0.35");
-        QTest::mouseClick(dialog.findChild<QAbstractButton*>("Submit"), Qt::LeftButton);
+    SubmitFirstTaon(w, "EditX", "0.35", [&] {
         submittedAt = w.session->StepCount();
         submitted = TaonAt(w.State(), 1);
-        dialog.reject();
     });
     QCOMPARE(submitted.x, 0.35L);
     QVERIFY(QTest::qWaitFor([&] { return w.session->StepCount() >= submittedAt + 5; }, 20000));
@@ -527,6 +542,34 @@ void HistoryWindowTest::aTaonSubmittedDuringARunAndNewScenesAreRecorded() {
     QVERIFY(Shows(w, reloaded.records[0], last));
     Trigger(w, "StepBack");
     QVERIFY(Shows(w, fresh.records[last], last));
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void HistoryWindowTest::eachPartOfASubmittedTaonIsRecorded_data() {
+    QTest::addColumn<QString>("box");
+    for (const char* box : {"EditX", "EditY", "EditZ", "EditV", "EditU", "EditW"}) {
+        QTest::newRow(box) << QString::fromLatin1(box);
+    }
+}
+
+void HistoryWindowTest::eachPartOfASubmittedTaonIsRecorded() {
+    QFETCH(QString, box);
+    WindowFixture w;
+    const Scene scene = MovingScene();
+    OpenWith(w, scene);
+    // Only this one part of taon 1 changes.
+    SubmitFirstTaon(w, qPrintable(box), "0.375");
+    QVERIFY(!testing::SameTaonState(w.State(), scene));
+    const history::Event& last = w.form->recording().History().events().back();
+    const auto* taon = std::get_if<history::TaonEvent>(&last.body);
+    QVERIFY(taon != nullptr);
+    QCOMPARE(taon->slot, 1);
+    QVERIFY(history::SameMotion(taon->motion, TaonAt(w.State(), 1)));
+    // And the step it was made at shows it again.
+    const storage::SceneRecord submitted = RecordOf(w.State());
+    Trigger(w, "SingleStep");
+    w.form->Run([&] { w.form->recording().ShowStep({0, 0}); });
+    QVERIFY(Shows(w, submitted, 0));
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
@@ -578,13 +621,8 @@ void HistoryWindowTest::aBoxThatSingleStepCommitsTakesEffectBeforeTheStep() {
     OpenWith(w, scene);
     Trigger(w, "SingleStep");
     // Typed, not left: F9 commits it and steps, in one command.
-    ActivateWindow(w);
-    auto* box = w.Find<QLineEdit>("EditA1");
-    box->setFocus(Qt::OtherFocusReason);
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, "1.5");
-    QTest::keyClick(box, Qt::Key_F9);
+    TypeIntoBox(w, "EditA1", "1.5", false);
+    QTest::keyClick(w.Find<QLineEdit>("EditA1"), Qt::Key_F9);
     QCOMPARE(w.session->StepCount(), 2);
 
     FreshRun fresh(scene);

@@ -18,6 +18,7 @@
 #include "ui/main/main_form.h"
 #include "ui/main/main_form_controls.h"
 #include "ui/main/session.h"
+#include "ui/view/view_canvas.h"
 
 namespace kelvarin::testing {
 
@@ -121,6 +122,21 @@ inline void Trigger(WindowFixture& w, const char* action) {
 inline void ActivateWindow(WindowFixture& w) {
     w.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+}
+
+/// Keys pressed in the window with the focus on the view, where no box takes them.
+inline void PressInWindow(WindowFixture& w, QKeyCombination key) {
+    ActivateWindow(w);
+    w.form->controls().View->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(w.form->controls().View, key.key(), key.keyboardModifiers());
+    QCoreApplication::processEvents();
+}
+
+/// The scene packed into a record of zero bytes, as a scene file would hold it.
+inline storage::SceneRecord RecordOf(const Scene& scene) {
+    storage::SceneRecord record{};
+    storage::PackSceneRecord(scene, record);
+    return record;
 }
 
 /// Types `text` into a parameter box in place of what it holds; with `leave`, the focus then

@@ -95,4 +95,18 @@ void ShowBesideSized(QWidget& window, QWidget& main, const QSize& preferred, con
     MoveBeside(window, main, available);
 }
 
+void ShowInFrontBeside(QWidget& window, QWidget* main, const QSize& preferred,
+                       const QSize& minimum) {
+    if (!window.isVisible() && main != nullptr) {
+        if (preferred.isValid()) {
+            ShowBesideSized(window, *main, preferred, minimum);
+        } else {
+            ShowBeside(window, *main);
+        }
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 }  // namespace kelvarin::ui

@@ -33,4 +33,10 @@ void ShowBeside(QWidget& window, QWidget& main);
 /// sizes, then moves it beside `main` as ShowBeside does.
 void ShowBesideSized(QWidget& window, QWidget& main, const QSize& preferred, const QSize& minimum);
 
+/// Shows `window` in front, active. When it was hidden, it goes beside `main` first (when there
+/// is one): sized by ShowBesideSized when `preferred` is given, at its own size by ShowBeside
+/// otherwise. Where the user left it, it stays.
+void ShowInFrontBeside(QWidget& window, QWidget* main, const QSize& preferred = {},
+                       const QSize& minimum = {});
+
 }  // namespace kelvarin::ui

@@ -15,16 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "text/number_text.h"
+#include "ui/diagnostics/diagnostics_numbers.h"
 #include "ui/diagnostics/diagnostics_series.h"
 
 namespace kelvarin::ui {
 
 namespace {
-
-QString General(Extended value, char separator) {
-    return QString::fromStdString(text::FormatGeneral(value, separator, 15));
-}
 
 // The range of the values with a margin, at least `minSpan` wide so that a flat curve shows
 // too and no two ticks round to the same label.
@@ -81,7 +77,7 @@ void ShowAxis(QCategoryAxis* axis, Extended low, Extended high, Extended minSpac
     // The first category starts outside the range, so a tick on its low end still gets a label.
     axis->setStartValue(static_cast<double>(low - (high - low)));
     for (const Extended tick : NiceTicks(low, high, intervals, minSpacing)) {
-        axis->append(General(tick, separator), static_cast<double>(tick));
+        axis->append(DiagnosticsNumber(tick, separator), static_cast<double>(tick));
     }
     axis->setRange(static_cast<double>(low), static_cast<double>(high));
 }

@@ -85,13 +85,8 @@ void DiagnosticsController::DiagnosticsClick() {
     // Filled first, so the window is sized for what it shows.
     Sample();
     Refresh();
-    if (!window_->isVisible() && windowParent_ != nullptr) {
-        // Beside the main window, which stays in sight while the figures change.
-        ShowBeside(*window_, *windowParent_->window());
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    // Beside the main window, which stays in sight while the figures change.
+    ShowInFrontBeside(*window_, windowParent_ != nullptr ? windowParent_->window() : nullptr);
 }
 
 void DiagnosticsController::ExportCsvClick() {

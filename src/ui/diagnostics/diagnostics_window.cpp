@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "text/number_text.h"
 #include "ui/common/colour_contrast.h"
+#include "ui/diagnostics/diagnostics_numbers.h"
 #include "ui/diagnostics/diagnostics_series.h"
 
 namespace kelvarin::ui {
@@ -21,10 +21,6 @@ namespace {
 
 // A pace and a relative drift need no more digits than this.
 constexpr int ShortDigits = 3;
-
-QString General(Extended value, char separator, int digits = 15) {
-    return QString::fromStdString(text::FormatGeneral(value, separator, digits));
-}
 
 // The widest text the general format can give: sign, fifteen digits, separator and the
 // exponent of the smallest extended value, in the widest digit of the label's font.
@@ -197,7 +193,7 @@ void DiagnosticsWindow::ShowSeries(const DiagnosticsSeries& series,
         for (double whole = 1000; whole <= pace && digits < 15; whole *= 10) {
             ++digits;
         }
-        stepsPerSecond_->setText(General(pace, separator, digits));
+        stepsPerSecond_->setText(DiagnosticsNumber(pace, separator, digits));
     } else {
         stepsPerSecond_->setText(QStringLiteral("-"));
     }
@@ -232,24 +228,24 @@ void DiagnosticsWindow::ShowFigures(const DiagnosticsSeries& series, char separa
     }
     const DiagnosticsSample& last = series.Last();
     const Diagnostics& d = last.figures;
-    step_->setText(General(last.step, separator));
-    kinetic_->setText(General(d.kinetic, separator));
-    potential_->setText(General(d.potential, separator));
-    total_->setText(General(d.total, separator));
+    step_->setText(DiagnosticsNumber(last.step, separator));
+    kinetic_->setText(DiagnosticsNumber(d.kinetic, separator));
+    potential_->setText(DiagnosticsNumber(d.potential, separator));
+    total_->setText(DiagnosticsNumber(d.total, separator));
     const Extended momentum[] = {d.momentumX, d.momentumY, d.momentumZ};
     const Extended center[] = {d.centerX, d.centerY, d.centerZ};
     for (int k = 0; k < 3; ++k) {
-        momentum_[k]->setText(General(momentum[k], separator));
-        center_[k]->setText(General(center[k], separator));
+        momentum_[k]->setText(DiagnosticsNumber(momentum[k], separator));
+        center_[k]->setText(DiagnosticsNumber(center[k], separator));
     }
-    presentCount_->setText(General(d.presentCount, separator));
-    const QString from = General(series.ReferenceStep().value_or(last.step), separator);
+    presentCount_->setText(DiagnosticsNumber(d.presentCount, separator));
+    const QString from = DiagnosticsNumber(series.ReferenceStep().value_or(last.step), separator);
     if (const std::optional<Extended> relative = series.RelativeEnergyChange()) {
-        energyChange_->setText(General(*relative, separator, ShortDigits));
+        energyChange_->setText(DiagnosticsNumber(*relative, separator, ShortDigits));
         energyChangeCaption_->setText(QStringLiteral("Relative total energy change"));
         energyChangeFrom_->setText(QStringLiteral("since step %1").arg(from));
     } else if (const std::optional<Extended> change = series.EnergyChange()) {
-        energyChange_->setText(General(*change, separator));
+        energyChange_->setText(DiagnosticsNumber(*change, separator));
         energyChangeCaption_->setText(QStringLiteral("Absolute total energy change"));
         energyChangeFrom_->setText(QStringLiteral("since step %1, from a total of 0").arg(from));
     }

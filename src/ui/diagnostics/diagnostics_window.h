@@ -41,9 +41,6 @@ class DiagnosticsWindow : public QDialog {
     /// Shows the series' last sample and redraws the charts.
     void ShowSeries(const DiagnosticsSeries& series, const DiagnosticsReadout& readout);
 
-    /// The charts show at most about this many points per curve; longer series are thinned.
-    static constexpr int MaxChartPoints = DiagnosticsCharts::MaxPoints;
-
   signals:
     void ExportCsvClicked();
     void RestartClicked();

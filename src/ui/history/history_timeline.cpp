@@ -17,6 +17,10 @@ HistoryTimeline::HistoryTimeline(QWidget* parent) : QWidget(parent) {
 void HistoryTimeline::Show(const std::vector<history::Segment>& segments,
                            const std::vector<history::Event>& events, const HistoryPoint& current) {
     segments_ = segments;
+    offsets_.assign(1, 0);
+    for (const history::Segment& segment : segments_) {
+        offsets_.push_back(offsets_.back() + segment.lastStep - segment.firstStep + 1);
+    }
     marks_.clear();
     for (std::size_t s = 0; s < segments_.size(); ++s) {
         for (std::size_t n = segments_[s].first; n < segments_[s].end; ++n) {
@@ -34,11 +38,7 @@ void HistoryTimeline::Show(const std::vector<history::Segment>& segments,
 }
 
 long long HistoryTimeline::Offset(std::size_t segment) const {
-    long long offset = 0;
-    for (std::size_t s = 0; s < segment && s < segments_.size(); ++s) {
-        offset += segments_[s].lastStep - segments_[s].firstStep + 1;
-    }
-    return offset;
+    return offsets_[std::min(segment, segments_.size())];
 }
 
 long long HistoryTimeline::TotalSteps() const {

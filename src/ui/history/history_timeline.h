@@ -42,7 +42,8 @@ class HistoryTimeline : public QWidget {
         HistoryPoint point;
         bool newScene = false;
     };
-    /// The steps before the segment's first one, counted over the whole session.
+    /// The steps before the segment's first one, counted over the whole session; past the
+    /// last segment, all of them.
     long long Offset(std::size_t segment) const;
     long long TotalSteps() const;
     int Left() const { return 6; }
@@ -50,6 +51,8 @@ class HistoryTimeline : public QWidget {
     void Choose(int x);
 
     std::vector<history::Segment> segments_;
+    /// Offset of each segment, worked out once for what is shown, and the total at the end.
+    std::vector<long long> offsets_{0};
     std::vector<Mark> marks_;
     HistoryPoint current_;
 };

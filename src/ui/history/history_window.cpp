@@ -44,10 +44,9 @@ QString DescribeEvent(const history::Event& event, char separator) {
                                                 : QStringLiteral("taon %1 removed").arg(body.slot);
                    } else if constexpr (std::is_same_v<Body, history::ZeroVelocitiesEvent>) {
                        return QStringLiteral("velocities zeroed");
-                   } else if constexpr (std::is_same_v<Body, history::StepsEvent>) {
-                       return QStringLiteral("%1 steps").arg(body.count);
                    } else {
-                       return QStringLiteral("a keyframe");
+                       // Steps and keyframes are no changes: the list leaves them out.
+                       return {};
                    }
                },
                event.body);
@@ -98,7 +97,7 @@ void HistoryWindow::hideEvent(QHideEvent* event) {
 void HistoryWindow::Refresh() {
     const std::vector<history::Segment> segments = recording_.Segments();
     const std::vector<history::Event>& events = recording_.History().events();
-    const HistoryPoint current = recording_.Current();
+    const HistoryPoint current = recording_.Current(segments);
     timeline_->Show(segments, events, current);
     if (segments.empty()) {
         position_->setText(QStringLiteral("No history: the figure is shown."));
@@ -114,18 +113,19 @@ void HistoryWindow::Refresh() {
         }
         position_->setText(text);
     }
-    FillChanges(events, segments);
+    FillChanges(events, segments, current);
 }
 
 void HistoryWindow::FillChanges(const std::vector<history::Event>& events,
-                                const std::vector<history::Segment>& segments) {
+                                const std::vector<history::Segment>& segments,
+                                const HistoryPoint& current) {
     // Rebuilt when the events change in number (steps join the last steps event, so a run
     // rebuilds it once a keyframe interval at most).
-    if (events.size() == listedEvents_ && recording_.Current() == listedAt_) {
+    if (events.size() == listedEvents_ && current == listedAt_) {
         return;
     }
     listedEvents_ = events.size();
-    listedAt_ = recording_.Current();
+    listedAt_ = current;
     changes_->clear();
     for (std::size_t s = 0; s < segments.size(); ++s) {
         for (std::size_t n = segments[s].first; n < segments[s].end; ++n) {

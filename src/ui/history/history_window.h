@@ -40,7 +40,7 @@ class HistoryWindow : public QDialog {
 
   private:
     void FillChanges(const std::vector<history::Event>& events,
-                     const std::vector<history::Segment>& segments);
+                     const std::vector<history::Segment>& segments, const HistoryPoint& current);
 
     SessionRecording& recording_;
     char separator_;
@@ -53,7 +53,8 @@ class HistoryWindow : public QDialog {
     HistoryPoint listedAt_;
 };
 
-/// How the list names an event: "Step 120: A1 set to 1.5", "Step 0: a new scene".
+/// How the list names a change: "Step 120: A1 set to 1.5", "Step 0: a new scene". Steps and
+/// keyframes are no changes, and the list does not name them.
 QString DescribeEvent(const history::Event& event, char decimalSeparator);
 
 }  // namespace kelvarin::ui

@@ -16,9 +16,10 @@ inline void CopySceneBits(const Scene& from, Scene& to) {
     std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(Scene));
 }
 
-/// Whether two scenes hold the same bits in every array and parameter (the padding of the
-/// extended values is not compared).
-inline bool SameSceneBits(const Scene& a, const Scene& b) {
+/// Whether two scenes hold the same taons, bit for bit: the presence and every position and
+/// velocity array, the next-step and shown ones too (the padding of the extended values is not
+/// compared).
+inline bool SameTaonBits(const Scene& a, const Scene& b) {
     const auto same = [](const SlotArray<Extended>& x, const SlotArray<Extended>& y) {
         for (int i = 1; i <= MaxTaons; ++i) {
             if (!SameBits(x[i], y[i])) {
@@ -38,6 +39,15 @@ inline bool SameSceneBits(const Scene& a, const Scene& b) {
         if (!same(a.*array, b.*array)) {
             return false;
         }
+    }
+    return true;
+}
+
+/// Whether two scenes hold the same bits in every array and parameter (the padding of the
+/// extended values is not compared).
+inline bool SameSceneBits(const Scene& a, const Scene& b) {
+    if (!SameTaonBits(a, b)) {
+        return false;
     }
     const auto pa = ScalarParameters(a);
     const auto pb = ScalarParameters(b);

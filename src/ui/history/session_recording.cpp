@@ -1,6 +1,9 @@
 #include "ui/history/session_recording.h"
 
+#include <QScopedValueRollback>
+
 #include "engine/step_engine.h"
+#include "history/history_events.h"
 #include "history/history_file.h"
 #include "ui/common/file_messages.h"
 #include "ui/common/pending_edits.h"
@@ -12,29 +15,13 @@ namespace kelvarin::ui {
 
 namespace {
 
-bool SameTaon(const Scene& a, const Scene& b, int slot) {
-    const TaonMotion x = TaonAt(a, slot);
-    const TaonMotion y = TaonAt(b, slot);
-    return a.Present[slot] == b.Present[slot] && SameBits(x.x, y.x) && SameBits(x.y, y.y) &&
-           SameBits(x.z, y.z) && SameBits(x.v, y.v) && SameBits(x.u, y.u) && SameBits(x.w, y.w);
-}
-
-bool AtRest(const Scene& scene, int slot) {
-    const Extended zero = 0;
-    const TaonMotion m = TaonAt(scene, slot);
-    return SameBits(m.v, zero) && SameBits(m.u, zero) && SameBits(m.w, zero);
-}
-
 // Only the velocities of some taons differ, and every velocity is now +0: what zeroing does.
 bool OnlyZeroed(const Scene& now, const Scene& before) {
     for (int slot = 1; slot <= MaxTaons; ++slot) {
-        if (!AtRest(now, slot)) {
-            return false;
-        }
-        const TaonMotion a = TaonAt(now, slot);
-        const TaonMotion b = TaonAt(before, slot);
-        if (now.Present[slot] != before.Present[slot] || !SameBits(a.x, b.x) ||
-            !SameBits(a.y, b.y) || !SameBits(a.z, b.z)) {
+        TaonMotion atRest = TaonAt(before, slot);
+        atRest.v = atRest.u = atRest.w = 0;
+        if (now.Present[slot] != before.Present[slot] ||
+            !history::SameMotion(TaonAt(now, slot), atRest)) {
             return false;
         }
     }
@@ -66,16 +53,23 @@ std::vector<history::Segment> SessionRecording::Segments() {
     return history::Segments(History().events());
 }
 
-HistoryPoint SessionRecording::End() {
-    const std::vector<history::Segment> segments = Segments();
+HistoryPoint EndOf(const std::vector<history::Segment>& segments) {
     if (segments.empty()) {
         return {};
     }
     return {segments.size() - 1, segments.back().lastStep};
 }
 
+HistoryPoint SessionRecording::End() {
+    return EndOf(Segments());
+}
+
 HistoryPoint SessionRecording::Current() {
-    return shown_ ? *shown_ : End();
+    return shown_ ? shown_->point : End();
+}
+
+HistoryPoint SessionRecording::Current(const std::vector<history::Segment>& segments) const {
+    return shown_ ? shown_->point : EndOf(segments);
 }
 
 bool SessionRecording::Recording() const {
@@ -90,7 +84,6 @@ void SessionRecording::OnSessionChanged(Changes what) {
         // The figure is no scene: the history waits for the next one.
         paused_ = true;
         shown_.reset();
-        shownState_.reset();
         return;
     }
     const bool newScene = paused_ || !recorder_.started() || (what & Change::Mode) ||
@@ -106,7 +99,6 @@ void SessionRecording::OnSessionChanged(Changes what) {
 void SessionRecording::StartScene() {
     paused_ = false;
     shown_.reset();
-    shownState_.reset();
     history::Clock clock;
     clock.steps = session_.StepCount();
     recorder_.NewBase(session_.State(), clock, session_.Record());
@@ -129,11 +121,11 @@ void SessionRecording::OnStepCompleted() {
 void SessionRecording::RecordChanges(Changes what) {
     const Scene& now = session_.State();
     if (shown_) {
-        if (SameSceneBits(now, shownState_->scene)) {
+        if (SameSceneBits(now, shown_->state.scene)) {
             return;
         }
         if (!AskToDropLaterPart()) {
-            Apply(*shownState_);
+            Apply(shown_->state);
             return;
         }
         DropLaterPart();
@@ -160,7 +152,7 @@ void SessionRecording::RecordParameters(const Scene& scene) {
 void SessionRecording::RecordTaons(const Scene& now, const Scene& before) {
     std::vector<int> changed;
     for (int slot = 1; slot <= MaxTaons; ++slot) {
-        if (!SameTaon(now, before, slot)) {
+        if (!history::SameTaon(now, before, slot)) {
             changed.push_back(slot);
         }
     }
@@ -183,41 +175,49 @@ void SessionRecording::RememberParameters(const Scene& scene) {
     }
 }
 
-history::ReplayedState SessionRecording::Replay(const HistoryPoint& point) {
-    recorder_.Flush();
+StepEngine& SessionRecording::Engine() {
     if (!engine_) {
         engine_ = std::make_unique<StepEngine>();
     }
-    history::Replayer replayer(history_.Log(), *engine_, name_);
+    return *engine_;
+}
+
+history::ReplayedState SessionRecording::Replay(const HistoryPoint& point) {
+    recorder_.Flush();
+    history::Replayer replayer(history_.Log(), Engine(), name_);
     return replayer.At(point.segment, point.step, opened_);
 }
 
 void SessionRecording::Apply(const history::ReplayedState& state) {
-    applying_ = true;
-    try {
-        Session::ScopedChange change(session_);
-        CopySceneBits(state.scene, session_.ChangeState(Change::Taons | Change::Parameters));
-        session_.Record() = state.record;
-        session_.SetStepCount(static_cast<int>(state.clock.steps));
-        change.End();
-    } catch (...) {
-        applying_ = false;
-        throw;
+    const QScopedValueRollback applying(applying_, true);
+    Session::ScopedChange change(session_);
+    CopySceneBits(state.scene, session_.ChangeState(Change::Taons | Change::Parameters));
+    session_.Record() = state.record;
+    session_.SetStepCount(static_cast<int>(state.clock.steps));
+    change.End();
+}
+
+void SessionRecording::StopRun(bool commitTyping) {
+    Session::ScopedChange stopped(session_);
+    if (commitTyping) {
+        edits_.CommitEdits();
     }
-    applying_ = false;
+    if (run_.Running()) {
+        run_.Stop();
+    }
+    stopped.End();
 }
 
 bool SessionRecording::AskToDropLaterPart() {
-    return dialogs_.AskYesNo(
-        QStringLiteral("Drop the history after step %1 and go on from there?").arg(shown_->step));
+    return dialogs_.AskYesNo(QStringLiteral("Drop the history after step %1 and go on from there?")
+                                 .arg(shown_->point.step));
 }
 
 void SessionRecording::DropLaterPart() {
-    history_.DropAfter(shown_->segment, shown_->step);
-    recorder_.Resume(shownState_->scene, shownState_->clock, shownState_->record);
-    RememberParameters(shownState_->scene);
+    history_.DropAfter(shown_->point.segment, shown_->point.step);
+    recorder_.Resume(shown_->state.scene, shown_->state.clock, shown_->state.record);
+    RememberParameters(shown_->state.scene);
     shown_.reset();
-    shownState_.reset();
     emit Changed();
 }
 
@@ -233,42 +233,26 @@ bool SessionRecording::ConfirmGoingOn() {
 }
 
 void SessionRecording::ShowStep(const HistoryPoint& point) {
-    {
-        // What is typed is a change of the step shown now, not of the one to come.
-        Session::ScopedChange committed(session_);
-        edits_.CommitEdits();
-        if (run_.Running()) {
-            run_.Stop();
-        }
-        committed.End();
-    }
+    // What is typed is a change of the step shown now, not of the one to come.
+    StopRun(true);
     const HistoryPoint end = End();
     history::ReplayedState state = Replay(point);
     Apply(state);
     if (point == end) {
         shown_.reset();
-        shownState_.reset();
     } else {
-        shown_ = point;
-        shownState_ = std::move(state);
+        shown_ = ShownStep{point, std::move(state)};
     }
     emit Changed();
 }
 
 void SessionRecording::StepBackClick() {
-    {
-        Session::ScopedChange stopped(session_);
-        edits_.CommitEdits();
-        if (run_.Running()) {
-            run_.Stop();
-        }
-        stopped.End();
-    }
+    StopRun(true);
     if (!Recording()) {
         return;
     }
     const std::vector<history::Segment> segments = Segments();
-    const HistoryPoint from = Current();
+    const HistoryPoint from = Current(segments);
     if (from.step > segments[from.segment].firstStep) {
         ShowStep({from.segment, from.step - 1});
     } else if (from.segment > 0) {
@@ -308,18 +292,9 @@ void SessionRecording::OpenHistoryClick() {
     if (segments.empty()) {
         throw history::NotAHistory(FileNameInMessage(path) + " holds no scene.");
     }
-    if (!engine_) {
-        engine_ = std::make_unique<StepEngine>();
-    }
-    history::ReplayedState last = history::Replayer(log, *engine_, FileNameInMessage(path))
+    history::ReplayedState last = history::Replayer(log, Engine(), FileNameInMessage(path))
                                       .At(segments.size() - 1, segments.back().lastStep, true);
-    {
-        Session::ScopedChange stopped(session_);
-        if (run_.Running()) {
-            run_.Stop();
-        }
-        stopped.End();
-    }
+    StopRun(false);
     history_.Replace(std::move(log));
     recorder_.Resume(last.scene, last.clock, last.record);
     RememberParameters(last.scene);
@@ -327,17 +302,12 @@ void SessionRecording::OpenHistoryClick() {
     name_ = FileNameInMessage(path);
     paused_ = false;
     shown_.reset();
-    shownState_.reset();
-    applying_ = true;
-    try {
+    {
+        const QScopedValueRollback applying(applying_, true);
         Session::ScopedChange change(session_);
         session_.SetImageMode(false);
         change.End();
-    } catch (...) {
-        applying_ = false;
-        throw;
     }
-    applying_ = false;
     Apply(last);
     emit Changed();
 }

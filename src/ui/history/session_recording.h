@@ -33,6 +33,9 @@ struct HistoryPoint {
     bool operator==(const HistoryPoint&) const = default;
 };
 
+/// The last step of these segments; the first of all when there are none.
+HistoryPoint EndOf(const std::vector<history::Segment>& segments);
+
 /// The session's exact history, kept in memory from the start and bounded: the scene it began
 /// with, every step (Cool on or off), every change made between two steps and every new scene,
 /// each at the step it took effect. Going to a step shows the exact state of that step.
@@ -59,9 +62,13 @@ class SessionRecording : public QObject {
     /// The last step of the history: the state the session goes on from.
     HistoryPoint End();
     /// The step shown, when it is an earlier one than the end.
-    std::optional<HistoryPoint> ShownEarlier() const { return shown_; }
+    std::optional<HistoryPoint> ShownEarlier() const {
+        return shown_ ? std::optional<HistoryPoint>(shown_->point) : std::nullopt;
+    }
     /// The step the window shows: an earlier one, or the end.
     HistoryPoint Current();
+    /// The same, from the segments just read (Segments), which it does not read again.
+    HistoryPoint Current(const std::vector<history::Segment>& segments) const;
 
     /// Shows the exact state at `point` in the session (the view, the listing, the boxes and
     /// the step counter follow). A run in progress stops first. Throws StepNotHeld for a step
@@ -80,14 +87,17 @@ class SessionRecording : public QObject {
     /// File > Open History...: a .kvrh file read as the session's history, its last state shown.
     void OpenHistoryClick();
 
-    /// What names the history in messages: "the session's history" or the file opened.
-    const std::string& Name() const { return name_; }
-
   signals:
     /// Something other than steps changed the history or the step shown.
     void Changed();
 
   private:
+    /// An earlier step shown, with its state, which the history goes on from if agreed.
+    struct ShownStep {
+        HistoryPoint point;
+        history::ReplayedState state;
+    };
+
     void OnSessionChanged(Changes what);
     void OnStepCompleted();
     void StartScene();
@@ -95,6 +105,10 @@ class SessionRecording : public QObject {
     void RecordParameters(const Scene& scene);
     void RecordTaons(const Scene& scene, const Scene& before);
     void RememberParameters(const Scene& scene);
+    /// Stops a run in progress, committing what is typed first when asked: it is then a change
+    /// of the step shown now.
+    void StopRun(bool commitTyping);
+    StepEngine& Engine();
     history::ReplayedState Replay(const HistoryPoint& point);
     /// Puts a replayed state into the session without it being taken for a change.
     void Apply(const history::ReplayedState& state);
@@ -116,8 +130,8 @@ class SessionRecording : public QObject {
     bool applying_ = false;
     /// The history came from a file: its keyframes are checked as it is replayed.
     bool opened_ = false;
-    std::optional<HistoryPoint> shown_;
-    std::optional<history::ReplayedState> shownState_;
+    std::optional<ShownStep> shown_;
+    /// What names the history in messages: "the session's history" or the file opened.
     std::string name_ = "the session's history";
     DialogFolders folders_;
 };

@@ -88,7 +88,13 @@ void UndoCommands::RedoClick() {
 void UndoCommands::Restore(const Snapshot& snapshot) {
     // Taken as in force before the announcement, which then finds nothing new.
     current_ = snapshot;
-    CopySceneBits(snapshot.state, session_.ChangeState(Change::Taons | Change::Parameters));
+    // The taons are told as changed only when they are: for them the history replays its own
+    // state to find the taons set, which an undone parameter does not need.
+    Changes what = Change::Parameters;
+    if (!SameTaonBits(snapshot.state, session_.State())) {
+        what |= Change::Taons;
+    }
+    CopySceneBits(snapshot.state, session_.ChangeState(what));
     if (session_.Zeroed() != snapshot.zeroed) {
         session_.SetZeroed(snapshot.zeroed);
     }

@@ -61,14 +61,10 @@ void HelpWindow::ShowPage(const QString& page) {
     }
     browser_->setSource(QUrl::fromLocalFile(path));
     setWindowTitle(browser_->documentTitle().isEmpty() ? page : browser_->documentTitle());
-    if (!isVisible() && parentWidget() != nullptr) {
-        // Beside the main window, so the help can be read while the window is used; where it
-        // was left when it is open already.
-        ShowBesideSized(*this, *parentWidget()->window(), PreferredSize, MinimumBesideSize);
-    }
-    show();
-    raise();
-    activateWindow();
+    // Beside the main window, so the help can be read while the window is used; where it was
+    // left when it is open already.
+    ShowInFrontBeside(*this, parentWidget() != nullptr ? parentWidget()->window() : nullptr,
+                      PreferredSize, MinimumBesideSize);
 }
 
 namespace {

@@ -250,12 +250,7 @@ void MainForm::HistoryClick() {
             {menu_.StepBack, menu_.SingleStep, menu_.Undo, menu_.Redo, menu_.Diagnostics});
     }
     historyWindow_->Refresh();
-    if (!historyWindow_->isVisible()) {
-        ShowBeside(*historyWindow_, *this);
-    }
-    historyWindow_->show();
-    historyWindow_->raise();
-    historyWindow_->activateWindow();
+    ShowInFrontBeside(*historyWindow_, this);
 }
 
 }  // namespace kelvarin::ui
