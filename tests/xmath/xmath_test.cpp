@@ -552,20 +552,6 @@ TEST(XmathStages, FirstStageRange) {
     }
 }
 
-// How far the exact f(x) lies from the nearest rounding midpoint, in units in the last place.
-double MidpointDistanceInUlps(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), long double x) {
-    mpfr_t a, y;
-    mpfr_inits2(256, a, y, nullptr);
-    mpfr_set_ld(a, x, MPFR_RNDN);
-    f(y, a, MPFR_RNDN);
-    mpfr_abs(y, y, MPFR_RNDN);
-    mpfr_mul_2si(y, y, 64 - mpfr_get_exp(y), MPFR_RNDN);  // the ulp is 1: y in [2^63, 2^64)
-    mpfr_frac(y, y, MPFR_RNDN);
-    const double distance = std::fabs(mpfr_get_d(y, MPFR_RNDN) - 0.5);
-    mpfr_clears(a, y, nullptr);
-    return distance;
-}
-
 TEST(XmathStages, FirstStageHandsOverOnlyResultsNearAMidpoint) {
     // Where the first stage's bound is widest (e^x anywhere, ln x just outside the neighbourhood
     // of 1, and ln x from sqrt 2 on, the smallest results of the one-step reduction) it leaves
@@ -1123,10 +1109,7 @@ TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
         unsigned signExponent = 0;
         std::uint64_t significand = 0;
         ASSERT_TRUE(fields >> function >> std::hex >> signExponent >> significand) << line;
-        long double x = 0;
-        std::memcpy(&x, &significand, 8);
-        const auto field = static_cast<std::uint16_t>(signExponent);
-        std::memcpy(reinterpret_cast<unsigned char*>(&x) + 8, &field, 2);
+        const long double x = Make(signExponent, significand);
         const long double reference = ReferenceLn(x);
         const double threshold = std::ldexp(1.0, -24 - std::ilogb(reference)) + 0x1p-32;
         const double distance = MidpointDistanceInUlps(mpfr_log, x);

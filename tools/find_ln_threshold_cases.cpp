@@ -1,7 +1,8 @@
 // Writes arguments x whose ln x lies from a quarter to half of the vector ln stage's threshold
-// away from a rounding midpoint, for tests/xmath/ln_threshold_cases.txt: the threshold is
-// 2^-87 2^(63-E) + 2^-32 units in the last place for a result in [2^E, 2^(E+1)), widest for the
-// smallest results the stage takes, |ln x| from 2^-10, so the arguments lie next to 1.
+// away from a rounding midpoint, for tests/xmath/ln_threshold_cases.txt, measured as the test
+// measures them: the threshold is 2^-87 2^(63-E) + 2^-32 units in the last place for a result in
+// [2^E, 2^(E+1)), widest for the smallest results the stage takes, |ln x| from 2^-10, so the
+// arguments lie next to 1.
 //
 //   kelvarin-find-ln-threshold-cases [--seed S] [--count N] > tests/xmath/ln_threshold_cases.txt
 
@@ -14,25 +15,8 @@
 #include <cstring>
 #include <random>
 
-namespace {
-
-// Distance of ln x from the nearest midpoint in units in the last place, and E; false for a
-// result outside [2^-10, 2^-8).
-bool Distance(long double x, double& distance, int& e) {
-    mpfr_t a, y;
-    mpfr_inits2(192, a, y, nullptr);
-    mpfr_set_ld(a, x, MPFR_RNDN);
-    mpfr_log(y, a, MPFR_RNDN);
-    mpfr_abs(y, y, MPFR_RNDN);
-    e = static_cast<int>(mpfr_get_exp(y)) - 1;
-    mpfr_mul_2si(y, y, 63 - e, MPFR_RNDN);  // the ulp is 1
-    mpfr_frac(y, y, MPFR_RNDN);
-    distance = std::fabs(mpfr_get_d(y, MPFR_RNDN) - 0.5);
-    mpfr_clears(a, y, nullptr);
-    return e >= -10 && e < -8;
-}
-
-}  // namespace
+#include "mpfr_reference.h"
+#include "xmath/extended_bits.h"
 
 int main(int argc, char** argv) {
     std::uint64_t seed = 36;
@@ -58,21 +42,18 @@ int main(int argc, char** argv) {
             std::ldexp(1.0L + static_cast<long double>(random() >> 11) * 0x1p-53L, -10) *
             (1 + static_cast<int>(random() % 3));
         const long double x = found % 2 == 0 ? 1.0L + u : 1.0L - u;
-        double distance = 0;
-        int e = 0;
-        if (!Distance(x, distance, e)) {
+        const int e = std::ilogb(kelvarin::xmath_test::ReferenceLn(x));
+        if (e < -10 || e >= -8) {
             continue;
         }
+        const double distance = kelvarin::xmath_test::MidpointDistanceInUlps(mpfr_log, x);
         const double threshold = std::ldexp(1.0, -24 - e) + 0x1p-32;
         // Inside the band by a margin, so that no rounding of the figures moves a case out.
         if (distance < threshold / 4 * 1.05 || distance >= threshold / 2 * 0.95) {
             continue;
         }
-        std::uint64_t significand;
-        std::uint16_t signExponent;
-        std::memcpy(&significand, &x, 8);
-        std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
-        std::printf("ln %04x %016" PRIx64 "\n", signExponent, significand);
+        const kelvarin::xmath::ExtendedBits bits = kelvarin::xmath::ToBits(x);
+        std::printf("ln %04x %016" PRIx64 "\n", bits.sign_exponent, bits.significand);
         ++found;
     }
     return 0;
