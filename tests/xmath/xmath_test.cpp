@@ -1090,9 +1090,10 @@ TEST(XmathPaths, ExpCasesNearTheVectorThresholdAreHandedOver) {
 }
 
 TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
-    // The same for ln x next to 1, where the threshold (2^-87 2^(63-E) + 2^-32 ulp for a result
-    // in [2^E, 2^(E+1))) is widest: cases from a quarter to half of it away from a midpoint,
-    // from ln_threshold_cases.txt (kelvarin-find-ln-threshold-cases).
+    // The same for ln x just outside [1 - 2^-9, 1 + 2^-8), which the stage leaves to the scalar
+    // one: there the threshold (2^-87 2^(63-E) + 2^-32 ulp for a result in [2^E, 2^(E+1))) is
+    // widest, E = -9 below and mostly -8 above. Cases from a quarter to half of it away from a
+    // midpoint, from ln_threshold_cases.txt (kelvarin-find-ln-threshold-cases).
     if (!OnVectorPath()) {
         GTEST_SKIP() << "the baseline path has no vector first stage";
     }
@@ -1100,6 +1101,7 @@ TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
     ASSERT_TRUE(in) << KELVARIN_XMATH_LN_THRESHOLD_CASES;
     std::string line;
     int checked = 0;
+    int widest = 0;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') {
             continue;
@@ -1110,12 +1112,16 @@ TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
         std::uint64_t significand = 0;
         ASSERT_TRUE(fields >> function >> std::hex >> signExponent >> significand) << line;
         const long double x = Make(signExponent, significand);
+        // Inside, the stage decides nothing whatever its threshold.
+        ASSERT_TRUE(x < 1.0L - 0x1p-9L || x >= 1.0L + 0x1p-8L)
+            << Show(x) << " is not for the stage";
         const long double reference = ReferenceLn(x);
         const double threshold = std::ldexp(1.0, -24 - std::ilogb(reference)) + 0x1p-32;
         const double distance = MidpointDistanceInUlps(mpfr_log, x);
         ASSERT_GE(distance, threshold / 4) << Show(x);
         ASSERT_LT(distance, threshold / 2) << Show(x);
         ++checked;
+        widest += std::ilogb(reference) == -9;
         long double result = 0;
         EXPECT_EQ(xmath::VectorFirstStageLn(&x, &result, 1), 0u)
             << Show(x) << ", " << distance << " ulp from a midpoint";
@@ -1124,6 +1130,7 @@ TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
         EXPECT_TRUE(SameBits(batch, reference)) << Show(x);
     }
     EXPECT_GE(checked, 20);
+    EXPECT_GE(widest, 10);
 }
 
 TEST(XmathPaths, PaddingBytesAreNotRead) {
