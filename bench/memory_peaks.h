@@ -2,6 +2,7 @@
 
 // The soak run's figures of one run and its verdict on them.
 
+#include <cstddef>
 #include <cstdio>
 
 namespace kelvarin::bench {
@@ -36,5 +37,11 @@ struct MemoryPeaks {
         std::fflush(stdout);
     }
 };
+
+/// What a history of `first` bytes grew by to `last` bytes, in KiB rounded up; 0 where it shrank
+/// (it drops its oldest steps when full), which allows no growth of memory.
+inline long GrowthKiB(std::size_t first, std::size_t last) {
+    return last > first ? static_cast<long>((last - first + 1023) / 1024) : 0;
+}
 
 }  // namespace kelvarin::bench

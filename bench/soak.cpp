@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     window.privateEnd = privatePeak;
     window.residentEnd = ResidentPeakKiB("self");
     window.historyGrowth =
-        static_cast<long>((form.recording().History().bytes() - historyFirst + 1023) / 1024);
+        kelvarin::bench::GrowthKiB(historyFirst, form.recording().History().bytes());
     form.controls().Go->click();
     window.Print(("window run with listing, " + std::to_string(session.StepCount()) + " steps" +
                   (dialogs.lastError.isEmpty() ? "" : " error: " + dialogs.lastError.toStdString()))
