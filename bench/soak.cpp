@@ -28,6 +28,7 @@
 
 #include "bench_scenes.h"
 #include "history/session_history.h"
+#include "memory_peaks.h"
 #include "silent_dialogs.h"
 #include "storage/scene_record.h"
 #include "storage/start_file.h"
@@ -38,6 +39,7 @@
 namespace {
 
 namespace ui = kelvarin::ui;
+using kelvarin::bench::MemoryPeaks;
 
 // A memory figure ("VmHWM:", "RssAnon:") of a process from /proc/<pid>/status, in KiB.
 long StatusKiB(std::string_view key, const std::string& process = "self") {
@@ -56,37 +58,6 @@ long StatusKiB(std::string_view key, const std::string& process = "self") {
 long ResidentPeakKiB(const std::string& process) {
     return std::max(StatusKiB("VmHWM:", process), StatusKiB("VmRSS:", process));
 }
-
-// Peaks in KiB of a run's private memory (heap, stacks, images) and of its whole resident memory,
-// after the first 1000 steps and over the whole run.
-// The window also keeps its session's history, which grows by design (bounded, 64 MiB by
-// default): what it grew by is allowed, with the heap's own step of growth (its top pad, 128 KiB)
-// for the pages the history's new blocks land in.
-struct MemoryPeaks {
-    long privateFirst = -1, privateEnd = -1;
-    long residentFirst = -1, residentEnd = -1;
-    long historyGrowth = 0;  // KiB the session's history grew by between the two readings
-    double seconds = 0;
-
-    static constexpr long HeapStepKiB = 128;
-
-    bool Measured() const { return privateFirst > 0 && privateEnd > 0; }
-    bool Grew() const {
-        const long allowed = historyGrowth > 0 ? historyGrowth + HeapStepKiB : 0;
-        return privateEnd - privateFirst > allowed;
-    }
-    void Print(const char* run) const {
-        std::printf(
-            "%s (%.0f s)\n"
-            "  peak private:  %ld KiB after 1000 steps, %ld KiB at the end\n"
-            "  peak resident: %ld KiB after 1000 steps, %ld KiB at the end\n",
-            run, seconds, privateFirst, privateEnd, residentFirst, residentEnd);
-        if (historyGrowth > 0) {
-            std::printf("  the session's history grew by %ld KiB\n", historyGrowth);
-        }
-        std::fflush(stdout);
-    }
-};
 
 // Runs the batch runner on the scene, sampling its memory every 10 ms until it ends. Its energy
 // series, recorded every 1000 steps, tells when the first 1000 steps are done.
@@ -186,7 +157,7 @@ int main(int argc, char** argv) {
     window.privateEnd = privatePeak;
     window.residentEnd = ResidentPeakKiB("self");
     window.historyGrowth =
-        static_cast<long>((form.recording().History().bytes() - historyFirst + 1023) / 1024);
+        kelvarin::bench::GrowthKiB(historyFirst, form.recording().History().bytes());
     form.controls().Go->click();
     window.Print(("window run with listing, " + std::to_string(session.StepCount()) + " steps" +
                   (dialogs.lastError.isEmpty() ? "" : " error: " + dialogs.lastError.toStdString()))

@@ -233,8 +233,11 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
     }
 
     // All the logarithms in one batch: each pair's r (for r^−2), then each bracket's k r and
-    // 0.1 k r where its term does not vanish, and s where it is needed.
-    constexpr int MostLogarithms = MaxBracketPairs + MaxBrackets * (2 * Terms + 1) + 2;
+    // 0.1 k r where its term does not vanish, and s where it is needed. A bracket starting at
+    // lane l writes lanes l to l + 2 Terms at most (a vanished term's two and an unneeded s are
+    // overwritten by what follows) and moves on by at most 2 Terms + 1: the last lane written is
+    // below n + count (2 Terms + 1). The batch reads and writes only the lanes counted.
+    constexpr int MostLogarithms = MaxBracketPairs + MaxBrackets * (2 * Terms + 1);
     Extended lnIn[MostLogarithms], lnOut[MostLogarithms];
     int lanes = 0;
     for (int p = 0; p < n; ++p) {
@@ -290,7 +293,8 @@ void PairBrackets(int n, const Extended* r, const GroupConstants* const* lowerSo
     // x^20, x^18, the reciprocals, r^−2 and the core term's s^19 and s^18 in one batch: each
     // exponent is written straight into it where needed, and each power read from where it went.
     // Exp is ExpOrZero to the last bit and flag: below −11400 it gives +0 and raises nothing.
-    constexpr int MostPowers = MaxBracketPairs + MaxBrackets * (3 * Terms + 2) + 1;
+    // Each exponent takes the next lane: one a pair, three a live term and two the core's.
+    constexpr int MostPowers = MaxBracketPairs + MaxBrackets * (3 * Terms + 2);
     Extended exponents[MostPowers], powers[MostPowers];
     lanes = 0;
     for (int p = 0; p < n; ++p) {

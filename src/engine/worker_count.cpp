@@ -40,17 +40,22 @@ long long PairsOf(int present) {
     return present > 1 ? static_cast<long long>(present) * (present - 1) / 2 : 0;
 }
 
-}  // namespace
-
-int FirstWorkerGuess(int present, int processors) {
+// FirstWorkerGuess among the candidates, ascending.
+int FirstGuessAmong(int present, const std::vector<int>& candidates) {
     const long long wanted = std::max(1LL, PairsOf(present) / PairsPerWorker);
     int guess = 1;
-    for (int count : WorkerCountCandidates(processors)) {
+    for (int count : candidates) {
         if (count <= wanted) {
             guess = count;
         }
     }
     return guess;
+}
+
+}  // namespace
+
+int FirstWorkerGuess(int present, int processors) {
+    return FirstGuessAmong(present, WorkerCountCandidates(processors));
 }
 
 bool AllProcessorsAreCertainlyWorthIt(int present, int processors) {
@@ -59,12 +64,14 @@ bool AllProcessorsAreCertainlyWorthIt(int present, int processors) {
 }
 
 WorkerCountTuner::WorkerCountTuner(int processors)
-    : processors_(std::max(1, processors)), candidates_(WorkerCountCandidates(processors_)) {}
+    : processors_(std::max(1, processors)), candidates_(WorkerCountCandidates(processors_)) {
+    measured_.reserve(candidates_.size());
+}
 
 int WorkerCountTuner::NextCount(int present) {
     if (present != present_) {
         present_ = present;
-        const int guess = FirstWorkerGuess(present, processors_);
+        const int guess = FirstGuessAmong(present, candidates_);  // without a new list
         const auto at = std::find(candidates_.begin(), candidates_.end(), guess);
         StartTrying(static_cast<int>(at - candidates_.begin()));
         if (candidates_.size() == 1 || present < 3) {
@@ -82,7 +89,7 @@ void WorkerCountTuner::StartTrying(int index) {
     index_ = startIndex_ = index;
     direction_ = -1;
     settled_ = false;
-    samples_.clear();
+    sampleCount_ = 0;
     sampleSeconds_ = 0;
 }
 
@@ -106,17 +113,17 @@ void WorkerCountTuner::Record(double seconds) {
         }
         return;
     }
-    samples_.push_back(seconds);
+    samples_[static_cast<std::size_t>(sampleCount_++)] = seconds;
     sampleSeconds_ += seconds;
-    const int taken = static_cast<int>(samples_.size());
+    const int taken = sampleCount_;
     if ((taken < MinSamples || sampleSeconds_ < MinSeconds) && taken < MaxSamples) {
         return;
     }
-    std::sort(samples_.begin(), samples_.end());
-    const std::size_t middle = samples_.size() / 2;
+    std::sort(samples_.begin(), samples_.begin() + taken);
+    const std::size_t middle = static_cast<std::size_t>(taken) / 2;
     const double cost =
-        samples_.size() % 2 == 1 ? samples_[middle] : (samples_[middle - 1] + samples_[middle]) / 2;
-    samples_.clear();
+        taken % 2 == 1 ? samples_[middle] : (samples_[middle - 1] + samples_[middle]) / 2;
+    sampleCount_ = 0;
     sampleSeconds_ = 0;
     bool improved = true;
     for (const MeasuredPace& pace : measured_) {

@@ -5,6 +5,7 @@
 // a waiting worker cost more than it brings: so the count is found by measuring steps as the run
 // goes, not from the processors alone.
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -68,13 +69,15 @@ class WorkerCountTuner {
 
     int processors_;
     std::vector<int> candidates_;
-    std::vector<MeasuredPace> measured_;
+    std::vector<MeasuredPace> measured_;  // at most one per candidate, room made at the start
     int present_ = -1;
     int index_ = 0;       // of the count in use
     int startIndex_ = 0;  // where the trial began
     int direction_ = -1;  // the trial goes down first, then up
     bool settled_ = false;
-    std::vector<double> samples_;
+    // Fixed storage, so that measuring a step allocates nothing; the sum as the steps came.
+    std::array<double, MaxSamples> samples_{};
+    int sampleCount_ = 0;
     double sampleSeconds_ = 0;
     double settledSeconds_ = 0;
 };

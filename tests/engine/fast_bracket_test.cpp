@@ -273,6 +273,37 @@ GroupSource SourceOf(const GroupParameters& p) {
     return {k, law::MakeGroupConstants(p.A, k)};
 }
 
+TEST(FastBracketTest, TheMostPairsWithEveryOperationFillTheBatchesAndEqualTheWrittenOnes) {
+    // The most pairs, each with both brackets, at distances where no term vanishes, every term
+    // needs x^20 and x^18 and the core needs Ln s and its powers: every lane of the three batches
+    // is taken, and none past them (which the address sanitizer build sees).
+    const GroupSource source = SourceOf({1, 1, 1, 1, 1, 1});
+    constexpr int n = law::MaxBracketPairs;
+    Extended r[n], toLower[n], toHigher[n], rPowMinus2[n];
+    const law::GroupConstants* sources[n];
+    for (int p = 0; p < n; ++p) {
+        r[p] = 0.2L + 1.1L * p / (n - 1);
+        sources[p] = &source.c;
+        ASSERT_LT(static_cast<double>(r[p]), source.c.nearestVanishing) << r[p];
+        for (int t = 0; t < 5; ++t) {
+            const Extended twentyLnX =
+                law::HeightPower * Ln(source.c.k[static_cast<std::size_t>(t)] * r[p]);
+            ASSERT_TRUE(law::HeightNeedsPower(twentyLnX) && law::QNeedsPower(twentyLnX)) << r[p];
+        }
+        const Extended s = (r[p] / source.c.kB4) * law::CoreScale;
+        ASSERT_TRUE(s < law::CoreVanishesFromS && !(Ln(s) > law::CoreVanishesAboveLnS)) << r[p];
+    }
+    law::PairBrackets(n, r, sources, sources, toLower, toHigher, rPowMinus2);
+    for (int p = 0; p < n; ++p) {
+        const Evaluated written =
+            Evaluate([&] { return law::PairBracket<Extended>(r[p], source.k); });
+        ASSERT_EQ(written.raised, 0) << r[p];
+        EXPECT_TRUE(SameBits(toLower[p], written.value)) << "pair " << p << " at " << r[p];
+        EXPECT_TRUE(SameBits(toHigher[p], written.value)) << "pair " << p << " at " << r[p];
+        EXPECT_TRUE(SameBits(rPowMinus2[p], law::ExpOrZero(-2.0L * Ln(r[p])))) << "pair " << p;
+    }
+}
+
 // The first of the neighbours of 1 / factor at which factor × r rounds to exactly 1; 0 where none
 // does.
 Extended WhereTheProductIsOne(Extended factor) {

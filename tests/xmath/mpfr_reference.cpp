@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +53,19 @@ long double ReferenceLn(long double x) {
 }
 long double ReferenceExp(long double x) {
     return Reference(x, mpfr_exp);
+}
+
+double MidpointDistanceInUlps(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), long double x) {
+    mpfr_t a, y;
+    mpfr_inits2(256, a, y, nullptr);
+    mpfr_set_ld(a, x, MPFR_RNDN);
+    f(y, a, MPFR_RNDN);
+    mpfr_abs(y, y, MPFR_RNDN);
+    mpfr_mul_2si(y, y, 64 - mpfr_get_exp(y), MPFR_RNDN);  // the ulp is 1: y in [2^63, 2^64)
+    mpfr_frac(y, y, MPFR_RNDN);
+    const double distance = std::fabs(mpfr_get_d(y, MPFR_RNDN) - 0.5);
+    mpfr_clears(a, y, nullptr);
+    return distance;
 }
 
 Outcome Call(long double (*f)(long double), long double x) {

@@ -3,6 +3,8 @@
 // MPFR as the reference for the extended logarithm and exponential, and the bit-level helpers
 // the tests compare with.
 
+#include <mpfr.h>
+
 #include <cstdint>
 #include <string>
 
@@ -23,6 +25,9 @@ bool SameBits(long double a, long double b);
 long double ReferenceLn(long double x);
 /// e^x by MPFR at 64 bits, round to nearest, subnormals and overflow as in the extended format.
 long double ReferenceExp(long double x);
+
+/// How far the exact f(x) lies from the nearest rounding midpoint, in units in the last place.
+double MidpointDistanceInUlps(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), long double x);
 
 /// A result and the flags FE_DIVBYZERO, FE_INVALID and FE_OVERFLOW it raised.
 struct Outcome {

@@ -552,20 +552,6 @@ TEST(XmathStages, FirstStageRange) {
     }
 }
 
-// How far the exact f(x) lies from the nearest rounding midpoint, in units in the last place.
-double MidpointDistanceInUlps(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), long double x) {
-    mpfr_t a, y;
-    mpfr_inits2(256, a, y, nullptr);
-    mpfr_set_ld(a, x, MPFR_RNDN);
-    f(y, a, MPFR_RNDN);
-    mpfr_abs(y, y, MPFR_RNDN);
-    mpfr_mul_2si(y, y, 64 - mpfr_get_exp(y), MPFR_RNDN);  // the ulp is 1: y in [2^63, 2^64)
-    mpfr_frac(y, y, MPFR_RNDN);
-    const double distance = std::fabs(mpfr_get_d(y, MPFR_RNDN) - 0.5);
-    mpfr_clears(a, y, nullptr);
-    return distance;
-}
-
 TEST(XmathStages, FirstStageHandsOverOnlyResultsNearAMidpoint) {
     // Where the first stage's bound is widest (e^x anywhere, ln x just outside the neighbourhood
     // of 1, and ln x from sqrt 2 on, the smallest results of the one-step reduction) it leaves
@@ -1104,9 +1090,10 @@ TEST(XmathPaths, ExpCasesNearTheVectorThresholdAreHandedOver) {
 }
 
 TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
-    // The same for ln x next to 1, where the threshold (2^-87 2^(63-E) + 2^-32 ulp for a result
-    // in [2^E, 2^(E+1))) is widest: cases from a quarter to half of it away from a midpoint,
-    // from ln_threshold_cases.txt (kelvarin-find-ln-threshold-cases).
+    // The same for ln x just outside [1 - 2^-9, 1 + 2^-8), which the stage leaves to the scalar
+    // one: there the threshold (2^-87 2^(63-E) + 2^-32 ulp for a result in [2^E, 2^(E+1))) is
+    // widest, E = -9 below and mostly -8 above. Cases from a quarter to half of it away from a
+    // midpoint, from ln_threshold_cases.txt (kelvarin-find-ln-threshold-cases).
     if (!OnVectorPath()) {
         GTEST_SKIP() << "the baseline path has no vector first stage";
     }
@@ -1114,6 +1101,7 @@ TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
     ASSERT_TRUE(in) << KELVARIN_XMATH_LN_THRESHOLD_CASES;
     std::string line;
     int checked = 0;
+    int widest = 0;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') {
             continue;
@@ -1123,16 +1111,17 @@ TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
         unsigned signExponent = 0;
         std::uint64_t significand = 0;
         ASSERT_TRUE(fields >> function >> std::hex >> signExponent >> significand) << line;
-        long double x = 0;
-        std::memcpy(&x, &significand, 8);
-        const auto field = static_cast<std::uint16_t>(signExponent);
-        std::memcpy(reinterpret_cast<unsigned char*>(&x) + 8, &field, 2);
+        const long double x = Make(signExponent, significand);
+        // Inside, the stage decides nothing whatever its threshold.
+        ASSERT_TRUE(x < 1.0L - 0x1p-9L || x >= 1.0L + 0x1p-8L)
+            << Show(x) << " is not for the stage";
         const long double reference = ReferenceLn(x);
         const double threshold = std::ldexp(1.0, -24 - std::ilogb(reference)) + 0x1p-32;
         const double distance = MidpointDistanceInUlps(mpfr_log, x);
         ASSERT_GE(distance, threshold / 4) << Show(x);
         ASSERT_LT(distance, threshold / 2) << Show(x);
         ++checked;
+        widest += std::ilogb(reference) == -9;
         long double result = 0;
         EXPECT_EQ(xmath::VectorFirstStageLn(&x, &result, 1), 0u)
             << Show(x) << ", " << distance << " ulp from a midpoint";
@@ -1141,6 +1130,7 @@ TEST(XmathPaths, LnCasesNearTheVectorThresholdAreHandedOver) {
         EXPECT_TRUE(SameBits(batch, reference)) << Show(x);
     }
     EXPECT_GE(checked, 20);
+    EXPECT_GE(widest, 10);
 }
 
 TEST(XmathPaths, PaddingBytesAreNotRead) {
