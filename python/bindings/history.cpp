@@ -84,7 +84,7 @@ void PyHistory::Begin(const Scene& scene, long long steps, const Extended& time,
     if (!recorder_->started()) {
         recorder_->NewBase(scene, clock, record);
     } else {
-        recorder_->CatchUp(scene, clock);
+        recorder_->CatchUp(scene, clock, record);
     }
 }
 

@@ -152,6 +152,22 @@ def test_a_scene_given_a_new_clock_starts_a_new_base(tmp_path):
         read.scene_at(6)
 
 
+def test_a_new_base_keeps_the_reserved_bytes_of_its_own_scene(tmp_path):
+    scenes = []
+    for fill in (0xAA, 0x55):
+        record = bytearray((EXAMPLES / "stable-cluster.kvrn").read_bytes())
+        record[190:192] = bytes([fill]) * 2
+        record[6292:6296] = bytes([fill]) * 4
+        scenes.append(kelvarin.Scene.from_record_bytes(bytes(record)))
+    with kelvarin.History(tmp_path / "h.kvrh") as history:
+        scenes[0].step(5, history=history)
+        scenes[1].step(3, history=history)
+    read = kelvarin.read_history(tmp_path / "h.kvrh")
+    assert [e["kind"] for e in read.events] == ["base", "steps", "base", "steps"]
+    assert read.scene_at(5).record_bytes() == scenes[0].record_bytes()
+    assert read.scene_at(3).record_bytes() == scenes[1].record_bytes()
+
+
 def test_a_killed_process_leaves_the_steps_it_recorded(tmp_path):
     path = tmp_path / "killed.kvrh"
     script = (
