@@ -92,6 +92,10 @@ void PyHistory::StepTaken(const Scene& after, bool cool) {
     recorder_->StepTaken(after, cool);
 }
 
+void PyHistory::Seen(const Scene& scene) {
+    recorder_->Seen(scene);
+}
+
 void PyHistory::End(const Scene& scene) {
     recorder_->Flush();
     recorder_->Seen(scene);

@@ -48,6 +48,8 @@ class PyHistory {
                const storage::SceneRecord& record);
     /// After each step; runs without the interpreter lock. Throws FileErrorIn.
     void StepTaken(const Scene& after, bool cool);
+    /// Before a callback between a call's steps: what it changes is caught up by the next Begin.
+    void Seen(const Scene& scene);
     /// After a call's last step, also one that failed. Throws FileErrorIn.
     void End(const Scene& scene);
 

@@ -315,6 +315,33 @@ py::tuple PyScene::Advance(const RunRequest& request) {
         return true;
     };
 
+    // The callback may change the scene: the history records its changes at this step, also
+    // those of a callback that raises.
+    const auto callBack = [&]() -> py::object {
+        if (!request.history) {
+            return request.callback(py::cast(this));
+        }
+        request.history->Seen(state_);
+        const auto catchUp = [&] { request.history->Begin(state_, stepCount_, time_, record_); };
+        py::object answer;
+        try {
+            answer = request.callback(py::cast(this));
+        } catch (...) {
+            try {
+                catchUp();
+            } catch (const kelvarin::FileErrorIn&) {
+                // The callback's error is the one raised.
+            }
+            throw;
+        }
+        try {
+            catchUp();
+        } catch (const kelvarin::FileErrorIn& error) {
+            RaiseFileError(error, error.file());
+        }
+        return answer;
+    };
+
     bool over = stretch();
     while (true) {
         if (failedFile) {
@@ -335,7 +362,7 @@ py::tuple PyScene::Advance(const RunRequest& request) {
         }
         const long long done = run->done();
         if (request.callback && done % request.every == 0 && done > 0) {
-            const py::object answer = request.callback(py::cast(this));
+            const py::object answer = callBack();
             if (AsksToStop(answer)) {
                 reason = "callback";
                 break;

@@ -138,6 +138,49 @@ def test_array_changes_become_taon_and_zeroing_events(tmp_path):
     assert taon["velocity"] == (0, 0, 0)
 
 
+def test_a_run_callback_s_edits_are_recorded_where_it_made_them(tmp_path):
+    scene = kelvarin.Scene.load(EXAMPLES / "stable-cluster.kvrn")
+    kept = {}
+
+    def callback(live):
+        if live.step_count == 20:
+            live.dt = live.dt / 2
+            positions = live.positions.copy()
+            positions[3] += np.longdouble(0.01)
+            live.positions = positions
+        kept[live.step_count] = copy.deepcopy(live)
+        return False
+
+    with kelvarin.History(tmp_path / "h.kvrh", keyframe_every=15) as history:
+        scene.run(40, every=10, callback=callback, history=history)
+    read = kelvarin.read_history(tmp_path / "h.kvrh")
+    edits = [(e["kind"], e["step"]) for e in read.events if e["kind"] in ("parameter", "taon")]
+    assert edits == [("parameter", 20), ("taon", 20)]
+    for step, live in kept.items():
+        assert same(read.scene_at(step), live), step
+    assert same(read.scene_at(40), scene)
+    read.check()
+    # A callback that changes nothing leaves the steps one stretch.
+    with kelvarin.History(tmp_path / "quiet.kvrh", keyframe_every=1000) as history:
+        scene.run(40, every=10, callback=lambda live: False, history=history)
+    kinds = [e["kind"] for e in kelvarin.read_history(tmp_path / "quiet.kvrh").events]
+    assert kinds == ["base", "steps"]
+    # So are the changes of a callback that raises.
+
+    def failing(live):
+        live.set_parameter("A1", "0.75")
+        raise RuntimeError("stop here")
+
+    with kelvarin.History(tmp_path / "raised.kvrh") as history:
+        with pytest.raises(RuntimeError, match="stop here"):
+            scene.run(40, every=10, callback=failing, history=history)
+        scene.step(5, history=history)
+    read = kelvarin.read_history(tmp_path / "raised.kvrh")
+    assert [(e["kind"], e["step"]) for e in read.events if e["kind"] == "parameter"] == [
+        ("parameter", 90)]
+    assert same(read.scene_at(95), scene)
+
+
 def test_a_scene_given_a_new_clock_starts_a_new_base(tmp_path):
     scene = random_scene(3, 6)
     with kelvarin.History(tmp_path / "h.kvrh") as history:
