@@ -37,9 +37,6 @@ auto Reporting(const std::string& path, Action action) {
     }
 }
 
-const char* const ParameterNames[] = {"DT", "A1", "B1", "C1", "D1", "F1", "G1", "A2", "B2", "C2",
-                                      "D2", "F2", "G2", "A3", "B3", "C3", "D3", "F3", "G3"};
-
 int ThreadsOf(py::handle threads) {
     return threads.is_none() ? 0
                              : static_cast<int>(WholeNumber(threads, "threads", 1, MostThreads));
@@ -137,7 +134,7 @@ py::list PyHistoryFile::Events() const {
             item["cool"] = steps->cool;
         } else if (const auto* parameter = std::get_if<history::ParameterEvent>(&event.body)) {
             item["kind"] = "parameter";
-            item["name"] = ParameterNames[parameter->index];
+            item["name"] = ScalarParameterNames[static_cast<std::size_t>(parameter->index)];
             item["value"] = LongDoubleScalar(parameter->value);
         } else if (const auto* taon = std::get_if<history::TaonEvent>(&event.body)) {
             const TaonMotion& m = taon->motion;

@@ -224,9 +224,6 @@ int Replay(const ReplayOptions& options, const MovieStarter& startMovie) {
 
 namespace {
 
-const char* const ParameterNames[] = {"DT", "A1", "B1", "C1", "D1", "F1", "G1", "A2", "B2", "C2",
-                                      "D2", "F2", "G2", "A3", "B3", "C3", "D3", "F3", "G3"};
-
 int PresentTaons(const storage::SceneRecord& record) {
     int count = 0;
     for (int i = 0; i < MaxTaons; ++i) {
@@ -279,8 +276,8 @@ void ListSegment(const history::EventLog& log, const history::Segment& segment,
             std::cout << "scene of " << Plural(PresentTaons(base->record), "taon") << ", time "
                       << FormatExact(base->clock.time) << '\n';
         } else if (const auto* parameter = std::get_if<history::ParameterEvent>(&event.body)) {
-            std::cout << ParameterNames[parameter->index] << " set to "
-                      << FormatExact(parameter->value) << '\n';
+            std::cout << ScalarParameterNames[static_cast<std::size_t>(parameter->index)]
+                      << " set to " << FormatExact(parameter->value) << '\n';
         } else if (const auto* taon = std::get_if<history::TaonEvent>(&event.body)) {
             const TaonMotion& m = taon->motion;
             std::cout << "taon " << taon->slot << (taon->present != 0 ? " set" : " removed")
