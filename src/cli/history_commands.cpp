@@ -12,6 +12,7 @@
 #include "history/recorder.h"
 #include "history/replayer.h"
 #include "run_command.h"
+#include "runner_files.h"
 #include "storage/diagnostics_csv.h"
 #include "storage/output_check.h"
 #include "storage/xyz_trajectory.h"
@@ -24,27 +25,15 @@ namespace {
 using text::FormatExact;
 using text::FormatGeneral;
 
-std::string Shown(const std::string& path) {
-    return path.empty() ? "''" : path;
-}
-
-FileError CannotWrite(const std::string& path, const std::string& message) {
-    return FileError("cannot write " + Shown(path) + ": " + message);
-}
-
-FileError CannotRead(const std::string& path, const std::string& message) {
-    return FileError("cannot read " + Shown(path) + ": " + message);
-}
-
 // Runs `write`, giving a file error the runner's sentence for the file it names.
 template <typename Write>
 void Writing(const std::string& path, Write write) {
     try {
         write();
     } catch (const FileErrorIn& error) {
-        throw CannotWrite(error.file(), error.what());
+        throw FileError(CannotWrite(error.file(), error.what()));
     } catch (const FileError& error) {
-        throw CannotWrite(path, error.what());
+        throw FileError(CannotWrite(path, error.what()));
     }
 }
 
@@ -52,7 +41,7 @@ history::EventLog ReadHistory(const std::string& path) {
     try {
         return history::ReadHistoryFile(path);
     } catch (const FileErrorIn& error) {
-        throw CannotRead(path, error.what());
+        throw FileError(CannotRead(path, error.what()));
     }
 }
 
