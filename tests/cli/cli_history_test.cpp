@@ -140,9 +140,7 @@ TEST_F(CliHistoryTest, HistoryListsSegmentsAndEventsInWords) {
     Record(450, {"--cool"});
     const testing::CliOutcome list = Cli({"history", File("h.kvrh"), "--check"});
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_EQ(list.out, File("h.kvrh") + ": written by " + "Kelvarin " +
-                            list.out.substr(list.out.find("Kelvarin ") + 9,
-                                            list.out.find('\n') - list.out.find("Kelvarin ") - 9) +
+    EXPECT_EQ(list.out, File("h.kvrh") + ": written by " + history::ThisBuild() +
                             "\n"
                             "segment 1: steps 0 to 450\n"
                             "  step 0: scene of 12 taons, time 0\n"
