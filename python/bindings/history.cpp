@@ -37,10 +37,14 @@ auto Reporting(const std::string& path, Action action) {
     }
 }
 
+}  // namespace
+
 int ThreadsOf(py::handle threads) {
     return threads.is_none() ? 0
                              : static_cast<int>(WholeNumber(threads, "threads", 1, MostThreads));
 }
+
+namespace {
 
 PyScene SceneOf(const storage::SceneRecord& record, const history::Clock& clock) {
     PyScene scene =

@@ -24,6 +24,10 @@ namespace py = pybind11;
 
 class PyScene;
 
+/// The threads= of step, run and a history's replays: 0 (the engine's own choice) for None,
+/// else a whole number from 1 to 64. Raises naming threads.
+int ThreadsOf(py::handle threads);
+
 /// A history recorded over calls of step and run. The file is made at the first call, after
 /// the call's check of its outputs. Each call first records what changed in the scene since the
 /// last one (setters and arrays, bit for bit; a step count or time set by hand, or another

@@ -25,8 +25,6 @@ namespace kelvarin::bindings {
 
 namespace {
 
-constexpr int MostThreads = 64;
-
 // The farthest present taon's distance from their mean position, squared; 0 with none.
 Extended FarthestFromCentreSquared(const Scene& s) {
     Extended cx = 0.0L, cy = 0.0L, cz = 0.0L;
@@ -136,7 +134,7 @@ RunRequest PyScene::RequestOf(py::handle steps, bool cool, py::handle threads,
     request.steps = WholeNumber(steps, "n", 0);
     request.cool = cool;
     if (!threads.is_none()) {
-        request.threads = static_cast<int>(WholeNumber(threads, "threads", 1, MostThreads));
+        request.threads = ThreadsOf(threads);
     }
     request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
     request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
@@ -163,10 +161,6 @@ py::tuple PyScene::Advance(const RunRequest& request) {
     if (request.every < 1 || request.recordEvery < 1) {
         throw py::value_error("every must be 1 or more (got " +
                               std::to_string(std::min(request.every, request.recordEvery)) + ")");
-    }
-    if (request.threads && (*request.threads < 1 || *request.threads > MostThreads)) {
-        throw py::value_error("threads must be from 1 to " + std::to_string(MostThreads) +
-                              " (got " + std::to_string(*request.threads) + ")");
     }
     // The recordings are checked before the first step: none may be another, nor cut short
     // the file the scene came from.
