@@ -283,7 +283,9 @@ py::tuple PyScene::Advance(const RunRequest& request) {
                         request.history->StepTaken(state_, request.cool);
                     }
                 });
-                run->AddRecorder([&](long long step) { recording->Record(step, state_); });
+                run->AddRecorder([&](long long step) {
+                    recording->Record(step, state_, static_cast<Extended>(step) * state_.DT);
+                });
                 // The recordings over calls go by the scene's own count and time.
                 for (PyRecorder* recorder : {request.trajectory, request.video, request.series}) {
                     if (recorder != nullptr) {

@@ -6,16 +6,14 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/diagnostics.h"
 #include "engine/step_engine.h"
 #include "history/history_file.h"
 #include "history/recorder.h"
 #include "history/replayer.h"
 #include "run_command.h"
 #include "runner_files.h"
-#include "storage/diagnostics_csv.h"
 #include "storage/output_check.h"
-#include "storage/xyz_trajectory.h"
+#include "storage/run_recording.h"
 #include "text/number_text.h"
 
 namespace kelvarin::cli {
@@ -84,14 +82,9 @@ namespace {
 class ReplaySeries {
   public:
     ReplaySeries(const ReplayOptions& options, const MovieStarter& startMovie) : options_(options) {
-        if (!options.energyFile.empty()) {
-            Writing(options.energyFile, [&] { energy_.emplace(options.energyFile); });
-            made_.push_back(options.energyFile);
-        }
-        if (!options.xyzFile.empty()) {
-            Writing(options.xyzFile, [&] { xyz_.emplace(options.xyzFile); });
-            made_.push_back(options.xyzFile);
-        }
+        Writing("", [&] {
+            recording_.emplace(options.energyFile, options.xyzFile, options.every, *options.from);
+        });
         if (!options.videoFile.empty()) {
             Writing(options.videoFile, [&] {
                 video_ = startMovie(options.videoFile, 1, options.videoPicture,
@@ -102,23 +95,8 @@ class ReplaySeries {
 
     void Record(const history::ReplayedState& state) {
         const long long step = state.clock.steps;
-        if ((step - *options_.from) % options_.every != 0) {
-            return;
-        }
-        if (energy_) {
-            Writing(options_.energyFile,
-                    [&] { energy_->Write(step, ComputeDiagnostics(state.scene)); });
-        }
-        if (xyz_) {
-            Writing(xyz_->Files().back(), [&] {
-                const std::size_t files = xyz_->Files().size();
-                xyz_->WriteFrame(state.scene, step, state.clock.time);
-                if (xyz_->Files().size() != files) {
-                    made_.push_back(xyz_->Files().back());
-                }
-            });
-        }
-        if (video_) {
+        Writing("", [&] { recording_->Record(step, state.scene, state.clock.time); });
+        if (video_ && (step - *options_.from) % options_.every == 0) {
             Writing(options_.videoFile, [&] { video_->Record(step, state.scene); });
         }
     }
@@ -131,10 +109,11 @@ class ReplaySeries {
 
     // A replay that could not go on leaves none of its files (the movie removes itself).
     void GiveUp() {
-        energy_.reset();
-        xyz_.reset();
+        const std::vector<std::string> made =
+            recording_ ? recording_->Files() : std::vector<std::string>{};
+        recording_.reset();
         video_.reset();
-        for (const std::string& file : made_) {
+        for (const std::string& file : made) {
             std::error_code ignored;
             std::filesystem::remove(file, ignored);
         }
@@ -142,10 +121,8 @@ class ReplaySeries {
 
   private:
     const ReplayOptions& options_;
-    std::optional<storage::DiagnosticsCsvWriter> energy_;
-    std::optional<storage::XyzTrajectoryWriter> xyz_;
+    std::optional<storage::RunRecording> recording_;
     std::unique_ptr<RunMovie> video_;
-    std::vector<std::string> made_;
 };
 
 }  // namespace
