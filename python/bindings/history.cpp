@@ -37,13 +37,14 @@ auto Reporting(const std::string& path, Action action) {
     }
 }
 
-const char* const ParameterNames[] = {"DT", "A1", "B1", "C1", "D1", "F1", "G1", "A2", "B2", "C2",
-                                      "D2", "F2", "G2", "A3", "B3", "C3", "D3", "F3", "G3"};
+}  // namespace
 
 int ThreadsOf(py::handle threads) {
     return threads.is_none() ? 0
                              : static_cast<int>(WholeNumber(threads, "threads", 1, MostThreads));
 }
+
+namespace {
 
 PyScene SceneOf(const storage::SceneRecord& record, const history::Clock& clock) {
     PyScene scene =
@@ -84,12 +85,16 @@ void PyHistory::Begin(const Scene& scene, long long steps, const Extended& time,
     if (!recorder_->started()) {
         recorder_->NewBase(scene, clock, record);
     } else {
-        recorder_->CatchUp(scene, clock);
+        recorder_->CatchUp(scene, clock, record);
     }
 }
 
 void PyHistory::StepTaken(const Scene& after, bool cool) {
     recorder_->StepTaken(after, cool);
+}
+
+void PyHistory::Seen(const Scene& scene) {
+    recorder_->Seen(scene);
 }
 
 void PyHistory::End(const Scene& scene) {
@@ -133,7 +138,7 @@ py::list PyHistoryFile::Events() const {
             item["cool"] = steps->cool;
         } else if (const auto* parameter = std::get_if<history::ParameterEvent>(&event.body)) {
             item["kind"] = "parameter";
-            item["name"] = ParameterNames[parameter->index];
+            item["name"] = ScalarParameterNames[static_cast<std::size_t>(parameter->index)];
             item["value"] = LongDoubleScalar(parameter->value);
         } else if (const auto* taon = std::get_if<history::TaonEvent>(&event.body)) {
             const TaonMotion& m = taon->motion;

@@ -24,6 +24,10 @@ namespace py = pybind11;
 
 class PyScene;
 
+/// The threads= of step, run and a history's replays: 0 (the engine's own choice) for None,
+/// else a whole number from 1 to 64. Raises naming threads.
+int ThreadsOf(py::handle threads);
+
 /// A history recorded over calls of step and run. The file is made at the first call, after
 /// the call's check of its outputs. Each call first records what changed in the scene since the
 /// last one (setters and arrays, bit for bit; a step count or time set by hand, or another
@@ -48,6 +52,8 @@ class PyHistory {
                const storage::SceneRecord& record);
     /// After each step; runs without the interpreter lock. Throws FileErrorIn.
     void StepTaken(const Scene& after, bool cool);
+    /// Before a callback between a call's steps: what it changes is caught up by the next Begin.
+    void Seen(const Scene& scene);
     /// After a call's last step, also one that failed. Throws FileErrorIn.
     void End(const Scene& scene);
 

@@ -214,15 +214,12 @@ std::string PyScene::Repr() {
 }
 
 std::size_t PyScene::IndexOf(const std::string& name) {
-    static constexpr const char* Names[] = {"DT", "A1", "B1", "C1", "D1", "F1", "G1",
-                                            "A2", "B2", "C2", "D2", "F2", "G2", "A3",
-                                            "B3", "C3", "D3", "F3", "G3"};
     std::string upper = name;
     for (char& c : upper) {
         c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
-    for (std::size_t n = 0; n < std::size(Names); ++n) {
-        if (upper == Names[n]) {
+    for (std::size_t n = 0; n < ScalarParameterNames.size(); ++n) {
+        if (upper == ScalarParameterNames[n]) {
             return n;
         }
     }

@@ -25,8 +25,6 @@ namespace kelvarin::bindings {
 
 namespace {
 
-constexpr int MostThreads = 64;
-
 // The farthest present taon's distance from their mean position, squared; 0 with none.
 Extended FarthestFromCentreSquared(const Scene& s) {
     Extended cx = 0.0L, cy = 0.0L, cz = 0.0L;
@@ -136,7 +134,7 @@ RunRequest PyScene::RequestOf(py::handle steps, bool cool, py::handle threads,
     request.steps = WholeNumber(steps, "n", 0);
     request.cool = cool;
     if (!threads.is_none()) {
-        request.threads = static_cast<int>(WholeNumber(threads, "threads", 1, MostThreads));
+        request.threads = ThreadsOf(threads);
     }
     request.trajectory = RecorderOf<PyTrajectory>(trajectory, "trajectory", "Trajectory");
     request.series = RecorderOf<PyEnergySeries>(series, "energy_series", "EnergySeries");
@@ -163,10 +161,6 @@ py::tuple PyScene::Advance(const RunRequest& request) {
     if (request.every < 1 || request.recordEvery < 1) {
         throw py::value_error("every must be 1 or more (got " +
                               std::to_string(std::min(request.every, request.recordEvery)) + ")");
-    }
-    if (request.threads && (*request.threads < 1 || *request.threads > MostThreads)) {
-        throw py::value_error("threads must be from 1 to " + std::to_string(MostThreads) +
-                              " (got " + std::to_string(*request.threads) + ")");
     }
     // The recordings are checked before the first step: none may be another, nor cut short
     // the file the scene came from.
@@ -289,7 +283,9 @@ py::tuple PyScene::Advance(const RunRequest& request) {
                         request.history->StepTaken(state_, request.cool);
                     }
                 });
-                run->AddRecorder([&](long long step) { recording->Record(step, state_); });
+                run->AddRecorder([&](long long step) {
+                    recording->Record(step, state_, static_cast<Extended>(step) * state_.DT);
+                });
                 // The recordings over calls go by the scene's own count and time.
                 for (PyRecorder* recorder : {request.trajectory, request.video, request.series}) {
                     if (recorder != nullptr) {
@@ -315,6 +311,33 @@ py::tuple PyScene::Advance(const RunRequest& request) {
         return true;
     };
 
+    // The callback may change the scene: the history records its changes at this step, also
+    // those of a callback that raises.
+    const auto callBack = [&]() -> py::object {
+        if (!request.history) {
+            return request.callback(py::cast(this));
+        }
+        request.history->Seen(state_);
+        const auto catchUp = [&] { request.history->Begin(state_, stepCount_, time_, record_); };
+        py::object answer;
+        try {
+            answer = request.callback(py::cast(this));
+        } catch (...) {
+            try {
+                catchUp();
+            } catch (const kelvarin::FileErrorIn&) {
+                // The callback's error is the one raised.
+            }
+            throw;
+        }
+        try {
+            catchUp();
+        } catch (const kelvarin::FileErrorIn& error) {
+            RaiseFileError(error, error.file());
+        }
+        return answer;
+    };
+
     bool over = stretch();
     while (true) {
         if (failedFile) {
@@ -335,7 +358,7 @@ py::tuple PyScene::Advance(const RunRequest& request) {
         }
         const long long done = run->done();
         if (request.callback && done % request.every == 0 && done > 0) {
-            const py::object answer = request.callback(py::cast(this));
+            const py::object answer = callBack();
             if (AsksToStop(answer)) {
                 reason = "callback";
                 break;

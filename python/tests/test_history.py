@@ -138,6 +138,49 @@ def test_array_changes_become_taon_and_zeroing_events(tmp_path):
     assert taon["velocity"] == (0, 0, 0)
 
 
+def test_a_run_callback_s_edits_are_recorded_where_it_made_them(tmp_path):
+    scene = kelvarin.Scene.load(EXAMPLES / "stable-cluster.kvrn")
+    kept = {}
+
+    def callback(live):
+        if live.step_count == 20:
+            live.dt = live.dt / 2
+            positions = live.positions.copy()
+            positions[3] += np.longdouble(0.01)
+            live.positions = positions
+        kept[live.step_count] = copy.deepcopy(live)
+        return False
+
+    with kelvarin.History(tmp_path / "h.kvrh", keyframe_every=15) as history:
+        scene.run(40, every=10, callback=callback, history=history)
+    read = kelvarin.read_history(tmp_path / "h.kvrh")
+    edits = [(e["kind"], e["step"]) for e in read.events if e["kind"] in ("parameter", "taon")]
+    assert edits == [("parameter", 20), ("taon", 20)]
+    for step, live in kept.items():
+        assert same(read.scene_at(step), live), step
+    assert same(read.scene_at(40), scene)
+    read.check()
+    # A callback that changes nothing leaves the steps one stretch.
+    with kelvarin.History(tmp_path / "quiet.kvrh", keyframe_every=1000) as history:
+        scene.run(40, every=10, callback=lambda live: False, history=history)
+    kinds = [e["kind"] for e in kelvarin.read_history(tmp_path / "quiet.kvrh").events]
+    assert kinds == ["base", "steps"]
+    # So are the changes of a callback that raises.
+
+    def failing(live):
+        live.set_parameter("A1", "0.75")
+        raise RuntimeError("stop here")
+
+    with kelvarin.History(tmp_path / "raised.kvrh") as history:
+        with pytest.raises(RuntimeError, match="stop here"):
+            scene.run(40, every=10, callback=failing, history=history)
+        scene.step(5, history=history)
+    read = kelvarin.read_history(tmp_path / "raised.kvrh")
+    assert [(e["kind"], e["step"]) for e in read.events if e["kind"] == "parameter"] == [
+        ("parameter", 90)]
+    assert same(read.scene_at(95), scene)
+
+
 def test_a_scene_given_a_new_clock_starts_a_new_base(tmp_path):
     scene = random_scene(3, 6)
     with kelvarin.History(tmp_path / "h.kvrh") as history:
@@ -150,6 +193,22 @@ def test_a_scene_given_a_new_clock_starts_a_new_base(tmp_path):
     assert same(read.scene_at(1005), scene)
     with pytest.raises(kelvarin.HistoryError, match="holds steps 0 to 5, 1000 to 1005"):
         read.scene_at(6)
+
+
+def test_a_new_base_keeps_the_reserved_bytes_of_its_own_scene(tmp_path):
+    scenes = []
+    for fill in (0xAA, 0x55):
+        record = bytearray((EXAMPLES / "stable-cluster.kvrn").read_bytes())
+        record[190:192] = bytes([fill]) * 2
+        record[6292:6296] = bytes([fill]) * 4
+        scenes.append(kelvarin.Scene.from_record_bytes(bytes(record)))
+    with kelvarin.History(tmp_path / "h.kvrh") as history:
+        scenes[0].step(5, history=history)
+        scenes[1].step(3, history=history)
+    read = kelvarin.read_history(tmp_path / "h.kvrh")
+    assert [e["kind"] for e in read.events] == ["base", "steps", "base", "steps"]
+    assert read.scene_at(5).record_bytes() == scenes[0].record_bytes()
+    assert read.scene_at(3).record_bytes() == scenes[1].record_bytes()
 
 
 def test_a_killed_process_leaves_the_steps_it_recorded(tmp_path):

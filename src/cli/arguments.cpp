@@ -2,21 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
-#include "history_arguments.h"
-#include "option_readers.h"
-
 #include <charconv>
 #include <system_error>
 
-#include <vector>
-#include "text/number_text.h"
+#include "history_arguments.h"
+#include "option_readers.h"
 
 namespace kelvarin::cli {
 
 namespace {
 
 constexpr const char* Commands = "commands: run, show, render, replay, history";
-constexpr long long MostThreads = 64;
 
 bool IsHelp(const std::string& argument) {
     return argument == "-h" || argument == "--help";
@@ -35,106 +31,7 @@ std::string Takes(long long least, std::optional<long long> most) {
                       : "a whole number of at least " + std::to_string(least);
 }
 
-// CLI11 names the option first, then a colon: "--steps: 1 required N missing".
-std::string OptionNamed(const std::string& message) {
-    return message.substr(0, message.find(':'));
-}
-
 }  // namespace
-
-// The words after the options, which CLI11 hands back as "remaining": unknown options or a second
-// scene file.
-void RefuseExtras(const CLI::App& command, const std::string& takes) {
-    const std::vector<std::string> extras = command.remaining();
-    if (extras.empty()) {
-        return;
-    }
-    const std::string& first = extras.front();
-    if (!first.empty() && first[0] == '-') {
-        throw UsageError("unknown option '" + first + "' for " + command.get_name());
-    }
-    throw UsageError("unexpected argument '" + first + "': " + command.get_name() + " takes " +
-                     takes);
-}
-
-// --size WIDTHxHEIGHT, each side within what a picture may have.
-void ReadSize(const std::string& text, PictureOptions& picture) {
-    const std::string shown = text.empty() ? "nothing" : text;
-    const std::size_t cross = text.find_first_of("xX");
-    int sides[2] = {0, 0};
-    const std::string parts[2] = {text.substr(0, cross),
-                                  cross == std::string::npos ? "" : text.substr(cross + 1)};
-    bool inRange = true;
-    for (int n = 0; n < 2; ++n) {
-        const std::string& part = parts[n];
-        const char* end = part.data() + part.size();
-        const auto [stop, error] = std::from_chars(part.data(), end, sides[n]);
-        if (part.empty() || stop != end ||
-            (error != std::errc() && error != std::errc::result_out_of_range)) {
-            throw UsageError("--size must be WIDTHxHEIGHT in pixels, e.g. 800x600 (got " + shown +
-                             ")");
-        }
-        inRange = inRange && error == std::errc() && sides[n] >= 1 && sides[n] <= render::MaxSide;
-    }
-    if (!inRange) {
-        throw UsageError("--size must be WIDTHxHEIGHT with each from 1 to " +
-                         std::to_string(render::MaxSide) + " pixels (got " + shown + ")");
-    }
-    picture.width = sides[0];
-    picture.height = sides[1];
-}
-
-// --view TURN,TILT,ZOOM: three numbers as the scene files' own text reads them.
-void ReadView(const std::string& text, PictureOptions& picture) {
-    const std::string shown = text.empty() ? "nothing" : text;
-    std::vector<std::string> parts(1);
-    for (const char c : text) {
-        if (c == ',') {
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
-    }
-    if (parts.size() != 3) {
-        throw UsageError("--view must be TURN,TILT,ZOOM: three numbers, e.g. 0.5,-0.2,120 (got " +
-                         shown + ")");
-    }
-    Extended values[3] = {0, 0, 0};
-    for (int n = 0; n < 3; ++n) {
-        try {
-            values[n] = text::ParseFloat(parts[static_cast<std::size_t>(n)], '.');
-        } catch (const ConversionError&) {
-            throw UsageError(
-                "--view must be TURN,TILT,ZOOM: three numbers, e.g. 0.5,-0.2,120 (got " + shown +
-                ")");
-        }
-    }
-    picture.view = {values[0], values[1], values[2]};
-    try {
-        render::CheckViewAngles(picture.view);
-    } catch (const KelvarinError& error) {
-        throw UsageError(std::string("--view: ") + error.what() + " (in " + shown + ")");
-    }
-}
-
-void ReadMovieOptions(const CLI::App& command, bool movie, const std::string& size,
-                      const std::string& view, const std::string& fps, PictureOptions& picture,
-                      int& framesPerSecond) {
-    for (const char* option : {"--size", "--view", "--fps", "--lossless"}) {
-        if (command.count(option) != 0 && !movie) {
-            throw UsageError(std::string(option) + " sets the movie: give --video FILE.mp4 too");
-        }
-    }
-    if (command.count("--size") != 0) {
-        ReadSize(size, picture);
-    }
-    if (command.count("--view") != 0) {
-        ReadView(view, picture);
-    }
-    if (command.count("--fps") != 0) {
-        framesPerSecond = static_cast<int>(WholeNumberOption("--fps", fps, 1, 1000));
-    }
-}
 
 long long WholeNumberOption(const std::string& option, const std::string& text, long long least,
                             std::optional<long long> most) {
@@ -177,8 +74,6 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     // Values are taken as text and checked below, so every mistake gets its own sentence.
     RunOptions run;
     std::string steps;
-    std::string threads;
-    std::string every;
     CLI::App* runCommand = app.add_subcommand("run", "Run a scene for a number of steps");
     runCommand->allow_extras();
     runCommand->add_option("scene", run.input, "Scene file to run")->type_name("IN.kvrn");
@@ -186,40 +81,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     runCommand->add_flag("--cool", run.cool, "Damp the velocities by 0.99 in every step");
     runCommand->add_option("--out", run.output, "Scene file to write the final state to")
         ->type_name("OUT.kvrn");
-    runCommand
-        ->add_option("--energy", run.energyFile,
-                     "CSV file of energies, momentum and centre of mass every K steps")
-        ->type_name("FILE.csv");
-    runCommand
-        ->add_option("--xyz", run.xyzFile, "Trajectory in extended XYZ (OVITO, VMD) every K steps")
-        ->type_name("FILE.xyz");
-    runCommand
-        ->add_option("--video", run.videoFile,
-                     "Movie of the view every K steps: .mp4 (H.264) or .webm (VP9), at twice the "
-                     "picture's size so that the colours stay true")
-        ->type_name("FILE.mp4");
-    runCommand->add_option("--every", every, "Record every K-th step (default 1)")->type_name("K");
-    std::string runSize;
-    std::string runView;
-    std::string fps;
-    runCommand
-        ->add_option("--size", runSize,
-                     "Movie size in pixels (default " + std::to_string(render::DefaultWidth) + "x" +
-                         std::to_string(render::DefaultHeight) + ", the window's view)")
-        ->type_name("WxH");
-    runCommand
-        ->add_option("--view", runView,
-                     "Movie's turn and tilt in radians and zoom; default 0,0,120, the window's "
-                     "start view")
-        ->type_name("TURN,TILT,ZOOM");
-    runCommand->add_option("--fps", fps, "Movie frames per second (default 30)")->type_name("F");
-    runCommand->add_flag(
-        "--lossless", run.lossless,
-        "Movie frames kept exactly at the picture's size (RGB; plays in VLC, mpv, FFmpeg, "
-        "not in every browser)");
-    runCommand
-        ->add_option("--threads", threads, "Worker threads per step (default: one per processor)")
-        ->type_name("T");
+    RecordingOptionText recordingText;
+    AddRecordingOptions(*runCommand, run, recordingText);
     std::string keyframeEvery;
     AddRunHistoryOptions(*runCommand, run, keyframeEvery);
     for (CLI::Option* option : runCommand->get_options()) {
@@ -256,16 +119,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     }
     ListHistoryCommands(app);
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return Finished{app.exit(help)};
-    } catch (const CLI::CallForVersion& version) {
-        return Finished{app.exit(version)};
-    } catch (const CLI::ArgumentMismatch& error) {
-        throw UsageError(OptionNamed(error.what()) + " needs a value");
-    } catch (const CLI::ParseError& error) {
-        throw UsageError(error.what());
+    if (const std::optional<Finished> finished = ParseOptions(app, argc, argv)) {
+        return *finished;
     }
 
     if (showCommand->parsed()) {
@@ -300,14 +155,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
         throw UsageError("--steps is required: how many steps to run");
     }
     run.steps = WholeNumberOption("--steps", steps, 0, std::nullopt);
-    if (runCommand->count("--every") != 0) {
-        run.every = WholeNumberOption("--every", every, 1, std::nullopt);
-    }
-    if (runCommand->count("--threads") != 0) {
-        run.threads = static_cast<int>(WholeNumberOption("--threads", threads, 1, MostThreads));
-    }
-    ReadMovieOptions(*runCommand, !run.videoFile.empty(), runSize, runView, fps, run.videoPicture,
-                     run.framesPerSecond);
+    ReadRecordingNumbers(*runCommand, recordingText, run);
+    ReadMovieOptions(*runCommand, recordingText, run);
     ReadRunHistoryOptions(*runCommand, run, keyframeEvery);
     return run;
 }

@@ -26,19 +26,23 @@ struct PictureOptions {
     render::ViewAngles view;
 };
 
-struct RunOptions {
+/// What run and replay record on their way, and the threads they step with.
+struct RecordingOptions {
+    std::string energyFile;
+    std::string xyzFile;
+    std::string videoFile;
+    long long every = 1;
+    PictureOptions videoPicture;  // its size and view
+    int framesPerSecond = 30;
+    bool lossless = false;
+    int threads = 0;  // 0: the engine's own choice, measured as it runs
+};
+
+struct RunOptions : RecordingOptions {
     std::string input;
     long long steps = 0;
     bool cool = false;
     std::string output;
-    int threads = 0;  // 0: one per processor
-    std::string energyFile;
-    std::string xyzFile;
-    long long every = 1;
-    std::string videoFile;
-    PictureOptions videoPicture;  // its size and view
-    int framesPerSecond = 30;
-    bool lossless = false;
     std::string historyFile;      // empty: no history recorded
     long long keyframeEvery = 0;  // 0: the history's default
 };
@@ -53,20 +57,12 @@ struct Finished {
 };
 
 /// kelvarin-cli replay H.kvrh: the state at --step to --out, the recordings over --from..--to.
-struct ReplayOptions {
+struct ReplayOptions : RecordingOptions {
     std::string input;
     std::optional<long long> step;
     std::string output;
     std::optional<long long> from;
     std::optional<long long> to;
-    std::string energyFile;
-    std::string xyzFile;
-    std::string videoFile;
-    long long every = 1;
-    PictureOptions videoPicture;
-    int framesPerSecond = 30;
-    bool lossless = false;
-    int threads = 0;
 };
 
 /// kelvarin-cli history H.kvrh [--check]: its segments and events in words.

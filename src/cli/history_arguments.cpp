@@ -6,12 +6,6 @@
 
 namespace kelvarin::cli {
 
-namespace {
-
-constexpr long long MostThreads = 64;
-
-}  // namespace
-
 void AddRunHistoryOptions(CLI::App& run, RunOptions& options, std::string& keyframeEvery) {
     run.add_option("--history", options.historyFile,
                    "Exact history of the run, replayable to every step (.kvrh)")
@@ -43,7 +37,7 @@ Command ParseHistoryCommandLine(int argc, const char* const* argv) {
     app.require_subcommand(1);
 
     ReplayOptions replay;
-    std::string step, from, to, every, threads, size, view, fps;
+    std::string step, from, to;
     CLI::App* replayCommand =
         app.add_subcommand("replay", "Replay a history to a step, or over steps A to B");
     replayCommand->allow_extras();
@@ -54,26 +48,8 @@ Command ParseHistoryCommandLine(int argc, const char* const* argv) {
         ->type_name("OUT.kvrn");
     replayCommand->add_option("--from", from, "First step of the recordings")->type_name("A");
     replayCommand->add_option("--to", to, "Last step of the recordings")->type_name("B");
-    replayCommand
-        ->add_option("--energy", replay.energyFile,
-                     "CSV file of energies, momentum and centre of mass every K steps")
-        ->type_name("FILE.csv");
-    replayCommand
-        ->add_option("--xyz", replay.xyzFile,
-                     "Trajectory in extended XYZ (OVITO, VMD) every K steps")
-        ->type_name("FILE.xyz");
-    replayCommand->add_option("--video", replay.videoFile, "Movie of the view every K steps")
-        ->type_name("FILE.mp4");
-    replayCommand->add_option("--every", every, "Record every K-th step (default 1)")
-        ->type_name("K");
-    replayCommand->add_option("--size", size, "Movie size in pixels")->type_name("WxH");
-    replayCommand->add_option("--view", view, "Movie's turn, tilt and zoom")
-        ->type_name("TURN,TILT,ZOOM");
-    replayCommand->add_option("--fps", fps, "Movie frames per second (default 30)")->type_name("F");
-    replayCommand->add_flag("--lossless", replay.lossless, "Movie frames kept exactly");
-    replayCommand
-        ->add_option("--threads", threads, "Worker threads per step (default: one per processor)")
-        ->type_name("T");
+    RecordingOptionText recordingText;
+    AddRecordingOptions(*replayCommand, replay, recordingText);
     for (CLI::Option* option : replayCommand->get_options()) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
@@ -85,15 +61,8 @@ Command ParseHistoryCommandLine(int argc, const char* const* argv) {
     listCommand->add_flag("--check", list.check,
                           "Replay the whole history and compare it with every keyframe");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return Finished{app.exit(help)};
-    } catch (const CLI::ArgumentMismatch& error) {
-        const std::string message = error.what();
-        throw UsageError(message.substr(0, message.find(':')) + " needs a value");
-    } catch (const CLI::ParseError& error) {
-        throw UsageError(error.what());
+    if (const std::optional<Finished> finished = ParseOptions(app, argc, argv)) {
+        return *finished;
     }
 
     if (listCommand->parsed()) {
@@ -116,12 +85,7 @@ Command ParseHistoryCommandLine(int argc, const char* const* argv) {
     replay.step = number("--step", step);
     replay.from = number("--from", from);
     replay.to = number("--to", to);
-    if (replayCommand->count("--every") != 0) {
-        replay.every = WholeNumberOption("--every", every, 1, std::nullopt);
-    }
-    if (replayCommand->count("--threads") != 0) {
-        replay.threads = static_cast<int>(WholeNumberOption("--threads", threads, 1, MostThreads));
-    }
+    ReadRecordingNumbers(*replayCommand, recordingText, replay);
     const bool series =
         !replay.energyFile.empty() || !replay.xyzFile.empty() || !replay.videoFile.empty();
     if (replay.output.empty() && !series) {
@@ -144,8 +108,7 @@ Command ParseHistoryCommandLine(int argc, const char* const* argv) {
     if (replay.from && replay.to && *replay.from > *replay.to) {
         throw UsageError("--from must not be after --to (got " + from + " and " + to + ")");
     }
-    ReadMovieOptions(*replayCommand, !replay.videoFile.empty(), size, view, fps,
-                     replay.videoPicture, replay.framesPerSecond);
+    ReadMovieOptions(*replayCommand, recordingText, replay);
     return replay;
 }
 

@@ -6,15 +6,14 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/diagnostics.h"
 #include "engine/step_engine.h"
 #include "history/history_file.h"
 #include "history/recorder.h"
 #include "history/replayer.h"
 #include "run_command.h"
-#include "storage/diagnostics_csv.h"
+#include "runner_files.h"
 #include "storage/output_check.h"
-#include "storage/xyz_trajectory.h"
+#include "storage/run_recording.h"
 #include "text/number_text.h"
 
 namespace kelvarin::cli {
@@ -24,27 +23,15 @@ namespace {
 using text::FormatExact;
 using text::FormatGeneral;
 
-std::string Shown(const std::string& path) {
-    return path.empty() ? "''" : path;
-}
-
-FileError CannotWrite(const std::string& path, const std::string& message) {
-    return FileError("cannot write " + Shown(path) + ": " + message);
-}
-
-FileError CannotRead(const std::string& path, const std::string& message) {
-    return FileError("cannot read " + Shown(path) + ": " + message);
-}
-
 // Runs `write`, giving a file error the runner's sentence for the file it names.
 template <typename Write>
 void Writing(const std::string& path, Write write) {
     try {
         write();
     } catch (const FileErrorIn& error) {
-        throw CannotWrite(error.file(), error.what());
+        throw FileError(CannotWrite(error.file(), error.what()));
     } catch (const FileError& error) {
-        throw CannotWrite(path, error.what());
+        throw FileError(CannotWrite(path, error.what()));
     }
 }
 
@@ -52,7 +39,7 @@ history::EventLog ReadHistory(const std::string& path) {
     try {
         return history::ReadHistoryFile(path);
     } catch (const FileErrorIn& error) {
-        throw CannotRead(path, error.what());
+        throw FileError(CannotRead(path, error.what()));
     }
 }
 
@@ -95,14 +82,9 @@ namespace {
 class ReplaySeries {
   public:
     ReplaySeries(const ReplayOptions& options, const MovieStarter& startMovie) : options_(options) {
-        if (!options.energyFile.empty()) {
-            Writing(options.energyFile, [&] { energy_.emplace(options.energyFile); });
-            made_.push_back(options.energyFile);
-        }
-        if (!options.xyzFile.empty()) {
-            Writing(options.xyzFile, [&] { xyz_.emplace(options.xyzFile); });
-            made_.push_back(options.xyzFile);
-        }
+        Writing("", [&] {
+            recording_.emplace(options.energyFile, options.xyzFile, options.every, *options.from);
+        });
         if (!options.videoFile.empty()) {
             Writing(options.videoFile, [&] {
                 video_ = startMovie(options.videoFile, 1, options.videoPicture,
@@ -113,23 +95,8 @@ class ReplaySeries {
 
     void Record(const history::ReplayedState& state) {
         const long long step = state.clock.steps;
-        if ((step - *options_.from) % options_.every != 0) {
-            return;
-        }
-        if (energy_) {
-            Writing(options_.energyFile,
-                    [&] { energy_->Write(step, ComputeDiagnostics(state.scene)); });
-        }
-        if (xyz_) {
-            Writing(xyz_->Files().back(), [&] {
-                const std::size_t files = xyz_->Files().size();
-                xyz_->WriteFrame(state.scene, step, state.clock.time);
-                if (xyz_->Files().size() != files) {
-                    made_.push_back(xyz_->Files().back());
-                }
-            });
-        }
-        if (video_) {
+        Writing("", [&] { recording_->Record(step, state.scene, state.clock.time); });
+        if (video_ && (step - *options_.from) % options_.every == 0) {
             Writing(options_.videoFile, [&] { video_->Record(step, state.scene); });
         }
     }
@@ -142,10 +109,11 @@ class ReplaySeries {
 
     // A replay that could not go on leaves none of its files (the movie removes itself).
     void GiveUp() {
-        energy_.reset();
-        xyz_.reset();
+        const std::vector<std::string> made =
+            recording_ ? recording_->Files() : std::vector<std::string>{};
+        recording_.reset();
         video_.reset();
-        for (const std::string& file : made_) {
+        for (const std::string& file : made) {
             std::error_code ignored;
             std::filesystem::remove(file, ignored);
         }
@@ -153,10 +121,8 @@ class ReplaySeries {
 
   private:
     const ReplayOptions& options_;
-    std::optional<storage::DiagnosticsCsvWriter> energy_;
-    std::optional<storage::XyzTrajectoryWriter> xyz_;
+    std::optional<storage::RunRecording> recording_;
     std::unique_ptr<RunMovie> video_;
-    std::vector<std::string> made_;
 };
 
 }  // namespace
@@ -224,9 +190,6 @@ int Replay(const ReplayOptions& options, const MovieStarter& startMovie) {
 
 namespace {
 
-const char* const ParameterNames[] = {"DT", "A1", "B1", "C1", "D1", "F1", "G1", "A2", "B2", "C2",
-                                      "D2", "F2", "G2", "A3", "B3", "C3", "D3", "F3", "G3"};
-
 int PresentTaons(const storage::SceneRecord& record) {
     int count = 0;
     for (int i = 0; i < MaxTaons; ++i) {
@@ -279,8 +242,8 @@ void ListSegment(const history::EventLog& log, const history::Segment& segment,
             std::cout << "scene of " << Plural(PresentTaons(base->record), "taon") << ", time "
                       << FormatExact(base->clock.time) << '\n';
         } else if (const auto* parameter = std::get_if<history::ParameterEvent>(&event.body)) {
-            std::cout << ParameterNames[parameter->index] << " set to "
-                      << FormatExact(parameter->value) << '\n';
+            std::cout << ScalarParameterNames[static_cast<std::size_t>(parameter->index)]
+                      << " set to " << FormatExact(parameter->value) << '\n';
         } else if (const auto* taon = std::get_if<history::TaonEvent>(&event.body)) {
             const TaonMotion& m = taon->motion;
             std::cout << "taon " << taon->slot << (taon->present != 0 ? " set" : " removed")

@@ -26,12 +26,10 @@ int Show(const std::string& input) {
     Scene state;
     storage::UnpackSceneRecord(kelvarin::cli::ReadScene(input), state);
 
-    static constexpr const char* ScalarNames[] = {"DT", "A1", "B1", "C1", "D1", "F1", "G1",
-                                                  "A2", "B2", "C2", "D2", "F2", "G2", "A3",
-                                                  "B3", "C3", "D3", "F3", "G3"};
     const auto scalars = kelvarin::ScalarParameters(state);
     for (std::size_t n = 0; n < scalars.size(); ++n) {
-        std::cout << ScalarNames[n] << " = " << FormatGeneral(*scalars[n]) << '\n';
+        std::cout << kelvarin::ScalarParameterNames[n] << " = " << FormatGeneral(*scalars[n])
+                  << '\n';
     }
     for (int i = 1; i <= kelvarin::MaxTaons; ++i) {
         if (!state.IsPresent(i)) {

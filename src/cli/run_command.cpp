@@ -81,7 +81,9 @@ int Run(const RunOptions& options, const MovieStarter& startMovie) {
     if (history) {
         run.AfterEachStep([&] { history->StepTaken(state); });
     }
-    run.AddRecorder([&](long long step) { recording->Record(step, state); });
+    run.AddRecorder([&](long long step) {
+        recording->Record(step, state, static_cast<Extended>(step) * state.DT);
+    });
     if (movie) {
         run.AddRecorder([&](long long step) { movie->Record(step, state); });
     }

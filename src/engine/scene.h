@@ -79,6 +79,11 @@ TaonMotion TaonAt(const Scene& scene, int slot);
 /// Number of scalar parameters: DT followed by A1..G1, A2..G2, A3..G3.
 inline constexpr int ScalarParameterCount = 19;
 
+/// The names of the scalar parameters, in the order of ScalarParameters.
+inline constexpr std::array<const char*, ScalarParameterCount> ScalarParameterNames = {
+    "DT", "A1", "B1", "C1", "D1", "F1", "G1", "A2", "B2", "C2",
+    "D2", "F2", "G2", "A3", "B3", "C3", "D3", "F3", "G3"};
+
 /// The scalar parameters in their stored order: DT, then A, B, C, D, F, G of groups 1, 2, 3.
 std::array<Extended*, ScalarParameterCount> ScalarParameters(Scene& state);
 std::array<const Extended*, ScalarParameterCount> ScalarParameters(const Scene& state);

@@ -8,6 +8,7 @@
 #include "history/history_format.h"
 #include "storage/file_io.h"
 #include "storage/output_check.h"
+#include "storage/whole_write.h"
 
 namespace kelvarin::history {
 
@@ -49,23 +50,12 @@ void HistoryFileWriter::WriteAll(const std::vector<unsigned char>& bytes) {
     if (fd_ < 0 || failed_) {
         throw FileErrorIn(path_, "the history was closed after an error", 0);
     }
-    const off_t start = ::lseek(fd_, 0, SEEK_END);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(fd_, bytes.data() + written, bytes.size() - written);
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            failed_ = true;
-            // A frame cut off would read as the end anyway; taking it back keeps the file tidy.
-            if (start >= 0) {
-                [[maybe_unused]] const int ignored = ::ftruncate(fd_, start);
-            }
-            throw FileErrorIn(path_, storage::FileErrorFor(error));
-        }
-        written += static_cast<std::size_t>(result);
+    // A frame cut off would read as the end anyway; taking it back keeps the file tidy.
+    try {
+        storage::WriteWholeOrCut(fd_, bytes.data(), bytes.size(), ::lseek(fd_, 0, SEEK_END));
+    } catch (const FileError& error) {
+        failed_ = true;
+        throw FileErrorIn(path_, error);
     }
 }
 

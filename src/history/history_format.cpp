@@ -314,9 +314,12 @@ Decoded Decode(const std::vector<unsigned char>& bytes, const std::string& name)
             if (decoded.log.events.empty() && !base) {
                 throw damaged(at, "comes before the first base scene");
             }
-            // Within a segment the clock only goes forward.
+            // Within a segment every event comes at the clock the ones before it left.
             if (!base && step < lastStep) {
                 throw damaged(at, "goes back to step " + std::to_string(step));
+            }
+            if (!base && step > lastStep) {
+                throw damaged(at, "skips to step " + std::to_string(step));
             }
             lastStep = step;
             if (const auto* steps = std::get_if<StepsEvent>(&event.body)) {

@@ -104,9 +104,9 @@ bool AllVelocitiesZero(const Scene& scene) {
 
 }  // namespace
 
-void Recorder::CatchUp(const Scene& scene, const Clock& clock) {
+void Recorder::CatchUp(const Scene& scene, const Clock& clock, const storage::SceneRecord& record) {
     if (!started_ || !seen_ || !SameClock(clock, clock_)) {
-        NewBase(scene, clock, record_);
+        NewBase(scene, clock, record);
         return;
     }
     // Every velocity set to +0 is one event, as the window's zeroing is.

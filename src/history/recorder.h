@@ -44,8 +44,9 @@ class Recorder {
 
     /// Records the scene's differences from the state last passed to Seen (or recorded as a
     /// base), parameter by parameter and slot by slot, bit for bit, then takes it as seen.
-    /// A clock other than the recorder's starts a new base instead.
-    void CatchUp(const Scene& scene, const Clock& clock);
+    /// A clock other than the recorder's starts a new base instead, with `record`'s reserved
+    /// bytes (the scene's own).
+    void CatchUp(const Scene& scene, const Clock& clock, const storage::SceneRecord& record);
     /// Takes the scene as the state the history holds now (no event).
     void Seen(const Scene& scene);
 

@@ -90,10 +90,8 @@ void Replayer::Advance(Cursor& cursor, long long step, std::size_t endEvent) {
                 std::min(steps->count - cursor.stepsInto, step - state.clock.steps);
             const Extended factor = CoolFactor(steps->cool);
             for (long long n = 0; n < wanted; ++n) {
-                const Extended dt = state.scene.DT;
                 engine_.AdvanceStep(state.scene, factor);
-                ++state.clock.steps;
-                state.clock.time += dt;
+                AdvanceClock(state.clock, state.scene);  // a step leaves DT as it was
             }
             cursor.stepsInto += wanted;
             if (cursor.stepsInto < steps->count) {
@@ -185,7 +183,6 @@ void Replayer::Walk(std::size_t segment, long long from, long long to,
                           std::to_string(to) + " in one segment: it holds steps " + Range(range));
     }
     Cursor cursor = StartAt(segment, from);
-    Advance(cursor, from, range.end);
     for (long long step = from;; ++step) {
         Advance(cursor, step, range.end);
         storage::PackSceneRecord(cursor.state.scene, cursor.state.record);

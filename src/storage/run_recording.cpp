@@ -22,8 +22,8 @@ void Writing(const std::string& file, Write write) {
 }  // namespace
 
 RunRecording::RunRecording(const std::string& energyFile, const std::string& xyzFile,
-                           long long every)
-    : every_(every), energyFile_(energyFile) {
+                           long long every, long long firstStep)
+    : every_(every), firstStep_(firstStep), energyFile_(energyFile) {
     if (!energyFile.empty()) {
         Writing(energyFile, [&] { energy_.emplace(energyFile); });
     }
@@ -32,18 +32,27 @@ RunRecording::RunRecording(const std::string& energyFile, const std::string& xyz
     }
 }
 
-void RunRecording::Record(long long step, const Scene& scene) {
-    if (step % every_ != 0) {
+void RunRecording::Record(long long step, const Scene& scene, const Extended& time) {
+    if ((step - firstStep_) % every_ != 0) {
         return;
     }
     if (energy_) {
         Writing(energyFile_, [&] { energy_->Write(step, ComputeDiagnostics(scene)); });
     }
     if (xyz_) {
-        // A run keeps its taons, so the trajectory never moves on to a second file here.
-        Writing(xyz_->Files().back(),
-                [&] { xyz_->WriteFrame(scene, step, static_cast<Extended>(step) * scene.DT); });
+        Writing(xyz_->Files().back(), [&] { xyz_->WriteFrame(scene, step, time); });
     }
+}
+
+std::vector<std::string> RunRecording::Files() const {
+    std::vector<std::string> files;
+    if (energy_) {
+        files.push_back(energyFile_);
+    }
+    if (xyz_) {
+        files.insert(files.end(), xyz_->Files().begin(), xyz_->Files().end());
+    }
+    return files;
 }
 
 RecordedRun::RecordedRun(StepEngine& engine, Scene& scene, Extended coolFactor, long long steps)

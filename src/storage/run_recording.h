@@ -1,7 +1,8 @@
 #pragma once
 
-// What a batch run records on its way: the diagnostics series and the trajectory, first the
-// state before the first step, then every K-th step. The runner and the Python module share it.
+// What a batch run or a replay records on its way: the diagnostics series and the trajectory,
+// first the state at its first step, then every K-th step after it. The runner's run and replay
+// and the Python module share it.
 
 #include <functional>
 #include <optional>
@@ -18,14 +19,21 @@ namespace kelvarin::storage {
 
 class RunRecording {
   public:
-    /// Creates the files named (an empty name records nothing of that kind). Throws FileErrorIn.
-    RunRecording(const std::string& energyFile, const std::string& xyzFile, long long every);
+    /// Creates the files named (an empty name records nothing of that kind); steps are due
+    /// every `every` from `firstStep`. Throws FileErrorIn.
+    RunRecording(const std::string& energyFile, const std::string& xyzFile, long long every,
+                 long long firstStep = 0);
 
-    /// Records the state after `step` steps when the step is due. Throws FileErrorIn.
-    void Record(long long step, const Scene& scene);
+    /// Records the state at `step`, its clock at `time`, when the step is due. Throws
+    /// FileErrorIn.
+    void Record(long long step, const Scene& scene, const Extended& time);
+
+    /// The files made so far: the series and every file of the trajectory.
+    std::vector<std::string> Files() const;
 
   private:
     long long every_;
+    long long firstStep_;
     std::string energyFile_;
     std::optional<DiagnosticsCsvWriter> energy_;
     std::optional<XyzTrajectoryWriter> xyz_;

@@ -11,6 +11,7 @@
 
 #include "engine/errors.h"
 #include "storage/file_io.h"
+#include "storage/whole_write.h"
 #include "text/number_text.h"
 
 namespace kelvarin::storage {
@@ -120,22 +121,8 @@ void XyzTrajectoryWriter::WriteFrame(const Scene& state, long long step, Extende
 
     // The whole frame goes out in one go, straight to the system: nothing waits in a buffer.
     const std::string text = FrameText(state, slots, step, time);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t result = ::write(fd_, text.data() + written, text.size() - written);
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            // A partial frame would break the file for every reader: cut it off again.
-            if (::ftruncate(fd_, static_cast<off_t>(bytesWritten_)) == 0) {
-                ::lseek(fd_, static_cast<off_t>(bytesWritten_), SEEK_SET);
-            }
-            throw FileErrorFor(error);
-        }
-        written += static_cast<std::size_t>(result);
-    }
+    // A partial frame would break the file for every reader: a failed write cuts it off again.
+    WriteWholeOrCut(fd_, text.data(), text.size(), static_cast<off_t>(bytesWritten_));
     bytesWritten_ += static_cast<long long>(text.size());
     ++framesInFile_;
     slotsInFile_ = std::move(slots);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "render/render.h"
 #include "storage/scene_record.h"
 #include "support/test_support.h"
+#include "text/number_text.h"
 
 namespace kelvarin {
 namespace {
@@ -112,6 +114,76 @@ TEST_F(CliHistoryTest, ReplayedSeriesMatchTheRunsOwn) {
 }
 
 // A movie of steps A to B: the renderer's pictures of the states a run passes through.
+// The recordings of a replay are due every K steps from --from, and a trajectory's Time is the
+// history's clock, the sum of the steps' DT, as the replay of a single step prints it.
+TEST_F(CliHistoryTest, ReplayedRecordingsCountFromTheirFirstStepOnTheHistorysClock) {
+    Record(30, {"--keyframe-every", "10"});
+    const testing::CliOutcome replay =
+        Cli({"replay", File("h.kvrh"), "--from", "13", "--to", "20", "--every", "3", "--energy",
+             File("e.csv"), "--xyz", File("t.xyz")});
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    std::istringstream energy(testing::Slurp(File("e.csv")));
+    std::vector<std::string> steps;
+    for (std::string line; std::getline(energy, line);) {
+        steps.push_back(line.substr(0, line.find(',')));
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"step", "13", "16", "19"}));
+    const std::string xyz = testing::Slurp(File("t.xyz"));
+    for (const char* step : {"13", "16", "19"}) {
+        const testing::CliOutcome at =
+            Cli({"replay", File("h.kvrh"), "--step", step, "--out", File("s.kvrn")});
+        ASSERT_EQ(at.exitCode, 0) << at.err;
+        const std::string time = at.out.substr(at.out.find("time ") + 5);  // ends in a newline
+        EXPECT_NE(xyz.find(std::string(" Step=") + step + " Time=" + time), std::string::npos)
+            << step << ": " << time;
+    }
+    // At step 16 the clock is not 16 times DT, so the check above tells them apart.
+    Scene start;
+    storage::UnpackSceneRecord(storage::ReadSceneFile(File("start.kvrn")), start);
+    EXPECT_EQ(xyz.find(" Step=16 Time=" + text::FormatExact(16 * start.DT) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(xyz.find("Step=14 "), std::string::npos);
+}
+
+// A replay whose history differs from its keyframe part-way leaves none of its recordings.
+TEST_F(CliHistoryTest, AReplayThatCannotGoOnLeavesNoRecordings) {
+    Record(30, {"--keyframe-every", "10"});
+    std::vector<unsigned char> bytes = ReadBytes(File("h.kvrh"));
+    // The keyframe at step 20, its last reserved byte changed and the frame sealed again.
+    bool changed = false;
+    for (std::size_t at = history::format::HeaderSize; at < bytes.size();) {
+        const std::size_t length =
+            bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::size_t{bytes[at + 3]} << 24;
+        if (bytes[at + 4] == static_cast<unsigned char>(history::format::Kind::Keyframe) &&
+            bytes[at + 5] == 20) {
+            bytes[at + 4 + length - 1] ^= 0x01;
+            const std::uint32_t crc = history::format::Checksum(&bytes[at], 4 + length);
+            for (std::size_t n = 0; n < 4; ++n) {
+                bytes[at + 4 + length + n] = static_cast<unsigned char>(crc >> (8 * n));
+            }
+            changed = true;
+        }
+        at += length + history::format::FrameOverhead;
+    }
+    ASSERT_TRUE(changed);
+    WriteBytes(File("differs.kvrh"), bytes);
+    const testing::CliOutcome replay =
+        Cli({"replay", File("differs.kvrh"), "--from", "15", "--to", "25", "--energy",
+             File("e.csv"), "--xyz", File("t.xyz")});
+    EXPECT_NE(replay.exitCode, 0);
+    EXPECT_NE(replay.err.find("differs from the history at step 20"), std::string::npos)
+        << replay.err;
+    EXPECT_FALSE(fs::exists(File("e.csv")));
+    EXPECT_FALSE(fs::exists(File("t.xyz")));
+    // The same replay short of the keyframe keeps them.
+    EXPECT_EQ(Cli({"replay", File("differs.kvrh"), "--from", "15", "--to", "19", "--energy",
+                   File("e.csv"), "--xyz", File("t.xyz")})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(fs::exists(File("e.csv")));
+    EXPECT_TRUE(fs::exists(File("t.xyz")));
+}
+
 TEST_F(CliHistoryTest, AReplayedMovieShowsTheRunsStates) {
     Record(6, {"--keyframe-every", "4"});
     const testing::CliOutcome replay =
@@ -140,9 +212,7 @@ TEST_F(CliHistoryTest, HistoryListsSegmentsAndEventsInWords) {
     Record(450, {"--cool"});
     const testing::CliOutcome list = Cli({"history", File("h.kvrh"), "--check"});
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_EQ(list.out, File("h.kvrh") + ": written by " + "Kelvarin " +
-                            list.out.substr(list.out.find("Kelvarin ") + 9,
-                                            list.out.find('\n') - list.out.find("Kelvarin ") - 9) +
+    EXPECT_EQ(list.out, File("h.kvrh") + ": written by " + history::ThisBuild() +
                             "\n"
                             "segment 1: steps 0 to 450\n"
                             "  step 0: scene of 12 taons, time 0\n"

@@ -228,6 +228,15 @@ TEST_F(CliTest, ShowPrintsParametersAndPresentTaonsInGeneralFormat) {
               std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find("taon 5 "), std::string::npos);
+    // Every parameter, each by its name, in the order of the scene file.
+    std::istringstream lines(result.out);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line) && line.find(" = ") != std::string::npos;) {
+        names.push_back(line.substr(0, line.find(" = ")));
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"DT", "A1", "B1", "C1", "D1", "F1", "G1", "A2", "B2", "C2",
+                                        "D2", "F2", "G2", "A3", "B3", "C3", "D3", "F3", "G3"}));
 }
 
 }  // namespace

@@ -212,6 +212,9 @@ TEST(HistoryFormat, EventsThatCannotBeAreRefused) {
         {{{0, base}, {0, history::TaonEvent{101, 1, {}}}}, "sets a slot that does not exist"},
         {{{0, base}, {0, history::StepsEvent{5, false}}, {4, history::ZeroVelocitiesEvent{}}},
          "goes back to step 4"},
+        {{{0, base}, {0, history::StepsEvent{5, false}}, {6, history::ZeroVelocitiesEvent{}}},
+         "skips to step 6"},
+        {{{0, base}, {3, history::StepsEvent{1, false}}}, "skips to step 3"},
         {{{3, base}}, "has a clock at another step than its own"},
     };
     for (const auto& [events, message] : cases) {

@@ -226,7 +226,7 @@ TEST(Replay, ChangesCaughtUpBetweenCallsReplayExactly) {
     history::Recorder recorder(sink, 4);
     Scene scene = StartScene(9, true);
     Clock clock;
-    recorder.CatchUp(scene, clock);  // the first call starts the history
+    recorder.CatchUp(scene, clock, {});  // the first call starts the history
     // The state at a step is the one after the changes made at it.
     std::map<std::pair<long long, long long>, LiveState> states;  // (base step, step)
     long long base = 0;
@@ -239,7 +239,7 @@ TEST(Replay, ChangesCaughtUpBetweenCallsReplayExactly) {
         if (!history::SameClock(clock, recorder.clock())) {
             base = clock.steps;
         }
-        recorder.CatchUp(scene, clock);
+        recorder.CatchUp(scene, clock, {});
         keep();
         for (int n = 0; n < steps; ++n) {
             engine.AdvanceStep(scene, CoolFactor(false));

@@ -12,12 +12,7 @@ namespace kelvarin::ui {
 namespace {
 
 QString ParameterName(int index) {
-    if (index == 0) {
-        return QStringLiteral("DT");
-    }
-    static const char letters[] = {'A', 'B', 'C', 'D', 'F', 'G'};
-    const int group = (index - 1) / 6 + 1;
-    return QStringLiteral("%1%2").arg(QLatin1Char(letters[(index - 1) % 6])).arg(group);
+    return QLatin1String(ScalarParameterNames[static_cast<std::size_t>(index)]);
 }
 
 bool Listed(const history::Event& event) {
