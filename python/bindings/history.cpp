@@ -13,8 +13,6 @@ namespace kelvarin::bindings {
 
 namespace {
 
-constexpr int MostThreads = 64;
-
 // kelvarin.HistoryError (a ValueError) with the core's message.
 [[noreturn]] void RaiseHistoryError(const history::HistoryError& error) {
     py::object type = py::module_::import("kelvarin._errors").attr("HistoryError");
@@ -40,8 +38,9 @@ auto Reporting(const std::string& path, Action action) {
 }  // namespace
 
 int ThreadsOf(py::handle threads) {
-    return threads.is_none() ? 0
-                             : static_cast<int>(WholeNumber(threads, "threads", 1, MostThreads));
+    return threads.is_none()
+               ? 0
+               : static_cast<int>(WholeNumber(threads, "threads", 1, StepEngine::MostWorkers));
 }
 
 namespace {

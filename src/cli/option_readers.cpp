@@ -6,13 +6,12 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/step_engine.h"
 #include "text/number_text.h"
 
 namespace kelvarin::cli {
 
 namespace {
-
-constexpr long long MostThreads = 64;
 
 // CLI11 names the option first, then a colon: "--steps: 1 required N missing".
 std::string OptionNamed(const std::string& message) {
@@ -153,8 +152,8 @@ void ReadRecordingNumbers(const CLI::App& command, const RecordingOptionText& te
         options.every = WholeNumberOption("--every", text.every, 1, std::nullopt);
     }
     if (command.count("--threads") != 0) {
-        options.threads =
-            static_cast<int>(WholeNumberOption("--threads", text.threads, 1, MostThreads));
+        options.threads = static_cast<int>(
+            WholeNumberOption("--threads", text.threads, 1, StepEngine::MostWorkers));
     }
 }
 

@@ -40,8 +40,6 @@ bool HasNaNInputs(const Scene& s, const std::array<GroupParameters, 3>& groups) 
     return false;
 }
 
-constexpr int MaxWorkers = 64;
-
 }  // namespace
 
 struct StepEngine::Workspace {
@@ -64,7 +62,7 @@ struct StepEngine::Workspace {
     // pass, and a line they also read or write elsewhere would move between processors each time.
     alignas(64) std::atomic<int> nextChunk{0};
     alignas(64) std::atomic<int> nextRow{0};
-    alignas(64) std::array<int, MaxWorkers> raised{};
+    alignas(64) std::array<int, StepEngine::MostWorkers> raised{};
 
     static std::size_t At(int i, int j) {
         return static_cast<std::size_t>((i - 1) * MaxTaons + (j - 1));
@@ -74,8 +72,8 @@ struct StepEngine::Workspace {
 StepEngine::StepEngine(int threads)
     : work_(std::make_unique<Workspace>()),
       forced_(threads > 0),
-      tuner_(std::min(MaxWorkers, UsableProcessors())),
-      pool_(std::make_unique<WorkerPool>(forced_ ? std::min(MaxWorkers, threads) : 1)) {}
+      tuner_(std::min(MostWorkers, UsableProcessors())),
+      pool_(std::make_unique<WorkerPool>(forced_ ? std::min(MostWorkers, threads) : 1)) {}
 
 int UsableProcessors() {
     // The processors this process may run on (taskset, a container's CPU set), which may be fewer

@@ -29,6 +29,8 @@ class StepEngine {
     /// count its measured steps found fastest, up to the processors this process may run on
     /// (see WorkerCountTuner).
     explicit StepEngine(int threads = 0);
+    /// The most workers a step can have; a larger forced count takes this many.
+    static constexpr int MostWorkers = 64;
     ~StepEngine();
     StepEngine(const StepEngine&) = delete;
     StepEngine& operator=(const StepEngine&) = delete;

@@ -1,6 +1,6 @@
 // The step's workers spin a little before they sleep, and so does the thread that waits for
 // them; a run must end only when every worker has finished, and must reach a sleeping worker.
-// An engine takes one worker per processor it may run on.
+// An engine chooses its count of workers among the processors it may run on.
 
 #include "engine/worker_pool.h"
 
