@@ -112,7 +112,7 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-void WorkerPool::Run(const std::function<void(int)>& job) {
+void WorkerPool::Run(WorkerJob job) {
     if (threads_.empty()) {
         job(0);
         return;
@@ -137,7 +137,7 @@ void WorkerPool::Work(int worker, const std::function<void()>& onFirstJob) {
     unsigned long seen = 0;
     for (;;) {
         const auto started = [&] { return generation_.load(std::memory_order_acquire) != seen; };
-        const std::function<void(int)>* job = nullptr;
+        const WorkerJob* job = nullptr;
         {
             // Spinning needs no lock; the job is read under it, and a stop is seen there.
             SpinUntil(started);

@@ -6,9 +6,28 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace kelvarin {
+
+/// A job as Run takes it: a reference to the caller's callable, which outlives the run, so that
+/// handing it over copies and allocates nothing (a std::function of a lambda with captures would).
+class WorkerJob {
+  public:
+    template <typename Job>
+    requires(!std::is_same_v<std::remove_cvref_t<Job>, WorkerJob> && std::is_invocable_v<Job&, int>)
+        WorkerJob(Job&& job)  // not explicit: Run takes a lambda as it is
+        : job_(static_cast<const void*>(&job)), call_([](const void* job, int worker) {
+              (*static_cast<std::remove_reference_t<Job>*>(const_cast<void*>(job)))(worker);
+          }) {}
+
+    void operator()(int worker) const { call_(job_, worker); }
+
+  private:
+    const void* job_;
+    void (*call_)(const void*, int);
+};
 
 /// A fixed set of threads that run one job together: Run(job) calls job(worker) on every worker
 /// (the caller being worker 0) and returns when all have finished. The threads live as long as
@@ -29,7 +48,7 @@ class WorkerPool {
 
     /// Runs job(0) .. job(size() − 1) at once, job(0) on the calling thread. The job must not
     /// throw.
-    void Run(const std::function<void(int)>& job);
+    void Run(WorkerJob job);
 
     /// How long a waiting thread spins before it sleeps.
     static constexpr std::chrono::microseconds kSpin{50};
@@ -42,7 +61,7 @@ class WorkerPool {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    const std::function<void(int)>* job_ = nullptr;
+    const WorkerJob* job_ = nullptr;
     std::atomic<unsigned long> generation_{0};
     std::atomic<int> pending_{0};
     std::atomic<int> started_{0};  // workers on their own processors

@@ -1,6 +1,6 @@
-// The worker count tuner runs inside every step, which allocates nothing: once made, it measures
-// and settles without a single allocation. The global operator new is replaced here, in this
-// program of its own, to count them.
+// A step allocates nothing once the engine has its workers: not in handing its passes to them,
+// and not in the worker count tuner, which measures and settles inside every step. The global
+// operator new is replaced here, in this program of its own, to count allocations.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/step_engine.h"
 #include "engine/worker_count.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -67,6 +69,19 @@ TEST(TunerAllocationsTest, MeasuringAndSettlingAllocateNothing) {
     const long made = allocations.load() - before;
     EXPECT_TRUE(tuner.settled());
     EXPECT_EQ(made, 0) << "in " << steps << " steps";
+}
+
+TEST(StepAllocationsTest, AStepOnAPoolOfWorkersAllocatesNothing) {
+    Scene scene = testing::RandomScene({.seed = 7, .count = 40});
+    scene.DT = 0.0001L;
+    StepEngine engine(2);
+    engine.AdvanceStep(scene, 1);  // the engine's workspace is made in its first step
+    const long before = allocations.load();
+    for (int step = 0; step < 50; ++step) {
+        engine.AdvanceStep(scene, 1);
+    }
+    EXPECT_EQ(allocations.load() - before, 0)
+        << "in 50 steps on " << engine.threads() << " workers";
 }
 
 }  // namespace
